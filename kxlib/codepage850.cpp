@@ -1,0 +1,2 @@
+// codepage850: being written.
+#include "kxlib/codepage850.h"

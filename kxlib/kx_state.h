@@ -1,0 +1,39 @@
+// The in-house library's process-wide state in one object, so that tests can
+// reset it and start-up sets it in an explicit order. Numbers use the rtl's
+// process-wide FormatSettings (decimal separator); the rest lives here.
+#pragma once
+
+#include <string>
+
+namespace kx {
+
+// Settings of the string library KXLIB_STR.
+struct StrState {
+  // Display texts of the boolean writers (section String_Constants).
+  std::string False_String = "false";
+  std::string True_String = "true";
+  std::string fail_String = "fail";
+  std::string Pass_String = "pass";
+  std::string Inaktiv_String = "inaktiv";
+  std::string Aktiv_String = "aktiv";
+  std::string Falsch_String = "nein";
+  std::string Wahr_String = "ja";
+  std::string aus_String = "aus";
+  std::string ein_String = "ein";
+  bool uselocalizedBoolean = false;            // booltoStr uses Bool2LocStr
+  std::string MyDatetimeformat = "DD.MM.YYYY hh:mm:ss";
+  char CsvSeparator = ',';                     // the CSV field separator
+  int defaultnk = 4;                           // default number of decimals
+  std::string csv_Ext = ".csv";                // CSV file extension
+};
+
+struct KxState {
+  StrState Str;
+};
+
+KxState& State();
+// Back to the start values; the CSV separator becomes the list separator of
+// rtl::GlobalFormatSettings().
+void ResetState();
+
+}  // namespace kx

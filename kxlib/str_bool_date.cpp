@@ -1,0 +1,2 @@
+// str_bool_date: being written.
+#include "kxlib/str_bool_date.h"

@@ -1,0 +1,2 @@
+// str_csv: being written.
+#include "kxlib/str_csv.h"

@@ -1,0 +1,27 @@
+// KXLIB_STR: fields of CSV lines and separated texts, comma lists as the
+// settings file stores them, and the selected entries of a list box.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kxlib/list_box_view.h"
+
+namespace kx {
+
+std::string GetCSVField(std::string_view line, int n);
+int GetCSVIntField(std::string_view line, int n);
+double GetCSVFloatField(std::string_view line, int n);
+std::string CSVsub(std::string_view line, int n);
+int Parametercount(std::string_view line);
+std::string substring(char separator, int n, std::string_view text);
+int substringcount(char separator, std::string_view text);
+std::string Ksub(std::string_view text, int n);
+int KsubInt(std::string_view text, int n);
+std::string nextstring(std::string& text);
+// Lines separated by CR LF.
+std::string KommaStr2List(std::string_view text);
+std::string List2KommaStr(std::string_view lines);
+std::string lbSelectedText(const ListBoxView& listBox, std::string_view separator);
+
+}  // namespace kx

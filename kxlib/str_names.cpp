@@ -1,0 +1,2 @@
+// str_names: being written.
+#include "kxlib/str_names.h"

@@ -1,0 +1,2 @@
+// str_numbers: being written.
+#include "kxlib/str_numbers.h"

@@ -1,0 +1,2 @@
+// str_padding: being written.
+#include "kxlib/str_padding.h"

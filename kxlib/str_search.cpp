@@ -1,0 +1,2 @@
+// str_search: being written.
+#include "kxlib/str_search.h"

@@ -1,0 +1,2 @@
+// date_format: being written.
+#include "rtl/date_format.h"

@@ -1,0 +1,2 @@
+// datetime: being written.
+#include "rtl/datetime.h"

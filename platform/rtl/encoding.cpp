@@ -1,0 +1,2 @@
+// encoding: being written.
+#include "rtl/encoding.h"

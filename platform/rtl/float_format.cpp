@@ -1,0 +1,2 @@
+// float_format: being written.
+#include "rtl/float_format.h"

@@ -1,0 +1,2 @@
+// format: being written.
+#include "rtl/format.h"

@@ -1,0 +1,2 @@
+// format_settings: being written.
+#include "rtl/format_settings.h"

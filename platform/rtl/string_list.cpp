@@ -1,0 +1,2 @@
+// string_list: being written.
+#include "rtl/string_list.h"

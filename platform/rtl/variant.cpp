@@ -1,0 +1,2 @@
+// variant: being written.
+#include "rtl/variant.h"
