@@ -19,8 +19,9 @@ int substringcount(char separator, std::string_view text);
 std::string Ksub(std::string_view text, int n);
 int KsubInt(std::string_view text, int n);
 std::string nextstring(std::string& text);
-// Lines separated by CR LF.
+// Result: lines joined by CR LF, none after the last line.
 std::string KommaStr2List(std::string_view text);
+// Input: lines separated by CR LF, a lone CR or a lone LF.
 std::string List2KommaStr(std::string_view lines);
 std::string lbSelectedText(const ListBoxView& listBox, std::string_view separator);
 

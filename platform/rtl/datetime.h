@@ -1,7 +1,8 @@
 // TDateTime: days since 1899-12-30 as a double, the fraction the time of day.
 // Splitting rounds to whole milliseconds first; the date part is the value
 // truncated toward zero and the time part its absolute fraction, so -1.25 is
-// 29 Dec 1899 06:00. Years 1 to 9999.
+// 29 Dec 1899 06:00. Years 1 to 9999. A time of day stays below 1.0: 24:00
+// is no valid time, so a date and a time always combine to the same day.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ int DaysInMonth(int year, int month);  // 0 for an invalid month
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
 TDateTime EncodeDate(int year, int month, int day);  // EConvertError when invalid
+// Hour 0..23, min and sec 0..59, msec 0..999.
 TDateTime EncodeTime(int hour, int min, int sec, int msec);  // EConvertError when invalid
 // A negative date-time combines as the platform does: date - time.
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
@@ -36,7 +38,7 @@ bool TryDecodeDate(TDateTime value, DateParts& result);
 bool TryDecodeTime(TDateTime value, TimeParts& result);
 DateParts DecodeDate(TDateTime value);  // EConvertError when out of range
 TimeParts DecodeTime(TDateTime value);
-// 1 = Sunday ... 7 = Saturday.
+// 1 = Sunday ... 7 = Saturday; EConvertError when out of range.
 int DayOfWeek(TDateTime value);
 
 // Local time from State().Clock, else the system clock.

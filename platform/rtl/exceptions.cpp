@@ -29,5 +29,9 @@ EInvalidOp InvalidOp() { return EInvalidOp(msg::SInvalidOp); }
 ERangeError RangeError() { return ERangeError(msg::SRangeError); }
 EVariantTypeCastError InvalidVarCast() { return EVariantTypeCastError(msg::SInvalidVarCast); }
 EListError ListIndexError(long long index) { return EListError(Fill(msg::SListIndexError, IntToStr(index))); }
+EFOpenError FOpenError(std::string_view fileName) { return EFOpenError(Fill(msg::SFOpenError, fileName)); }
+EFCreateError FCreateError(std::string_view fileName) {
+  return EFCreateError(Fill(msg::SFCreateError, fileName));
+}
 
 }  // namespace rtl

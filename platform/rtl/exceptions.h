@@ -85,5 +85,8 @@ EInvalidOp InvalidOp();
 ERangeError RangeError();
 EVariantTypeCastError InvalidVarCast();
 EListError ListIndexError(long long index);
+// File errors; fileName is Windows-1252 text.
+EFOpenError FOpenError(std::string_view fileName);
+EFCreateError FCreateError(std::string_view fileName);
 
 }  // namespace rtl

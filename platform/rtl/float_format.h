@@ -37,6 +37,8 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 
 // Sections "positive;negative;zero", placeholders 0 # . , E+ E- e+ e-,
 // quoted text; an empty format gives FloatToStr. Any format text is accepted.
+// A value that rounds to zero under its section is shown by the zero section
+// (or the positive one) without a sign: FormatFloat("0", -0.4) is "0".
 std::string FormatFloat(std::string_view format, double value, const FormatSettings& fs);
 std::string FormatFloat(std::string_view format, double value);
 

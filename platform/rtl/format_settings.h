@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -38,7 +39,20 @@ struct FormatSettings {
 // decimal and thousands separators from the numeric radix and grouping
 // character, date order, separators and names from LC_TIME; the list
 // separator is ';' when the decimal separator is ',' and ',' otherwise.
-// An unknown locale gives the "C" settings.
+// Names are converted from the locale's codeset to Windows-1252; a separator
+// that is not one Windows-1252 character falls back to the "C" locale's one.
+// An unknown locale (or nullptr) gives the "C" settings.
 FormatSettings FormatSettingsFromLocale(const char* localeName = "");
+
+// The short date format and date separator that a strftime date format
+// (Windows-1252 text) stands for: "%d.%m.%Y" -> "dd.MM.yyyy" and '.'. Blanks
+// around a separator are dropped ("%Y. %m. %d." -> "yyyy.MM.dd"); fields
+// without a one-character separator (a letter, quote or '?' does not count)
+// are joined by "/" with DateSeparator '/'. Left as they are when the
+// format lacks a numeric day, month or year or holds one twice.
+void ApplyPosixDateFormat(std::string_view dateFormat, FormatSettings& fs);
+// The time separator of a strftime time format: "%H.%M.%S" -> '.'; ':' when
+// it has none that is one character.
+void ApplyPosixTimeFormat(std::string_view timeFormat, FormatSettings& fs);
 
 }  // namespace rtl

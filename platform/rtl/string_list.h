@@ -19,7 +19,7 @@ class TStringList {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& Strings(int index) const;  // EListError out of range
-  void SetString(int index, std::string value);
+  void SetString(int index, std::string value);  // EStringListError on a sorted list
   const std::string& operator[](int index) const { return Strings(index); }
   TObject* Objects(int index) const;
   void SetObject(int index, TObject* object);
@@ -33,7 +33,7 @@ class TStringList {
   void Delete(int index);
   void Clear();
   void Exchange(int a, int b);
-  void Move(int from, int to);
+  void Move(int from, int to);  // EStringListError on a sorted list
   void AddStrings(const TStringList& other);
 
   int IndexOf(std::string_view s) const;  // -1 when absent
@@ -53,13 +53,17 @@ class TStringList {
   std::string Names(int index) const;           // "" for a line without "="
   std::string ValueFromIndex(int index) const;
   std::string Values(std::string_view name) const;
-  void SetValue(std::string_view name, std::string_view value);  // "" deletes
+  // Replaces the line of name (a sorted list re-adds it in order) or adds
+  // one; an empty value deletes the line.
+  void SetValue(std::string_view name, std::string_view value);
   int IndexOfName(std::string_view name) const;
 
   // Lines joined with CR LF (a final CR LF too); setting splits at CR LF, LF or CR.
   std::string Text() const;
   void SetText(std::string_view text);
-  // Comma-separated, entries with blanks, commas or quotes in double quotes.
+  // Comma-separated; entries with codes 0..32, commas or quotes are written
+  // in double quotes (inner quotes doubled), a single empty entry as "".
+  // Reading splits at commas and at blanks outside quotes.
   std::string CommaText() const;
   void SetCommaText(std::string_view text);
 

@@ -43,6 +43,7 @@ class Variant {
   bool IsNumeric() const;  // Integer, Int64, Double (not DateTime)
 
   // Conversions; Empty gives 0, "", false; Null raises EVariantTypeCastError.
+  // Booleans count as -1 (True) and 0; a DateTime as its day count.
   std::int32_t AsInteger() const;  // Double rounds half to even; out of range raises
   std::int64_t AsInt64() const;
   double AsDouble() const;
