@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "kxlib/decimal_int.h"
 #include "kxlib/kx_state.h"
 #include "rtl/date_format.h"
 #include "rtl/strutils.h"
@@ -17,25 +18,6 @@ namespace kx {
 namespace {
 
 const StrState& Texts() { return State().Str; }
-
-// Decimal integer with an optional sign and at least one digit, nothing else;
-// false when out of the 32-bit range.
-bool ReadInt(std::string_view s, int& result) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  std::int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (!rtl::IsDigit(s[i])) return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > 2147483647LL) return false;
-  result = static_cast<int>(v);
-  return true;
-}
 
 // value with leading zeros to `width` digits (value is 0..9999 here).
 void AppendDigits(std::string& out, int value, int width) {
@@ -171,8 +153,8 @@ TDateTime strtodate(std::string_view text) {
   }
   const std::string t = text.size() == 6 ? "20" + std::string(text) : std::string(text);
   int year = 0, month = 0, day = 0;
-  if (!ReadInt(rtl::Copy(t, 1, 4), year) || !ReadInt(rtl::Copy(t, 5, 2), month) ||
-      !ReadInt(rtl::Copy(t, 7, 2), day)) {
+  if (!ReadDecimalInt(rtl::Copy(t, 1, 4), year) || !ReadDecimalInt(rtl::Copy(t, 5, 2), month) ||
+      !ReadDecimalInt(rtl::Copy(t, 7, 2), day)) {
     return fallback;
   }
   TDateTime result = 0;
@@ -183,8 +165,8 @@ TDateTime strtodate(std::string_view text) {
 TDateTime strtotime(std::string_view text) {
   if (rtl::Trim(text).empty() || text == "000000" || text == "0") return 0;
   int hour = 0, min = 0, sec = 0;
-  if (!ReadInt(rtl::Copy(text, 1, 2), hour) || !ReadInt(rtl::Copy(text, 3, 2), min) ||
-      !ReadInt(rtl::Copy(text, 5, 2), sec)) {
+  if (!ReadDecimalInt(rtl::Copy(text, 1, 2), hour) || !ReadDecimalInt(rtl::Copy(text, 3, 2), min) ||
+      !ReadDecimalInt(rtl::Copy(text, 5, 2), sec)) {
     return 0;
   }
   TDateTime result = 0;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "kxlib/decimal_int.h"
 #include "rtl/exceptions.h"
 #include "rtl/float_format.h"
 #include "rtl/rtl_state.h"
@@ -17,29 +18,6 @@
 namespace kx {
 
 namespace {
-
-// Widths, digit counts and decimals above this count as this: a script asking
-// for 2^31 characters gets a bounded text instead of a gigabyte allocation.
-constexpr int kMaxWidth = 4096;
-
-// Decimal integer with an optional sign and at least one digit, nothing else;
-// false when out of the 32-bit range.
-bool ReadInt(std::string_view s, int& result) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  if (i == s.size()) return false;
-  std::int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (!rtl::IsDigit(s[i])) return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > 2147483648LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > 2147483647LL) return false;
-  result = static_cast<int>(v);
-  return true;
-}
 
 // [+|-] digits [. digits] with "." as the point and at least one digit.
 // False for any other text and for values beyond the double range; values
@@ -85,7 +63,7 @@ bool ReadDecimal(std::string_view s, double& result) {
 std::string FixedText(double x, int decimals, char separator) {
   if (std::isnan(x)) return "NAN";
   if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
-  decimals = std::clamp(decimals, 0, kMaxWidth);
+  decimals = std::max(decimals, 0);
   const rtl::FloatDecimal dec = rtl::FloatToDecimal(x, 18);
   // The value is 0.digits * 10^exponent.
   std::string digits = dec.Digits;
@@ -198,7 +176,7 @@ int ZahlAus(std::string_view text) {
     ++n;
   }
   int value = 0;
-  return ReadInt(std::string_view(t).substr(0, n), value) ? value : 0;
+  return ReadDecimalInt(std::string_view(t).substr(0, n), value) ? value : 0;
 }
 
 double Str2float(std::string_view text) {
@@ -304,8 +282,7 @@ std::string Realtostr(double x, int n, char separator) { return FixedText(x, n, 
 std::string DOUBLEtostring(double x, int w, int d) {
   if (w == 0) return ExponentText(x);
   std::string s = FixedText(x, d, '.');
-  const auto width = static_cast<std::size_t>(std::min(w, kMaxWidth));
-  if (w > 0 && s.size() < width) s.insert(0, width - s.size(), ' ');
+  if (w > 0 && s.size() < static_cast<std::size_t>(w)) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
   return s;
 }
 
@@ -314,7 +291,7 @@ std::string LONGINTtostring(std::int32_t v, int k, int b) {
   if (b == 0) throw rtl::DivByZero();
   if (b < 1 || b > 16) throw rtl::InvalidInteger(rtl::IntToStr(b));
   if (k <= 0) return {};
-  std::string r(static_cast<std::size_t>(std::min(k, kMaxWidth)), '0');
+  std::string r(static_cast<std::size_t>(k), '0');
   if (b == 1) return r;
   std::int64_t rest = v < 0 ? -static_cast<std::int64_t>(v) : v;
   for (auto i = r.size(); i > 0 && rest != 0; --i) {
@@ -343,7 +320,7 @@ std::string tobit16(std::uint16_t v) {
 
 std::string Int2Nullstring(int v, int n) {
   if (n <= 0) return {};
-  const auto width = static_cast<std::size_t>(std::min(n, kMaxWidth));
+  const auto width = static_cast<std::size_t>(n);
   std::string s = rtl::IntToStr(v);
   if (s.size() < width) s.insert(0, width - s.size(), '0');
   s.resize(width);
@@ -359,9 +336,8 @@ std::string Maske(int n) {
 // n below -1 counts as -1; when w is too small for the mask there are no "#"
 // and the text is longer than w.
 std::string zf(int w, int n) {
-  const int places = std::clamp(n, -1, kMaxWidth);
-  const long long width = std::min(w, kMaxWidth);
-  const long long hashes = std::max(0LL, width - places - 3);
+  const long long places = std::max(n, -1);
+  const long long hashes = std::max(0LL, static_cast<long long>(w) - places - 3);
   std::string r(static_cast<std::size_t>(hashes), '#');
   r += "0.";
   r.append(static_cast<std::size_t>(places + 1), '0');

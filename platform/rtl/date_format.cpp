@@ -334,13 +334,6 @@ bool ScanTime(Scanner& sc, const FormatSettings& fs, TDateTime& time) {
   return TryEncodeTime(hour, min, sec, msec, time);
 }
 
-std::string Fill(std::string_view text, std::string_view value) {
-  std::string r(text);
-  const auto p = r.find("%s");
-  if (p != std::string::npos) r.replace(p, 2, value);
-  return r;
-}
-
 }  // namespace
 
 std::string FormatDateTime(std::string_view format, TDateTime value, const FormatSettings& fs) {
@@ -403,21 +396,21 @@ bool TryStrToDateTime(std::string_view s, TDateTime& result, const FormatSetting
 
 TDateTime StrToDate(std::string_view s, const FormatSettings& fs) {
   TDateTime r = 0;
-  if (!TryStrToDate(s, r, fs)) throw EConvertError(Fill(msg::SInvalidDate, s));
+  if (!TryStrToDate(s, r, fs)) throw InvalidDate(s);
   return r;
 }
 TDateTime StrToDate(std::string_view s) { return StrToDate(s, GlobalFormatSettings()); }
 
 TDateTime StrToTime(std::string_view s, const FormatSettings& fs) {
   TDateTime r = 0;
-  if (!TryStrToTime(s, r, fs)) throw EConvertError(Fill(msg::SInvalidTime, s));
+  if (!TryStrToTime(s, r, fs)) throw InvalidTime(s);
   return r;
 }
 TDateTime StrToTime(std::string_view s) { return StrToTime(s, GlobalFormatSettings()); }
 
 TDateTime StrToDateTime(std::string_view s, const FormatSettings& fs) {
   TDateTime r = 0;
-  if (!TryStrToDateTime(s, r, fs)) throw EConvertError(Fill(msg::SInvalidDateTime, s));
+  if (!TryStrToDateTime(s, r, fs)) throw InvalidDateTime(s);
   return r;
 }
 TDateTime StrToDateTime(std::string_view s) { return StrToDateTime(s, GlobalFormatSettings()); }

@@ -75,14 +75,6 @@ std::string ValueText(TDateTime value) {
   return std::string(buf.data(), res.ptr);
 }
 
-// The table text with its "%s" replaced by `value`.
-std::string Fill(std::string_view text, std::string_view value) {
-  std::string r(text);
-  const auto p = r.find("%s");
-  if (p != std::string::npos) r.replace(p, 2, value);
-  return r;
-}
-
 }  // namespace
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
@@ -151,19 +143,19 @@ bool TryDecodeTime(TDateTime value, TimeParts& result) {
 
 DateParts DecodeDate(TDateTime value) {
   DateParts r;
-  if (!TryDecodeDate(value, r)) throw EConvertError(Fill(msg::SInvalidDate, ValueText(value)));
+  if (!TryDecodeDate(value, r)) throw InvalidDate(ValueText(value));
   return r;
 }
 
 TimeParts DecodeTime(TDateTime value) {
   TimeParts r;
-  if (!TryDecodeTime(value, r)) throw EConvertError(Fill(msg::SInvalidTime, ValueText(value)));
+  if (!TryDecodeTime(value, r)) throw InvalidTime(ValueText(value));
   return r;
 }
 
 int DayOfWeek(TDateTime value) {
   Split s;
-  if (!SplitValue(value, s)) throw EConvertError(Fill(msg::SInvalidDate, ValueText(value)));
+  if (!SplitValue(value, s)) throw InvalidDate(ValueText(value));
   // Day 1 (0001-01-01) was a Monday.
   return static_cast<int>((s.days + kDateDelta) % 7) + 1;
 }

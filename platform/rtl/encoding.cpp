@@ -4,10 +4,15 @@
 #include "rtl/encoding.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
@@ -177,27 +182,40 @@ std::string readTextFile(const std::filesystem::path& path) {
 }
 
 void writeTextFile(const std::filesystem::path& path, std::string_view text) {
-  namespace fs = std::filesystem;
   const std::string data = cp1252ToUtf8(text);
-  const fs::path tmp = TempPathFor(path);
-  std::error_code ec;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw FCreateError(PathText(path));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (out.fail()) {
-      fs::remove(tmp, ec);
-      throw FCreateError(PathText(path));
+  const std::filesystem::path tmp = TempPathFor(path);
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+                          ? (old.st_mode & 07777)
+                          : 0666;
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) throw FCreateError(PathText(path));
+  bool ok = true;
+  std::size_t done = 0;
+  while (ok && done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ok = false;
     }
   }
-  // The replacement keeps the permissions of the file it replaces.
-  const fs::file_status old = fs::status(path, ec);
-  if (!ec && fs::is_regular_file(old)) fs::permissions(tmp, old.permissions(), ec);
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
+  if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(tmp.c_str());
     throw FCreateError(PathText(path));
+  }
+  // The rename itself reaches the disk with the folder's entries.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
 }
 

@@ -21,6 +21,10 @@ std::string Fill(std::string_view text, std::string_view value) {
 
 EConvertError InvalidFloat(std::string_view text) { return EConvertError(Fill(msg::SInvalidFloat, text)); }
 EConvertError InvalidInteger(std::string_view text) { return EConvertError(Fill(msg::SInvalidInteger, text)); }
+EConvertError InvalidDate(std::string_view text) { return EConvertError(Fill(msg::SInvalidDate, text)); }
+EConvertError InvalidTime(std::string_view text) { return EConvertError(Fill(msg::SInvalidTime, text)); }
+EConvertError InvalidDateTime(std::string_view text) { return EConvertError(Fill(msg::SInvalidDateTime, text)); }
+EConvertError FormatError(std::string_view format) { return EConvertError(Fill(msg::SFormatError, format)); }
 EDivByZero DivByZero() { return EDivByZero(msg::SDivByZero); }
 EZeroDivide ZeroDivide() { return EZeroDivide(msg::SZeroDivide); }
 EOverflow FloatOverflow() { return EOverflow(msg::SOverflow); }

@@ -32,6 +32,7 @@ inline constexpr const char* SFOpenError = "Datei %s kann nicht ge\xF6" "ffnet w
 inline constexpr const char* SFCreateError = "Datei %s kann nicht erstellt werden";
 inline constexpr const char* SWriteError = "Stream-Schreibfehler";
 inline constexpr const char* SReadError = "Stream-Lesefehler";
+inline constexpr const char* SFormatError = "Format '%s' ung\xFC" "ltig oder nicht kompatibel mit Argument";
 }  // namespace msg
 
 // Base of every exception the program raises; Message() is Windows-1252.
@@ -77,6 +78,10 @@ RTL_DECLARE_EXCEPTION(EReadError, EStreamError)
 // Ready-made exceptions with the table's texts.
 EConvertError InvalidFloat(std::string_view text);
 EConvertError InvalidInteger(std::string_view text);
+EConvertError InvalidDate(std::string_view text);
+EConvertError InvalidTime(std::string_view text);
+EConvertError InvalidDateTime(std::string_view text);
+EConvertError FormatError(std::string_view format);
 EDivByZero DivByZero();
 EZeroDivide ZeroDivide();
 EOverflow FloatOverflow();

@@ -19,17 +19,10 @@ namespace rtl {
 
 namespace {
 
-constexpr const char* kFormatError = "Format '%s' ung\xFC" "ltig oder nicht kompatibel mit Argument";
 constexpr long long kMaxWidth = 100000;       // larger widths/precisions are format errors
 constexpr int kDefaultFloatPrecision = 15;    // %e and %g
 constexpr int kDefaultDecimals = 2;           // %f, %n, %m
 constexpr int kFixedPrecision = 18;           // significant digits of %f, %n, %m
-
-EConvertError FormatError(std::string_view format) {
-  std::string text(kFormatError);
-  text.replace(text.find("%s"), 2, format);
-  return EConvertError(std::move(text));
-}
 
 std::string UnsignedText(std::uint64_t v, int base) {
   std::array<char, 24> buf{};

@@ -214,7 +214,7 @@ TEST_F(StrNumbers, FixedPointWriters) {
     EXPECT_EQ(kx::Realtostr(c.x, c.n, c.separator), c.expected);
   }
   EXPECT_EQ(kx::Realtostr(3.14159, 2, '#'), "3#14");
-  EXPECT_EQ(kx::Real2strNK(1.0, kMaxInt).size(), 2u + 4096u);
+  EXPECT_EQ(kx::Realtostr(1.0, 5000, '.'), "1." + std::string(5000, '0'));
 }
 
 TEST_F(StrNumbers, DOUBLEtostringFixedAndExponentForms) {
@@ -245,7 +245,7 @@ TEST_F(StrNumbers, DOUBLEtostringFixedAndExponentForms) {
   for (const Case& c : cases) {
     EXPECT_EQ(kx::DOUBLEtostring(c.x, c.w, c.d), c.expected) << c.x << " w=" << c.w << " d=" << c.d;
   }
-  EXPECT_EQ(kx::DOUBLEtostring(1.0, kMaxInt, 0).size(), 4096u);
+  EXPECT_EQ(kx::DOUBLEtostring(1.0, 5000, 0), std::string(4999, ' ') + "1");
 }
 
 TEST_F(StrNumbers, LONGINTtostringKeepsKDigits) {
@@ -264,7 +264,7 @@ TEST_F(StrNumbers, LONGINTtostringKeepsKDigits) {
   for (const Case& c : cases) {
     EXPECT_EQ(kx::LONGINTtostring(c.v, c.k, c.b), c.expected) << c.v << " k=" << c.k << " b=" << c.b;
   }
-  EXPECT_EQ(kx::LONGINTtostring(1, kMaxInt, 2).size(), 4096u);
+  EXPECT_EQ(kx::LONGINTtostring(1, 5000, 2), std::string(4999, '0') + "1");
 
   struct ErrorCase {
     int b;
@@ -310,7 +310,7 @@ TEST_F(StrNumbers, PaddedIntegerAndMasks) {
       {kMinInt, 12, "0-2147483648"},
   };
   for (const PadCase& c : pads) EXPECT_EQ(kx::Int2Nullstring(c.v, c.n), c.expected) << c.v << " n=" << c.n;
-  EXPECT_EQ(kx::Int2Nullstring(1, kMaxInt).size(), 4096u);
+  EXPECT_EQ(kx::Int2Nullstring(1, 5000), std::string(4999, '0') + "1");
 
   struct MaskCase {
     int n;
@@ -332,8 +332,7 @@ TEST_F(StrNumbers, PaddedIntegerAndMasks) {
       {2, 2, "0.000"},    {kMinInt, 0, "0.0"}, {kMinInt, kMinInt, "0."},
   };
   for (const ZfCase& c : zfs) EXPECT_EQ(kx::zf(c.w, c.n), c.expected) << c.w << ", " << c.n;
-  EXPECT_EQ(kx::zf(kMaxInt, 0).size(), 4096u);
-  EXPECT_EQ(kx::zf(kMaxInt, kMaxInt).size(), 2u + 4097u);
+  EXPECT_EQ(kx::zf(5000, 0), std::string(4997, '#') + "0.0");
 }
 
 // Every reader takes any byte string without crashing; only Str2float may

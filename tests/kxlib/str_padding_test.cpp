@@ -2,6 +2,7 @@
 // the OEM <-> ANSI routines. Each table row computes a routine's result next
 // to the expected text.
 #include "kxlib/str_padding.h"
+#include "text_case.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,8 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Case {
-  const char* what;
-  std::string got;
-  std::string want;
-};
-
-void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
-}
+using kxtest::Case;
+using kxtest::Check;
 
 TEST(StrPadding, PaddingAndCutting) {
   Check({

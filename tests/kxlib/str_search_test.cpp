@@ -14,20 +14,14 @@
 #include <vector>
 
 #include "rtl/strutils.h"
+#include "text_case.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-struct Case {
-  const char* what;
-  std::string got;
-  std::string want;
-};
-
-void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
-}
+using kxtest::Case;
+using kxtest::Check;
 
 TEST(StrSearch, Replacing) {
   Check({
