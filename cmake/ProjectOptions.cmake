@@ -18,3 +18,21 @@ if(FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# station_library(<target> [libraries...]): a static library of every .cpp in
+# the current folder (not its subfolders), linked PUBLIC to the given
+# libraries. No target is made while the folder holds no source yet.
+function(station_library target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARGN})
+  station_target(${target})
+  if(FUZZ)
+    # The fuzz build makes only the fuzz targets and what they link.
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
