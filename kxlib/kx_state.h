@@ -3,7 +3,18 @@
 // process-wide FormatSettings (decimal separator); the rest lives here.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "kxlib/folder_catalogue.h"
+#include "kxlib/folders.h"
+#include "kxlib/program_vars.h"
+#include "kxlib/settings_state.h"
+#include "kxlib/kxinit.h"
+#include "kxlib/kxlib_fil.h"
+#include "kxlib/kxlib_math.h"
+#include "kxlib/personal.h"
+#include "kxlib/ui_hooks.h"
 
 namespace kx {
 
@@ -29,6 +40,15 @@ struct StrState {
 
 struct KxState {
   StrState Str;
+  Folders Path;             // program name and folders
+  ProgramVars Vars;         // the program-variable store
+  SettingsState Settings;   // the open settings file and update bookkeeping
+  ProgramSettings Prog;     // globals read by LoadKXSInis
+  std::shared_ptr<UiHooks> Ui;  // the UI hooks in use; empty = headless
+  std::shared_ptr<FileOps> Files;  // file operations of KXLIB_FIL; empty = real
+  MathState Math;
+  StartState Start;         // globals of the start-up (KXInit)
+  TPersonal User;           // the current user
 };
 
 KxState& State();

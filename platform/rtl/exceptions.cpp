@@ -31,6 +31,7 @@ EOverflow FloatOverflow() { return EOverflow(msg::SOverflow); }
 EIntOverflow IntOverflow() { return EIntOverflow(msg::SIntOverflow); }
 EInvalidOp InvalidOp() { return EInvalidOp(msg::SInvalidOp); }
 ERangeError RangeError() { return ERangeError(msg::SRangeError); }
+EStackOverflow StackOverflow() { return EStackOverflow(msg::SStackOverflow); }
 EVariantTypeCastError InvalidVarCast() { return EVariantTypeCastError(msg::SInvalidVarCast); }
 EListError ListIndexError(long long index) { return EListError(Fill(msg::SListIndexError, IntToStr(index))); }
 EFOpenError FOpenError(std::string_view fileName) { return EFOpenError(Fill(msg::SFOpenError, fileName)); }

@@ -24,6 +24,7 @@ inline constexpr const char* SOverflow = "Gleitkomma\xFC" "berlauf";
 inline constexpr const char* SIntOverflow = "Integer\xFC" "berlauf";
 inline constexpr const char* SInvalidOp = "Ung\xFC" "ltige Gleitkommaoperation";
 inline constexpr const char* SRangeError = "Fehler bei Bereichspr\xFC" "fung";
+inline constexpr const char* SStackOverflow = "Stack-\xDC" "berlauf";
 inline constexpr const char* SInvalidVarCast = "Ung\xFC" "ltige Variant-Typumwandlung";
 inline constexpr const char* SListIndexError = "Listenindex \xFC" "berschreitet das Maximum (%d)";
 inline constexpr const char* SDuplicateString = "Stringliste erlaubt keine Duplikate";
@@ -64,6 +65,7 @@ RTL_DECLARE_EXCEPTION(EIntError, Exception)
 RTL_DECLARE_EXCEPTION(EDivByZero, EIntError)
 RTL_DECLARE_EXCEPTION(EIntOverflow, EIntError)
 RTL_DECLARE_EXCEPTION(ERangeError, EIntError)
+RTL_DECLARE_EXCEPTION(EStackOverflow, Exception)
 RTL_DECLARE_EXCEPTION(EListError, Exception)
 RTL_DECLARE_EXCEPTION(EStringListError, EListError)
 RTL_DECLARE_EXCEPTION(EInOutError, Exception)
@@ -88,6 +90,7 @@ EOverflow FloatOverflow();
 EIntOverflow IntOverflow();
 EInvalidOp InvalidOp();
 ERangeError RangeError();
+EStackOverflow StackOverflow();
 EVariantTypeCastError InvalidVarCast();
 EListError ListIndexError(long long index);
 // File errors; fileName is Windows-1252 text.

@@ -1,0 +1,91 @@
+// TFreeSpaceManager: which pages of a container are in use. Pages after
+// page 0 form extents of ExtentPageCount pages; three bitmaps, all held in
+// memory, describe them (bit n = bit n mod 8 of byte n div 8):
+//   PFS   one bit per page (page - 1), set = free;
+//   GAM   one bit per extent, set = the whole extent is free;
+//   SGAM  one bit per extent, set = mixed use, may still have free pages.
+// The maps are stored in system pages inside the extents: PFS page i at
+// 1 + i * ExtentsPerPFSPage * E, GAM page i at 2 + i * ExtentsPerGAMPage * E
+// with its SGAM page right behind; each holds its slice of the bitmap.
+// A request writes only the map pages it changed, then the file header, so
+// the header stays the commit point. A request that fails takes back every
+// bit, map page and count it changed in memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "db/storage/container/page_file.h"
+#include "db/storage/container/usfs_arrays.h"
+
+namespace usfs {
+
+// Map geometry of a page data size D and extent size E (B = 8 * D bits).
+struct TMapGeometry {
+  int PFSBytesPerPage;    // (B - B mod E) div 8
+  int ExtentsPerPFSPage;  // (B - B mod E) with the low 3 bits cleared, div E
+  int GAMBytesPerPage;    // (B - B mod ExtentsPerPFSPage) div 8
+  int ExtentsPerGAMPage;  // (B - B mod ExtentsPerPFSPage) with the low 3 bits cleared
+};
+// Needs 1 <= E <= 8 * D.
+TMapGeometry ComputeMapGeometry(int pageDataSize, int extentPageCount);
+
+class TFreeSpaceManager {
+ public:
+  explicit TFreeSpaceManager(TPageFileManager& pageManager);
+
+  // Fills pages with count pages now in use, near nearPageNo; false when the
+  // file could not grow (nothing changed then).
+  bool GetPages(int count, std::int32_t nearPageNo, TIntegerArray& pages, bool uniform);
+  // Marks the pages free (sorting the list) and cuts a free tail off the file.
+  void FreePages(TIntegerArray& pages);
+
+  void LoadPFS();
+  void LoadGAM();
+  void SavePFS(const TIntegerArray& changed);
+  void SaveGAM(const TIntegerArray& changed);
+
+  const TMapGeometry& Geometry() const { return geo_; }
+  int ExtentCount() const { return extentCount_; }
+  int FreeExtentCount() const { return freeExtentCount_; }
+  int MixedExtentCount() const { return mixedExtentCount_; }
+  const std::vector<std::uint8_t>& PFS() const { return pfs_; }
+  const std::vector<std::uint8_t>& GAM() const { return gam_; }
+  const std::vector<std::uint8_t>& SGAM() const { return sgam_; }
+  const TIntegerArray& PFSPageMap() const { return pfsPageMap_; }
+  const TIntegerArray& GAMPageMap() const { return gamPageMap_; }
+
+  // Bits as the maps define them, also for pages and extents not yet there.
+  bool PageFree(std::int64_t pageNo) const;
+  bool ExtentFree(std::int64_t extent) const;
+  bool ExtentMixed(std::int64_t extent) const;
+
+ private:
+  enum TMap { mapPFS, mapGAM, mapSGAM };
+  struct TUndoEntry {
+    TMap map;
+    std::size_t byte;
+    std::uint8_t old;
+  };
+  struct TRequest;  // changed lists and undo data of one GetPages call
+
+  void SetBit(TMap map, std::int64_t bit, bool value, TRequest* request);
+  void SetExtentState(std::int64_t extent, bool gam, bool sgam, TRequest* request);
+  void MarkPFSChanged(std::int64_t pageNo, TIntegerArray& changed) const;
+  void AllocFromExtent(std::int64_t extent, int count, TIntegerArray& pages, bool uniform, TRequest& request);
+  int AddExtents(std::int64_t needed, bool uniform, TRequest& request);
+  void Rollback(TRequest& request);
+  bool IsSystemPage(std::int64_t pageNo) const;
+
+  TPageFileManager& pm_;
+  TMapGeometry geo_;
+  int extentPages_;  // E
+  int firstExtentPageNo_;
+  std::vector<std::uint8_t> pfs_, gam_, sgam_;
+  TIntegerArray pfsPageMap_, gamPageMap_;
+  int extentCount_ = 0;
+  int freeExtentCount_ = 0;
+  int mixedExtentCount_ = 0;
+};
+
+}  // namespace usfs

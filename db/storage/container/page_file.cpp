@@ -1,0 +1,322 @@
+// Creating and opening containers, the file header, and page input/output
+// with checksums and the page cipher.
+#include "db/storage/container/page_file.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "db/storage/container/free_space.h"
+#include "db/storage/container/usfs_cipher.h"
+#include "rtl/exceptions.h"
+#include "rtl/strutils.h"
+
+namespace usfs {
+
+namespace {
+
+constexpr int kSignatureOffset = 0;
+constexpr int kHeaderChecksumOffset = 8;
+constexpr int kVersionOffset = 12;
+constexpr int kPageSizeOffset = 16;
+constexpr int kExtentPageCountOffset = 20;
+constexpr int kFirstExtentPageNoOffset = 24;
+constexpr int kPageCountOffset = 48;
+constexpr int kPasswordBlockOffset = 52;
+constexpr int kEncryptedOffset = 224;
+constexpr std::uint32_t kVersion28 = 0x40333333u;  // IEEE single 2.8
+constexpr int kDirItemSize = 512;
+
+std::uint32_t Load32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void Store32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+[[noreturn]] void CorruptedHeader() {
+  throw rtl::Exception("TUSingleFileSystem.LoadHeader - Invalid USFS file, header is corrupted.");
+}
+
+void CheckPageGeometry(int pageSize, int extentPageCount) {
+  if (pageSize < kMinPageSize)
+    throw rtl::Exception("TPageFileManager.Create - page size should be >= " + rtl::IntToStr(kMinPageSize) +
+                         "bytes .");
+  if (extentPageCount < 1) throw rtl::Exception("TPageFileManager.Create - extent page count should be >= 1 Page.");
+}
+
+void SerializePageHeader(const TPage& page, std::uint8_t* out) {
+  Store32(out, static_cast<std::uint32_t>(page.NextPageNo));
+  Store32(out + 4, page.Checksum);
+  out[8] = page.PageType;
+  out[9] = page.EncryptionType;
+  out[10] = page.ChecksumType;
+  std::memcpy(out + 11, page.Reserved.data(), page.Reserved.size());
+}
+
+void ParsePageHeader(const std::uint8_t* in, TPage& page) {
+  page.NextPageNo = static_cast<std::int32_t>(Load32(in));
+  page.Checksum = Load32(in + 4);
+  page.PageType = in[8];
+  page.EncryptionType = in[9];
+  page.ChecksumType = in[10];
+  std::memcpy(page.Reserved.data(), in + 11, page.Reserved.size());
+}
+
+}  // namespace
+
+TPageGeometry GeometryOf(TDatabaseFileMode mode) {
+  switch (mode) {
+    case TDatabaseFileMode::dfmCompact: return {kMinPageSize, 2};
+    case TDatabaseFileMode::dfmLarge: return {8192, 16};
+    default: return {4096, 8};
+  }
+}
+
+std::uint32_t PageChecksum(const std::uint8_t* data, std::size_t length, int checksumType) {
+  if (checksumType == 0) {
+    std::uint32_t x = 0;
+    for (std::size_t i = 0; i + 4 <= length; i += 4) x ^= Load32(data + i);
+    return x;
+  }
+  if (checksumType == 1) return Crc16Arc(data, length);
+  return 0;
+}
+
+TPageFileManager::TPageFileManager(const std::string& fileName, std::uint16_t mode, std::string_view password,
+                                   std::string_view question, std::string_view answer, bool inMemory, int pageSize,
+                                   int extentPageCount, std::int64_t maxPartSize)
+    : fileName_(fileName), inMemory_(inMemory), password_(password) {
+  const bool create = mode == kCreateMode;
+  if (create) {
+    CheckPageGeometry(pageSize, extentPageCount);
+    if (pageSize > kMaxPageSize)
+      throw rtl::Exception("TPageFileManager.Create - page size should be <= " + rtl::IntToStr(kMaxPageSize) +
+                           "bytes .");
+    if (ComputeMapGeometry(pageSize - kPageHeaderSize, extentPageCount).ExtentsPerPFSPage < 1)
+      throw rtl::Exception("TPageFileManager.Create - extent page count should be <= " +
+                           rtl::IntToStr(8 * (pageSize - kPageHeaderSize)) + " Pages.");
+    // The block is built first: a refused password leaves no file behind.
+    TPasswordBlock block{};
+    if (!password.empty()) BuildPasswordBlock(block, password, question, answer);
+    readOnly_ = false;
+    exclusive_ = true;
+    file_ = std::make_unique<TUSFSHugeFile>(fileName, false, true, inMemory, maxPartSize);
+    if (!file_->Open(true, false)) throw rtl::EWriteError("TUSFSHugeFile.WriteBuffer - Stream write error");
+    std::memcpy(header_.data() + kSignatureOffset, kContainerSignature, 8);
+    Store32(header_.data() + kVersionOffset, kVersion28);
+    SetHeaderInt(kPageSizeOffset, pageSize);
+    SetHeaderInt(kExtentPageCountOffset, extentPageCount);
+    SetHeaderInt(kFirstExtentPageNoOffset, 1);
+    SetHeaderInt(kPageCountOffset, 1);
+    if (!password.empty()) {
+      header_[kEncryptedOffset] = 1;
+      std::memcpy(header_.data() + kPasswordBlockOffset, block.data(), block.size());
+    }
+    SaveHeader();
+  } else {
+    readOnly_ = (mode & 3) == 0;
+    exclusive_ = (mode & kModeExclusive) != 0;
+    if (fileName.find('\0') != std::string::npos || access(fileName.c_str(), F_OK) != 0)
+      throw rtl::EFOpenError("File '" + fileName + "' not found");
+    bool opened = false;
+    try {
+      file_ = std::make_unique<TUSFSHugeFile>(fileName, readOnly_, exclusive_, inMemory, -1);
+      opened = file_->Open(false, true);
+    } catch (const rtl::Exception&) {
+      opened = false;
+    }
+    if (!opened) {
+      file_.reset();
+      throw rtl::Exception("File " + ExtractFileName(fileName) + " has corrupted header.");
+    }
+    LoadHeader();
+  }
+  // The outcome of the password check is the caller's business.
+  if (Encrypted() != 0) CheckPasswordBlock(PasswordBlock(), password_, fileKey_);
+}
+
+TPageFileManager::~TPageFileManager() {
+  WipeSecret(fileKey_);
+  WipeSecret(password_);
+}
+
+int TPageFileManager::HeaderInt(int offset) const {
+  return static_cast<int>(Load32(header_.data() + offset));
+}
+
+void TPageFileManager::SetHeaderInt(int offset, int value) {
+  Store32(header_.data() + offset, static_cast<std::uint32_t>(value));
+}
+
+TPasswordBlock TPageFileManager::PasswordBlock() const {
+  TPasswordBlock block;
+  std::memcpy(block.data(), header_.data() + kPasswordBlockOffset, block.size());
+  return block;
+}
+
+std::uint32_t TPageFileManager::ComputeHeaderChecksum() const {
+  std::uint32_t x = 0;
+  for (int offset = kVersionOffset; offset < kFileHeaderSize; offset += 4) x ^= Load32(header_.data() + offset);
+  return x;
+}
+
+bool TPageFileManager::CheckHeader(std::int64_t offset) {
+  file_->SetPosition(offset);
+  file_->ReadBuffer(header_.data(), kFileHeaderSize);
+  return std::memcmp(header_.data() + kSignatureOffset, kContainerSignature, 8) == 0 &&
+         Load32(header_.data() + kHeaderChecksumOffset) == ComputeHeaderChecksum();
+}
+
+bool TPageFileManager::HeaderGeometryValid() const {
+  const std::int64_t ps = PageSize(), e = ExtentPageCount(), pageCount = PageCount();
+  if (ps > kMaxPageSize || e > 8 * (ps - kPageHeaderSize) || FirstExtentPageNo() != 1 || pageCount < 1) return false;
+  const std::int64_t gam = GAMPageCount(), pfs = PFSPageCount(), dirPages = DIRPageCount(), items = DIRItemCount();
+  if (gam < 0 || pfs < 0 || dirPages < 0 || items < 0 || dirPages >= pageCount) return false;
+  if (dirPages > 0 && (FirstDIRPageNo() < 1 || FirstDIRPageNo() >= pageCount)) return false;
+  if (items > dirPages * ((ps - kPageHeaderSize) / kDirItemSize)) return false;
+  const TMapGeometry geo = ComputeMapGeometry(static_cast<int>(ps - kPageHeaderSize), static_cast<int>(e));
+  if (geo.ExtentsPerPFSPage < 1) return false;
+  // The last map pages must lie inside the file's pages.
+  if (pfs > 0 && 1 + (pfs - 1) * geo.ExtentsPerPFSPage * e >= pageCount) return false;
+  if (gam > 0 && 3 + (gam - 1) * geo.ExtentsPerGAMPage * e >= pageCount) return false;
+  return true;
+}
+
+void TPageFileManager::LoadHeader() {
+  if (!CheckHeader(0)) CorruptedHeader();
+  CheckPageGeometry(PageSize(), ExtentPageCount());
+  if (!HeaderGeometryValid()) CorruptedHeader();
+}
+
+void TPageFileManager::SaveHeader() {
+  if (readOnly_) return;
+  Store32(header_.data() + kHeaderChecksumOffset, ComputeHeaderChecksum());
+  file_->SetPosition(0);
+  file_->WriteBuffer(header_.data(), kFileHeaderSize);
+}
+
+TPage TPageFileManager::AllocPageBuffer() const {
+  TPage page;
+  page.Data.assign(static_cast<std::size_t>(PageDataSize()), 0);
+  return page;
+}
+
+bool TPageFileManager::EncodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType) {
+  if (encryptionType == 0) return true;
+  if (encryptionType != 1) throw rtl::Exception("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  try {
+    EncodeWithKeyText(key, buffer, length);
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::DecodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType) {
+  if (encryptionType == 0) return true;
+  if (encryptionType != 1) return false;
+  try {
+    DecodeWithKeyText(key, buffer, length);
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::ReadPage(std::int32_t pageNo, TPage& page, std::string_view key, int size) {
+  LastError = 0;
+  if (key.empty()) key = fileKey_;
+  if (size < 0) size = PageDataSize();
+  if (size > PageDataSize()) throw rtl::RangeError();
+  const std::int64_t offset = PageOffset(pageNo);
+  std::uint8_t header[kPageHeaderSize];
+  if (pageNo < 0 || offset > file_->GetSize()) {
+    LastError = kErrReadHeader;
+    return false;
+  }
+  file_->SetPosition(offset);
+  if (file_->Read(header, kPageHeaderSize) != kPageHeaderSize) {
+    LastError = kErrReadHeader;
+    return false;
+  }
+  ParsePageHeader(header, page);
+  if (size == 0) return true;
+  if (page.Data.empty()) throw rtl::Exception("TPageFileManager.ReadPage - pData is nil.");
+  if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
+  if (file_->Read(page.Data.data(), size) != size) {
+    LastError = kErrReadData;
+    return false;
+  }
+  const std::uint32_t sum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
+  if ((page.ChecksumType == 0 && sum != page.Checksum) ||
+      (page.ChecksumType == 1 && sum != (page.Checksum & 0xFFFFu))) {
+    LastError = kErrChecksum;
+    return false;
+  }
+  if (!DecodeBuffer(page.Data.data(), static_cast<std::size_t>(size), key, page.EncryptionType)) {
+    LastError = kErrDecrypt;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::WritePage(std::int32_t pageNo, TPage& page, std::string_view key, int size) {
+  LastError = 0;
+  if (key.empty()) key = fileKey_;
+  if (size < 0) size = PageDataSize();
+  if (size > PageDataSize()) throw rtl::RangeError();
+  const bool withData = !page.Data.empty() && size > 0;
+  if (withData) {
+    if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
+    if (!EncodeBuffer(page.Data.data(), static_cast<std::size_t>(size), key, page.EncryptionType)) {
+      LastError = kErrEncrypt;
+      return false;
+    }
+    if (page.ChecksumType == 0 || page.ChecksumType == 1)
+      page.Checksum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
+  }
+  // Page 0 holds the file header; no page write may reach it.
+  if (pageNo < 1) {
+    LastError = kErrWriteHeader;
+    return false;
+  }
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kPageHeaderSize + (withData ? size : 0)));
+  SerializePageHeader(page, buffer.data());
+  if (withData) std::memcpy(buffer.data() + kPageHeaderSize, page.Data.data(), static_cast<std::size_t>(size));
+  file_->SetPosition(PageOffset(pageNo));
+  const int written = file_->Write(buffer.data(), static_cast<int>(buffer.size()));
+  if (written < kPageHeaderSize) {
+    LastError = kErrWriteHeader;
+    return false;
+  }
+  if (written < static_cast<int>(buffer.size())) {
+    LastError = kErrWriteData;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::AddPages(int count) {
+  if (readOnly_ || count < 0) return false;
+  const int oldCount = PageCount();
+  int newCount;
+  if (__builtin_add_overflow(oldCount, count, &newCount)) return false;
+  const std::int64_t target = static_cast<std::int64_t>(newCount) * PageSize();
+  try {
+    file_->SetSize(target);
+    if (file_->GetSize() != target) return false;
+    SetPageCount(newCount);
+    SaveHeader();
+  } catch (const rtl::Exception&) {
+    SetPageCount(oldCount);
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::Flush() { return SyncWrites ? file_->Flush() : true; }
+
+}  // namespace usfs

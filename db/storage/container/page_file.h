@@ -1,0 +1,143 @@
+// TPageFileManager: the container as pages. The logical stream (TUSFSHugeFile)
+// is cut into pages of PageSize bytes; page 0 starts with the 256-byte file
+// header, every other page with a 32-byte page header and PageSize - 32 data
+// bytes, checksummed as stored and optionally enciphered.
+//
+// File header (offset 0, little-endian):
+//    0   8  "DNSFSSGN"
+//    8   4  HeaderChecksum: XOR of the 61 32-bit words at 12..255
+//   12   4  Version, single 2.8 (not checked)
+//   16   4  PageSize            20  4  ExtentPageCount     24  4  FirstExtentPageNo (1)
+//   28   4  GAMPageCount        32  4  PFSPageCount        36  4  DIRPageCount
+//   40   4  FirstDIRPageNo      44  4  DIRItemCount        48  4  PageCount
+//   52 172  password block      224 1  Encrypted           225 31 reserved
+// Page header (32 bytes): NextPageNo int32, Checksum uint32, PageType,
+// EncryptionType (0 none, 1 Rijndael), ChecksumType (0 XOR of words, 1 CRC-16),
+// 21 reserved bytes. Page N starts at N * PageSize.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/storage/container/password_block.h"
+#include "db/storage/container/usfs_files.h"
+
+namespace usfs {
+
+inline constexpr int kFileHeaderSize = 256;
+inline constexpr int kPageHeaderSize = 32;
+inline constexpr int kMinPageSize = 544;
+inline constexpr int kMaxPageSize = 1 << 20;        // larger headers are taken as damaged
+inline constexpr std::uint16_t kCreateMode = 0xFFFF;  // Mode value that creates a container
+inline constexpr std::uint16_t kModeExclusive = 0x10;
+
+// Geometry the file systems pass when creating.
+enum class TDatabaseFileMode { dfmCompact, dfmNormal, dfmLarge };
+struct TPageGeometry {
+  int PageSize;
+  int ExtentPageCount;
+};
+TPageGeometry GeometryOf(TDatabaseFileMode mode);
+
+enum TPageType : std::uint8_t {
+  ptDirectory = 1, ptGAM = 2, ptSGAM = 3, ptPFS = 4, ptPageMap = 5, ptUserData = 6
+};
+
+// A page in memory: the header fields and the caller's data (empty = none).
+struct TPage {
+  std::int32_t NextPageNo = -1;
+  std::uint32_t Checksum = 0;
+  std::uint8_t PageType = 0;
+  std::uint8_t EncryptionType = 0;
+  std::uint8_t ChecksumType = 0;
+  std::array<std::uint8_t, 21> Reserved{};
+  std::vector<std::uint8_t> Data;
+};
+
+// Last-error codes of the page operations.
+enum : int {
+  kErrReadHeader = -7, kErrWriteHeader = -8, kErrReadData = -9, kErrWriteData = -10,
+  kErrChecksum = -11, kErrDecrypt = -12, kErrEncrypt = -13
+};
+
+class TPageFileManager {
+ public:
+  // Mode kCreateMode creates; any other value opens with those open flags.
+  TPageFileManager(const std::string& fileName, std::uint16_t mode, std::string_view password,
+                   std::string_view question, std::string_view answer, bool inMemory, int pageSize,
+                   int extentPageCount, std::int64_t maxPartSize);
+  ~TPageFileManager();
+  TPageFileManager(const TPageFileManager&) = delete;
+  TPageFileManager& operator=(const TPageFileManager&) = delete;
+
+  void LoadHeader();
+  bool CheckHeader(std::int64_t offset);
+  void SaveHeader();
+  // Empty key: FileKey. size < 0: PageDataSize; 0: the header only.
+  bool ReadPage(std::int32_t pageNo, TPage& page, std::string_view key = {}, int size = -1);
+  bool WritePage(std::int32_t pageNo, TPage& page, std::string_view key = {}, int size = -1);
+  bool AddPages(int count);
+  bool Flush();
+  TPage AllocPageBuffer() const;
+
+  int PageDataSize() const { return PageSize() - kPageHeaderSize; }
+  std::int64_t PageOffset(std::int32_t pageNo) const { return static_cast<std::int64_t>(pageNo) * PageSize(); }
+
+  static bool EncodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);
+  static bool DecodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);
+
+  // Header fields.
+  int PageSize() const { return HeaderInt(16); }
+  int ExtentPageCount() const { return HeaderInt(20); }
+  int FirstExtentPageNo() const { return HeaderInt(24); }
+  int GAMPageCount() const { return HeaderInt(28); }
+  void SetGAMPageCount(int v) { SetHeaderInt(28, v); }
+  int PFSPageCount() const { return HeaderInt(32); }
+  void SetPFSPageCount(int v) { SetHeaderInt(32, v); }
+  int DIRPageCount() const { return HeaderInt(36); }
+  void SetDIRPageCount(int v) { SetHeaderInt(36, v); }
+  int FirstDIRPageNo() const { return HeaderInt(40); }
+  void SetFirstDIRPageNo(int v) { SetHeaderInt(40, v); }
+  int DIRItemCount() const { return HeaderInt(44); }
+  void SetDIRItemCount(int v) { SetHeaderInt(44, v); }
+  int PageCount() const { return HeaderInt(48); }
+  void SetPageCount(int v) { SetHeaderInt(48, v); }
+  std::uint8_t Encrypted() const { return header_[224]; }
+  TPasswordBlock PasswordBlock() const;
+  const std::array<std::uint8_t, kFileHeaderSize>& HeaderBytes() const { return header_; }
+
+  TUSFSHugeFile& File() { return *file_; }
+  const std::string& FileName() const { return fileName_; }
+  bool InMemory() const { return inMemory_; }
+  bool ReadOnly() const { return readOnly_; }
+  bool Exclusive() const { return exclusive_; }
+  const std::string& FileKey() const { return fileKey_; }
+  const std::string& Password() const { return password_; }
+
+  int LastError = 0;       // code of the last page operation
+  bool SyncWrites = true;  // Flush syncs the part files to disk
+
+ private:
+  int HeaderInt(int offset) const;
+  void SetHeaderInt(int offset, int value);
+  std::uint32_t ComputeHeaderChecksum() const;
+  bool HeaderGeometryValid() const;
+
+  std::unique_ptr<TUSFSHugeFile> file_;
+  std::string fileName_;
+  bool inMemory_;
+  bool readOnly_ = false;
+  bool exclusive_ = false;
+  std::array<std::uint8_t, kFileHeaderSize> header_{};
+  std::string fileKey_;
+  std::string password_;
+};
+
+// Checksum of page data by checksum type (types other than 0 and 1: 0).
+std::uint32_t PageChecksum(const std::uint8_t* data, std::size_t length, int checksumType);
+
+}  // namespace usfs

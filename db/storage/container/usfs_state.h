@@ -1,0 +1,36 @@
+// Process-wide values of the single-file container, gathered in one state
+// object so tests can reset them: the extent size the file systems choose,
+// the key text of the password question, and the write-fault hook that the
+// failure and crash tests use to break disk writes at a chosen moment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace usfs {
+
+// What the write-fault hook does at the chosen write.
+enum class TWriteFaultAction {
+  Fail,  // the write fails: EIO, or ENOSPC when it would grow the file
+  Kill,  // the process stops with SIGKILL before the write
+};
+
+// Counts disk writes (pwrite and ftruncate) of the container's files.
+struct TWriteFaultHook {
+  std::int64_t FailAt = 0;                   // 1-based write to break; 0 = never
+  TWriteFaultAction Action = TWriteFaultAction::Fail;
+  std::int64_t WriteCount = 0;               // writes seen so far
+  bool DenyWriteOpen = false;                // opens for writing fail with EACCES
+};
+
+struct TContainerState {
+  int CurrentExtentPageCount = 8;            // pages per extent of new containers
+  std::string PasswordQuestionKey = "Tq7!mRw%2Lp#9xZ=k";  // key text of the question field
+  TWriteFaultHook WriteFault;
+};
+
+TContainerState& State();
+// Back to the start-up values.
+void ResetState();
+
+}  // namespace usfs

@@ -1,0 +1,1 @@
+begin print('open) end.

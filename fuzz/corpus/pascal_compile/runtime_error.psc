@@ -1,0 +1,5 @@
+var a, b: Integer;
+begin
+  print('before');
+  a := 1 + (b div b);
+end.

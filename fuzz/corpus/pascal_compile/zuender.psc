@@ -1,0 +1,1 @@
+begin print(Length('Zünder')) end.

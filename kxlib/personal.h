@@ -1,0 +1,22 @@
+// TPersonal: the one current user of the program (kx::State().User). Its
+// fields are published as USER.Name, USER.Fullname and USER.Profil at the
+// library's initialisation; later changes are not published again.
+#pragma once
+
+#include <string>
+
+#include "rtl/string_list.h"
+
+namespace kx {
+
+struct TPersonal {
+  std::string Username;            // set by changing the user
+  std::string Fullname;
+  std::string Profil = "STANDARD";
+  rtl::TStringList Rechte;         // rights as "name=value" lines
+};
+
+// Publishes the user record's fields as the program variables USER.*.
+void PublishUser(const TPersonal& user);
+
+}  // namespace kx

@@ -1,0 +1,163 @@
+// Test support of the storage engine: a fixture with fresh run-time and
+// engine state (pinned collation locale, "C" number and date formats), and
+// a one-line rendering of a value or of the error an action raised, so that
+// tables of cases can state expected results as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "db/storage/collation.h"
+#include "db/storage/engine_state.h"
+#include "db/storage/tbl_exception.h"
+#include "db/storage/typed_value.h"
+#include "rtl/encoding.h"
+#include "rtl/exceptions.h"
+#include "rtl/float_format.h"
+#include "rtl/rtl_state.h"
+#include "rtl/strutils.h"
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::ResetState();
+    db::ResetState();
+    db::InitCollation("de_DE");
+  }
+  void TearDown() override {
+    db::ResetState();
+    rtl::ResetState();
+  }
+};
+
+// "null" or "<type name> <value>"; dates as their date-time number.
+inline std::string Show(const db::TTypedValue& v) {
+  using namespace db;
+  if (v.IsNull) return "null";
+  std::string text;
+  switch (v.FieldType) {
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo: text = AsString(v); break;
+    case ftWideString: text = rtl::utf16ToCp1252(AsWideString(v)); break;
+    case ftSmallint: text = rtl::IntToStr(AsSmallInt(v)); break;
+    case ftWord: text = rtl::IntToStr(AsWord(v)); break;
+    case ftInteger:
+    case ftAutoInc: text = rtl::IntToStr(AsInteger(v)); break;
+    case ftLargeint: text = rtl::IntToStr(AsLargeInt(v)); break;
+    case ftBoolean: text = AsBoolean(v) ? "true" : "false"; break;
+    case ftFloat:
+    case ftCurrency: text = rtl::FloatToStr(AsFloat(v)); break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime: text = rtl::FloatToStr(AsDateTime(v)); break;
+    default: text = "?"; break;
+  }
+  const std::string name = v.FieldType == ftMemo      ? "Memo"
+                           : v.FieldType == ftFmtMemo ? "FmtMemo"
+                                                      : FieldTypeName(v.FieldType);
+  return name + " " + text;
+}
+
+// Runs `action`; its result text, or the error it raised: "#2093" for an
+// engine error, the class name for the run-time library's errors.
+inline std::string Outcome(const std::function<std::string()>& action) {
+  try {
+    return action();
+  } catch (const db::UTblException& e) {
+    return "#" + std::to_string(e.NativeError());
+  } catch (const rtl::EIntOverflow&) {
+    return "EIntOverflow";
+  } catch (const rtl::EDivByZero&) {
+    return "EDivByZero";
+  } catch (const rtl::EZeroDivide&) {
+    return "EZeroDivide";
+  } catch (const rtl::EOverflow&) {
+    return "EOverflow";
+  } catch (const rtl::EInvalidOp&) {
+    return "EInvalidOp";
+  } catch (const rtl::EConvertError&) {
+    return "EConvertError";
+  }
+}
+
+// Value makers for the tables.
+inline db::TTypedValue Int(std::int32_t x) {
+  db::TTypedValue v;
+  db::SetInteger(v, x);
+  return v;
+}
+inline db::TTypedValue Small(std::int16_t x) {
+  db::TTypedValue v;
+  db::SetSmallInt(v, x);
+  return v;
+}
+inline db::TTypedValue Word(std::uint16_t x) {
+  db::TTypedValue v;
+  db::SetWord(v, x);
+  return v;
+}
+inline db::TTypedValue Large(std::int64_t x) {
+  db::TTypedValue v;
+  db::SetLargeInt(v, x);
+  return v;
+}
+inline db::TTypedValue Bool(bool x) {
+  db::TTypedValue v;
+  db::SetBoolean(v, x);
+  return v;
+}
+inline db::TTypedValue Flt(double x) {
+  db::TTypedValue v;
+  db::SetFloat(v, x);
+  return v;
+}
+inline db::TTypedValue Cur(double x) {
+  db::TTypedValue v;
+  db::SetCurrency(v, x);
+  return v;
+}
+inline db::TTypedValue Str(std::string_view x) {
+  db::TTypedValue v;
+  db::SetString(v, x);
+  return v;
+}
+inline db::TTypedValue Wide(std::u16string_view x) {
+  db::TTypedValue v;
+  db::SetWideString(v, x);
+  return v;
+}
+inline db::TTypedValue DateV(double x) {
+  db::TTypedValue v;
+  db::SetDate(v, x);
+  return v;
+}
+inline db::TTypedValue TimeV(double x) {
+  db::TTypedValue v;
+  db::SetTime(v, x);
+  return v;
+}
+inline db::TTypedValue DateTimeV(double x) {
+  db::TTypedValue v;
+  db::SetDateTime(v, x);
+  return v;
+}
+inline db::TTypedValue Null(db::TFieldType t) {
+  db::TTypedValue v;
+  db::SetNull(v, t);
+  return v;
+}
+inline db::TTypedValue Auto(std::int32_t x) {
+  db::TTypedValue v = Int(x);
+  v.FieldType = db::ftAutoInc;
+  return v;
+}
+// A value of a text-block type (Memo, Blob, ...) holding `bytes` without a zero.
+inline db::TTypedValue BlockV(db::TFieldType t, std::string_view bytes) {
+  db::TTypedValue v = Str(bytes);
+  v.FieldType = t;
+  v.Size = static_cast<std::int32_t>(bytes.size());
+  return v;
+}

@@ -1,0 +1,78 @@
+// Shared helpers of the script engine tests: an engine with every import
+// library and a `print` that collects lines, and runners that give the
+// printed lines or the error with its position.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/rtl_state.h"
+#include "script/engine.h"
+
+namespace script::testing {
+
+struct RunResult {
+  std::vector<std::string> lines;
+  std::string error;  // "" or "<message> (line L, column C)"
+  std::string errorClass;
+};
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rtl::ResetState();
+    RegisterPlatformImports();
+    engine = std::make_unique<PascalEngine>();
+    DefinePrint();
+  }
+  void TearDown() override {
+    engine.reset();
+    rtl::ResetState();
+  }
+
+  void DefinePrint() {
+    engine->FindLibrary("TatSystemLibrary")
+        ->DefineMethod("print", 1, ResultKind::None, [this](CallContext& c) { printed.push_back(c.ArgText(0)); });
+  }
+
+  // Compiles and runs the main block (or routine), collecting output.
+  RunResult Run(const std::string& source, const std::string& routine = "") {
+    RunResult r;
+    printed.clear();
+    try {
+      engine->SetSourceCode(source);
+      engine->Compile();
+      if (routine.empty()) {
+        engine->Execute();
+      } else {
+        const Value v = engine->ExecuteSubroutine(routine);
+        printed.push_back("result: " + v.ToText());
+      }
+    } catch (const EScriptRuntimeError& e) {
+      r.error = e.what();
+      r.errorClass = e.ClassName();
+    } catch (const EScriptError& e) {
+      r.error = e.what();
+    }
+    r.lines = printed;
+    return r;
+  }
+
+  std::unique_ptr<PascalEngine> engine;
+  std::vector<std::string> printed;
+};
+
+// Joins lines with "|" for compact expectations.
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k) out += "|";
+    out += lines[k];
+  }
+  return out;
+}
+
+}  // namespace script::testing
