@@ -59,7 +59,7 @@ std::string ScriptFormat(const std::string& format, const Value& argValue) {
       continue;
     }
     // %[index:][-][width][.precision]type, '*' taking an integer argument.
-    std::string spec = "%";
+    std::string piece = "%";
     std::size_t j = i;
     while (j < n && rtl::IsDigit(format[j])) ++j;
     if (j < n && format[j] == ':' && j > i) {
@@ -73,21 +73,21 @@ std::string ScriptFormat(const std::string& format, const Value& argValue) {
     }
     auto takeNumber = [&]() {
       if (i < n && format[i] == '*') {
-        spec += rtl::IntToStr(nextArg().ToInt());
+        piece += rtl::IntToStr(nextArg().ToInt());
         ++i;
         return;
       }
-      while (i < n && rtl::IsDigit(format[i])) spec += format[i++];
+      while (i < n && rtl::IsDigit(format[i])) piece += format[i++];
     };
-    if (i < n && format[i] == '-') spec += format[i++];
+    if (i < n && format[i] == '-') piece += format[i++];
     takeNumber();
     if (i < n && format[i] == '.') {
-      spec += format[i++];
+      piece += format[i++];
       takeNumber();
     }
     if (i >= n) throw rtl::FormatError(format);
-    spec += format[i++];
-    out += rtl::Format(spec, {ToFormatArg(nextArg())}, Fs());
+    piece += format[i++];
+    out += rtl::Format(piece, {ToFormatArg(nextArg())}, Fs());
   }
   return out;
 }

@@ -503,41 +503,31 @@ Value* IndexExpr::Address(Interp& in) const {
 
 void IndexExpr::Store(Interp& in, Value v) const {
   try {
+    // Indexes first, then the target's storage (inner indexes run once).
+    constexpr std::size_t kInline = 4;
+    Value inlineIdx[kInline];
+    std::vector<Value> heapIdx;
+    Value* idx = inlineIdx;
+    if (indexes.size() > kInline) {
+      heapIdx.resize(indexes.size());
+      idx = heapIdx.data();
+    }
+    for (std::size_t k = 0; k < indexes.size(); ++k) idx[k] = indexes[k]->Eval(in);
+    Value holder;
     Value* target = base->Address(in);
     if (target == nullptr) {
-      // An object's default property (L[i] := x) or a property's value.
-      Value obj = base->Eval(in);
-      if (obj.Kind() != ValueKind::Object) throw rtl::Exception("Left side cannot be assigned to");
-      const ObjectEntry* e = in.engine.Objects().Get(obj.RawObject());
-      if (e == nullptr) throw rtl::Exception("Index of a nil object");
-      auto prop = e->cls ? e->cls->DefaultProperty() : nullptr;
-      if (!prop || !prop->setter) throw rtl::Exception("Left side cannot be assigned to");
-      std::vector<Value> a;
-      for (const ExprPtr& x : indexes) a.push_back(x->Eval(in));
-      a.push_back(std::move(v));
-      CallContext ctx(in.engine, std::span<Value>(a), obj.RawObject());
-      prop->setter(ctx);
-      return;
+      // An object's default property (L[i] := x) on a value without storage.
+      holder = base->Eval(in);
+      target = &holder;
     }
-    if (indexes.size() == 1 && target->Kind() == ValueKind::Array) {
-      const Value i = indexes[0]->Eval(in);
-      target = base->Address(in);  // the index may have run script code
-      if (target->Kind() != ValueKind::Array) throw rtl::InvalidVarCast();
-      *ElementAddress(*target, i) = std::move(v);
-      return;
-    }
-    // Evaluate all indexes before touching the target.
-    std::vector<Value> idx;
-    for (const ExprPtr& e : indexes) idx.push_back(e->Eval(in));
-    target = base->Address(in);
-    for (std::size_t k = 0; k < idx.size(); ++k) {
-      const bool last = k + 1 == idx.size();
-      if (target->Kind() == ValueKind::Array) {
+    for (std::size_t k = 0; k < indexes.size(); ++k) {
+      const bool last = k + 1 == indexes.size();
+      if (target->Kind() == ValueKind::Array && target != &holder) {
         target = ElementAddress(*target, idx[k]);
         if (last) *target = std::move(v);
         continue;
       }
-      if (target->Kind() == ValueKind::String && last) {
+      if (target->Kind() == ValueKind::String && last && target != &holder) {
         const std::int64_t i = IndexInt(idx[k]);
         std::string& s = target->MutableString();
         if (i < 1 || i > static_cast<std::int64_t>(s.size())) throw rtl::RangeError();
@@ -547,15 +537,18 @@ void IndexExpr::Store(Interp& in, Value v) const {
         return;
       }
       if (target->Kind() == ValueKind::Object) {
-        std::vector<Value> rest(idx.begin() + static_cast<std::ptrdiff_t>(k), idx.end());
-        const ObjectEntry* e = in.engine.Objects().Get(target->RawObject());
-        auto prop = e && e->cls ? e->cls->DefaultProperty() : nullptr;
+        const ObjectRef ref = target->RawObject();
+        const ObjectEntry* e = in.engine.Objects().Get(ref);
+        if (e == nullptr) throw rtl::Exception("Index of a nil object");
+        auto prop = e->cls ? e->cls->DefaultProperty() : nullptr;
         if (!prop || !prop->setter) throw rtl::Exception("Left side cannot be assigned to");
+        std::vector<Value> rest(idx + k, idx + indexes.size());
         rest.push_back(std::move(v));
-        CallContext ctx(in.engine, std::span<Value>(rest), target->RawObject());
+        CallContext ctx(in.engine, std::span<Value>(rest), ref);
         prop->setter(ctx);
         return;
       }
+      if (target == &holder) throw rtl::Exception("Left side cannot be assigned to");
       throw rtl::InvalidVarCast();
     }
   } catch (...) {

@@ -314,10 +314,8 @@ class Parser {
     }
     auto f = types_.find(key);
     if (f != types_.end()) return f->second;
-    // Any other name is a class: its variables start as nil. The resolver
-    // checks that the class exists.
+    // Any other name is a class: its variables start as nil.
     t.init = Value::Nil();
-    classTypeRefs_.emplace_back(name.text, Pos{name.line, name.col});
     (void)r;
     return t;
   }
@@ -759,9 +757,6 @@ class Parser {
   std::vector<Routine*> scopes_;
   std::vector<std::unordered_map<std::string, Value>> consts_;
   std::unordered_map<std::string, TypeSpec> types_;
-
- public:
-  std::vector<std::pair<std::string, Pos>> classTypeRefs_;
 };
 
 }  // namespace

@@ -10,16 +10,18 @@ struct Counter {
   std::int64_t value = 0;
 };
 
-int g_testLibInits = 0;  // reset by each test that reads it
-
+// Counts its loads in a counter the test owns.
 class TestLibrary : public TatScripterLibrary {
  public:
-  using TatScripterLibrary::TatScripterLibrary;
+  TestLibrary(PascalEngine& e, int& inits) : TatScripterLibrary(e), inits_(inits) {}
   std::string LibraryName() const override { return "KXLIB_Test"; }
   void Init() override {
-    ++g_testLibInits;
+    ++inits_;
     DefineMethod("TestValue", 0, ResultKind::Integer, [](CallContext& c) { c.SetResult(Value(std::int64_t{77})); });
   }
+
+ private:
+  int& inits_;
 };
 
 class HostTest : public ScriptTest {
@@ -130,23 +132,26 @@ TEST_F(HostTest, ArgCharOfEmptyTextCallsNothing) {
 }
 
 TEST_F(HostTest, UsesClauseLoadsALibraryOnceInAnyCase) {
-  g_testLibInits = 0;
-  RegisterScripterLibrary([](PascalEngine& e) { return std::make_unique<TestLibrary>(e); }, "TatKXLIB_TestLibrary",
-                          LibraryLoadMode::ByUses);
+  int inits = 0;
+  RegisterScripterLibrary([&inits](PascalEngine& e) { return std::make_unique<TestLibrary>(e, inits); },
+                          "TatKXLIB_TestLibrary", LibraryLoadMode::ByUses);
   EXPECT_EQ(Run("begin print(TestValue) end.").error, "Unknown identifier 'TestValue' (line 1, column 13)");
   EXPECT_EQ(Joined(Run("uses kxlib_TEST; begin print(TestValue) end.").lines), "77");
   EXPECT_EQ(Joined(Run("uses KXLIB_Test, Kxlib_test; begin print(TestValue) end.").lines), "77");
-  EXPECT_EQ(g_testLibInits, 1);
+  EXPECT_EQ(inits, 1);
 }
 
-TEST_F(HostTest, AutomaticLibraryLoadsOnceAtCreation) {
-  g_testLibInits = 0;
-  for (int k = 0; k < 2; ++k) {
-    RegisterScripterLibrary([](PascalEngine& e) { return std::make_unique<TestLibrary>(e); }, "TatKXLIB_TestLibrary",
-                            LibraryLoadMode::Automatic);
+TEST_F(HostTest, InHouseLibraryInBothModesLoadsOnce) {
+  int inits = 0;
+  for (LibraryLoadMode mode : {LibraryLoadMode::ByUses, LibraryLoadMode::Automatic}) {
+    RegisterScripterLibrary([&inits](PascalEngine& e) { return std::make_unique<TestLibrary>(e, inits); },
+                            "TatKXLIB_TestLibrary", mode);
   }
   PascalEngine second;
-  EXPECT_EQ(g_testLibInits, 1);
+  EXPECT_EQ(inits, 1);
+  second.SetSourceCode("uses kxLIB_test; begin end.");
+  EXPECT_NO_THROW(second.Compile());
+  EXPECT_EQ(inits, 1);
   EXPECT_NE(second.FindLibrary("TatKXLIB_TestLibrary"), nullptr);
 }
 
