@@ -12,6 +12,8 @@
 #include "kxlib/settings_state.h"
 #include "kxlib/kxinit.h"
 #include "kxlib/kxlib_fil.h"
+#include "kxlib/kxlib_logging.h"
+#include "kxlib/rights.h"
 #include "kxlib/kxlib_math.h"
 #include "kxlib/personal.h"
 #include "kxlib/ui_hooks.h"
@@ -38,6 +40,9 @@ struct StrState {
   std::string csv_Ext = ".csv";                // CSV file extension
 };
 
+// The Qt target's windows and their settings (kxlib/windows_qt.h).
+struct QtWindows;
+
 struct KxState {
   StrState Str;
   Folders Path;             // program name and folders
@@ -49,6 +54,9 @@ struct KxState {
   MathState Math;
   StartState Start;         // globals of the start-up (KXInit)
   TPersonal User;           // the current user
+  LogState Log;             // the debug log (kxlib_logging.h)
+  PasswordState Passwords;  // the rights passwords in force (rights.h)
+  std::shared_ptr<QtWindows> Windows;  // windows of kxlib_qt; empty without them
 };
 
 KxState& State();

@@ -13,9 +13,11 @@
 #include "kxlib/folder_catalogue.h"
 #include "kxlib/kx_state.h"
 #include "kxlib/kxlib_fil.h"
+#include "kxlib/kxlib_logging.h"
 #include "kxlib/loc_const.h"
 #include "kxlib/personal.h"
 #include "kxlib/program_vars.h"
+#include "kxlib/rights.h"
 #include "kxlib/settings.h"
 #include "kxlib/str_names.h"
 #include "rtl/datetime.h"
@@ -162,6 +164,7 @@ void KXInit(const StartArgs& args) {
   // 15: merge a pending update, load the catalogue, write and close.
   openKXSIni();
   LoadKXSInis();
+  LoadPasswords();
   CloseKXSIni();
 }
 
@@ -170,6 +173,7 @@ void FinalizeKXInit() {
   state.Prog.KXExterneProgramme.clear();
   state.Settings.File.reset();
   state.Start.Apphandle.Release();
+  FinalizeLogging();
 }
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "rtl/string_list.h"
 
@@ -18,5 +19,10 @@ struct TPersonal {
 
 // Publishes the user record's fields as the program variables USER.*.
 void PublishUser(const TPersonal& user);
+// Sets the current user's Username.
+void changeuser(std::string_view name);
+// Configpath + "/" + checkname(Profil) ("/Standard" when Profil is empty),
+// created with its missing parents.
+std::string Userprofilpath();
 
 }  // namespace kx

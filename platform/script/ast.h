@@ -38,6 +38,8 @@ struct Expr {
   explicit Expr(Pos p, ExprKind k = ExprKind::Runtime) : pos(p), kind(k) {}
   virtual ~Expr() = default;
   virtual Value Eval(Interp& in) const = 0;
+  // The value as a condition: booleans, else converted; Null fails.
+  virtual bool EvalBool(Interp& in) const;
   // Storage of a plain variable (nullptr for anything else).
   virtual Value* Address(Interp&) const { return nullptr; }
   virtual bool Assignable() const { return false; }
@@ -246,6 +248,7 @@ struct Routine {
   // Filled by the resolver: slot 0 is Result, params from 1, then locals.
   std::vector<Value> slotInit;
   std::vector<bool> slotIsRef;
+  bool fastCall = false;  // no var parameters and at most 8 slots
   int RequiredArgs() const { return static_cast<int>(params.size()); }
 };
 

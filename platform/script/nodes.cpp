@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "rtl/exceptions.h"
 #include "script/engine.h"
@@ -22,6 +23,17 @@ int Height(const ExprPtr& e) { return e ? e->height : 0; }
 }  // namespace
 
 void Expr::Store(Interp&, Value) const { throw rtl::Exception("Left side cannot be assigned to"); }
+
+bool Expr::EvalBool(Interp& in) const {
+  const Value v = Eval(in);
+  if (v.Kind() == ValueKind::Boolean) return v.RawBool();
+  try {
+    if (v.IsNull()) throw rtl::InvalidVarCast();
+    return v.ToBool();
+  } catch (...) {
+    in.Rethrow(pos);
+  }
+}
 bool Expr::Fold(const std::function<bool(const std::string&, Value&)>&, Value&) const { return false; }
 
 Value NameExpr::Eval(Interp&) const { SyntaxNodeRun(); }
@@ -106,14 +118,38 @@ BinaryExpr::BinaryExpr(Pos p, BinOp o, ExprPtr a, ExprPtr b) : Expr(p), op(o), l
   height = std::max(l->height, r->height) + 1;
 }
 
+void BinaryExpr::Specialize(bool rightIsFreeOfScriptCalls) {
+  auto shape = [](const Expr& e, Shape& sh, int& slot, const Value*& constant) {
+    if (auto* loc = dynamic_cast<const LocalExpr*>(&e)) {
+      sh = Shape::Local;
+      slot = loc->slot;
+    } else if (auto* ref = dynamic_cast<const RefExpr*>(&e)) {
+      sh = Shape::Ref;
+      slot = ref->slot;
+    } else if (auto* c = dynamic_cast<const ConstExpr*>(&e)) {
+      sh = Shape::Const;
+      constant = &c->value;
+    }
+  };
+  if (op == BinOp::And || op == BinOp::Or) return;  // short-circuit keeps the general path
+  shape(*r, rShape_, rSlot_, rConst_);
+  shape(*l, lShape_, lSlot_, lConst_);
+  if ((lShape_ == Shape::Local || lShape_ == Shape::Ref) && !rightIsFreeOfScriptCalls) lShape_ = Shape::Other;
+}
+
 Value BinaryExpr::Eval(Interp& in) const {
-  Value a = l->Eval(in);
-  if ((op == BinOp::And || op == BinOp::Or) && in.shortBoolEval && a.Kind() == ValueKind::Boolean) {
+  Value ta = lShape_ == Shape::Other ? l->Eval(in) : Value();
+  if (lShape_ == Shape::Other && (op == BinOp::And || op == BinOp::Or) && in.shortBoolEval &&
+      ta.Kind() == ValueKind::Boolean) {
     // Short-circuit on booleans; bitwise operations on integers evaluate both sides.
-    if (op == BinOp::And && !a.RawBool()) return a;
-    if (op == BinOp::Or && a.RawBool()) return a;
+    if (op == BinOp::And && !ta.RawBool()) return ta;
+    if (op == BinOp::Or && ta.RawBool()) return ta;
   }
-  const Value b = r->Eval(in);
+  const Value* pa = Operand(in, lShape_, lSlot_, lConst_, &ta);
+  Value tb = rShape_ == Shape::Other ? r->Eval(in) : Value();
+  const Value* pb = Operand(in, rShape_, rSlot_, rConst_, &tb);
+  const Value& a = *pa;
+  const Value& b = *pb;
   if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
     const std::int64_t x = a.RawInt(), y = b.RawInt();
     std::int64_t res;
@@ -123,6 +159,15 @@ Value BinaryExpr::Eval(Interp& in) const {
         break;
       case BinOp::Sub:
         if (!__builtin_sub_overflow(x, y, &res)) return Value(res);
+        break;
+      case BinOp::Mul:
+        if (!__builtin_mul_overflow(x, y, &res)) return Value(res);
+        break;
+      case BinOp::IntDiv:
+        if (y > 0) return Value(x / y);
+        break;
+      case BinOp::Mod:
+        if (y > 0) return Value(x % y);
         break;
       case BinOp::Lt: return Value(x < y);
       case BinOp::Le: return Value(x <= y);
@@ -150,12 +195,53 @@ Value BinaryExpr::Eval(Interp& in) const {
       default: res = std::numeric_limits<double>::quiet_NaN(); break;
     }
     if (std::isfinite(res)) return Value(res);
-  } else if (op == BinOp::Add && a.Kind() == ValueKind::String && b.Kind() == ValueKind::String) {
-    a.MutableString() += b.RawString();
-    return a;
+  } else if (op == BinOp::Add && a.Kind() == ValueKind::String && b.Kind() == ValueKind::String &&
+             lShape_ == Shape::Other) {
+    ta.MutableString() += b.RawString();
+    return ta;
   }
   try {
     return Binary(op, a, b);
+  } catch (...) {
+    in.Rethrow(pos);
+  }
+}
+
+bool BinaryExpr::EvalBool(Interp& in) const {
+  switch (op) {
+    case BinOp::Lt:
+    case BinOp::Le:
+    case BinOp::Gt:
+    case BinOp::Ge:
+    case BinOp::Eq:
+    case BinOp::Ne: break;
+    default: return Expr::EvalBool(in);
+  }
+  if (lShape_ != Shape::Other && rShape_ != Shape::Other) {
+    const Value& a = *Operand(in, lShape_, lSlot_, lConst_, nullptr);
+    const Value& b = *Operand(in, rShape_, rSlot_, rConst_, nullptr);
+    if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) return CompareInts(a.RawInt(), b.RawInt());
+  }
+  Value ta = lShape_ == Shape::Other ? l->Eval(in) : Value();
+  const Value& a = *Operand(in, lShape_, lSlot_, lConst_, &ta);
+  Value tb = rShape_ == Shape::Other ? r->Eval(in) : Value();
+  const Value& b = *Operand(in, rShape_, rSlot_, rConst_, &tb);
+  const ValueKind ka = a.Kind(), kb = b.Kind();
+  if ((ka == ValueKind::Integer || ka == ValueKind::Double) && (kb == ValueKind::Integer || kb == ValueKind::Double)) {
+    if (ka == ValueKind::Integer && kb == ValueKind::Integer) return CompareInts(a.RawInt(), b.RawInt());
+    const double x = ka == ValueKind::Double ? a.RawDouble() : static_cast<double>(a.RawInt());
+    const double y = kb == ValueKind::Double ? b.RawDouble() : static_cast<double>(b.RawInt());
+    switch (op) {
+      case BinOp::Lt: return x < y;
+      case BinOp::Le: return x <= y;
+      case BinOp::Gt: return x > y;
+      case BinOp::Ge: return x >= y;
+      case BinOp::Eq: return x == y;
+      default: return x != y;
+    }
+  }
+  try {
+    return Binary(op, a, b).RawBool();
   } catch (...) {
     in.Rethrow(pos);
   }
@@ -230,44 +316,38 @@ void LibVarExpr::Store(Interp& in, Value v) const {
 
 Value CallScriptExpr::Eval(Interp& in) const {
   const Routine& r = *routine;
-  // Small frames live on the C++ stack; larger ones on the heap.
-  constexpr std::size_t kInline = 8;
-  const std::size_t slotCount = r.slotInit.size();
-  Value inlineSlots[kInline];
-  Value* inlineRefs[kInline] = {};
-  std::vector<Value> heapSlots;
-  std::vector<Value*> heapRefs;
-  Value* slots = inlineSlots;
-  Value** refs = nullptr;
-  if (slotCount <= kInline) {
-    for (std::size_t k = 0; k < slotCount; ++k) inlineSlots[k] = r.slotInit[k];
-  } else {
-    heapSlots = r.slotInit;
-    slots = heapSlots.data();
-  }
-  std::vector<std::pair<std::size_t, Value>> temps;  // by-ref arguments without storage
-  const std::size_t n = args.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t slot = k + 1;
-    if (r.params[k].byRef) {
-      if (refs == nullptr) {
-        if (slotCount <= kInline) {
-          refs = inlineRefs;
-        } else {
-          heapRefs.assign(slotCount, nullptr);
-          refs = heapRefs.data();
-        }
+  if (r.fastCall) {
+    // No var parameters and a small frame: slots on the C++ stack, nothing else.
+    constexpr std::size_t kFast = 8;
+    struct Slots {
+      alignas(Value) unsigned char raw[kFast * sizeof(Value)];
+      std::size_t count = 0;
+      Value* data() { return std::launder(reinterpret_cast<Value*>(raw)); }
+      ~Slots() {
+        for (std::size_t k = 0; k < count; ++k) data()[k].~Value();
       }
-      // Array elements go by copy-in/copy-out: the callee may resize the array.
-      Value* a = dynamic_cast<const IndexExpr*>(args[k].get()) ? nullptr : args[k]->Address(in);
-      if (a == nullptr) temps.emplace_back(k, args[k]->Eval(in));
-      refs[slot] = a;
-    } else {
-      slots[slot] = args[k]->Eval(in);
+    } slots;
+    const std::size_t slotCount = r.slotInit.size();
+    const std::size_t argCount = args.size();
+    Value* base = reinterpret_cast<Value*>(slots.raw);
+    // Result, then the arguments (evaluated in the caller's frame), then the locals.
+    new (base) Value(r.slotInit[0]);
+    slots.count = 1;
+    for (std::size_t k = 0; k < argCount; ++k) {
+      new (base + k + 1) Value(args[k]->Eval(in));
+      slots.count = k + 2;
     }
+    for (std::size_t k = argCount + 1; k < slotCount; ++k) {
+      new (base + k) Value(r.slotInit[k]);
+      slots.count = k + 1;
+    }
+    return Enter(in, slots.data(), nullptr);
   }
-  // Temporaries get stable addresses only once the vector is complete.
-  for (auto& t : temps) refs[t.first + 1] = &t.second;
+  return SlowCall(in);
+}
+
+Value CallScriptExpr::Enter(Interp& in, Value* slots, Value** refs) const {
+  const Routine& r = *routine;
   Frame f;
   f.slots = slots;
   f.refs = refs;
@@ -293,19 +373,82 @@ Value CallScriptExpr::Eval(Interp& in) const {
     ~Restore() { in.frame = caller; }
   } restore{in, caller};
   r.body->Exec(in);
-  in.frame = caller;
+  return std::move(slots[0]);
+}
+
+Value CallScriptExpr::SlowCall(Interp& in) const {
+  const Routine& r = *routine;
+  // Small frames live on the C++ stack; larger ones on the heap.
+  constexpr std::size_t kInline = 8;
+  const std::size_t slotCount = r.slotInit.size();
+  // Exactly slotCount values constructed in raw storage, destroyed on any exit.
+  struct InlineSlots {
+    alignas(Value) unsigned char raw[kInline * sizeof(Value)];
+    std::size_t count = 0;
+    Value* data() { return std::launder(reinterpret_cast<Value*>(raw)); }
+    ~InlineSlots() {
+      for (std::size_t k = 0; k < count; ++k) data()[k].~Value();
+    }
+  } inlineSlots;
+  Value* inlineRefs[kInline];
+  std::vector<Value> heapSlots;
+  std::vector<Value*> heapRefs;
+  Value* slots;
+  Value** refs = nullptr;
+  if (slotCount <= kInline) {
+    Value* base = reinterpret_cast<Value*>(inlineSlots.raw);
+    for (std::size_t k = 0; k < slotCount; ++k) {
+      new (base + k) Value(r.slotInit[k]);
+      inlineSlots.count = k + 1;
+    }
+    slots = inlineSlots.data();
+  } else {
+    heapSlots = r.slotInit;
+    slots = heapSlots.data();
+  }
+  std::vector<std::pair<std::size_t, Value>> temps;  // by-ref arguments without storage
+  const std::size_t n = args.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t slot = k + 1;
+    if (r.params[k].byRef) {
+      if (refs == nullptr) {
+        if (slotCount <= kInline) {
+          std::fill(inlineRefs, inlineRefs + kInline, nullptr);
+          refs = inlineRefs;
+        } else {
+          heapRefs.assign(slotCount, nullptr);
+          refs = heapRefs.data();
+        }
+      }
+      // Array elements go by copy-in/copy-out: the callee may resize the array.
+      Value* a = dynamic_cast<const IndexExpr*>(args[k].get()) ? nullptr : args[k]->Address(in);
+      if (a == nullptr) temps.emplace_back(k, args[k]->Eval(in));
+      refs[slot] = a;
+    } else {
+      slots[slot] = args[k]->Eval(in);
+    }
+  }
+  // Temporaries get stable addresses only once the vector is complete.
+  for (auto& t : temps) refs[t.first + 1] = &t.second;
+  Value result = Enter(in, slots, refs);
   for (auto& t : temps) {
     if (args[t.first]->Assignable()) args[t.first]->Store(in, std::move(t.second));
   }
-  return std::move(slots[0]);
+  return result;
 }
 
 Value CallNative(Interp& in, const MethodDef& def, const std::vector<ExprPtr>& argExprs, ObjectRef self,
                  const ClassDef* called) {
-  std::vector<Value> args;
-  args.reserve(argExprs.size());
-  for (const ExprPtr& e : argExprs) args.push_back(e->Eval(in));
-  CallContext ctx(in.engine, std::span<Value>(args), self, called);
+  constexpr std::size_t kInline = 4;
+  Value inlineArgs[kInline];
+  std::vector<Value> heapArgs;
+  Value* args = inlineArgs;
+  if (argExprs.size() > kInline) {
+    heapArgs.resize(argExprs.size());
+    args = heapArgs.data();
+  }
+  for (std::size_t k = 0; k < argExprs.size(); ++k) args[k] = argExprs[k]->Eval(in);
+  CallContext ctx(in.engine, std::span<Value>(args, argExprs.size()), self, called);
   def.fn(ctx);
   for (int pos : def.byRef) {
     const auto k = static_cast<std::size_t>(pos);
@@ -404,6 +547,11 @@ void MemberCallExpr::Store(Interp& in, Value v) const {
 IndexExpr::IndexExpr(Pos p, ExprPtr b, std::vector<ExprPtr> i) : Expr(p), base(std::move(b)), indexes(std::move(i)) {
   baseIsVariable = dynamic_cast<const LocalExpr*>(base.get()) || dynamic_cast<const RefExpr*>(base.get()) ||
                    dynamic_cast<const GlobalExpr*>(base.get()) || dynamic_cast<const OuterExpr*>(base.get());
+  if (auto* loc = dynamic_cast<const LocalExpr*>(base.get())) baseLocal_ = loc->slot;
+  if (auto* ref = dynamic_cast<const RefExpr*>(base.get())) baseRef_ = ref->slot;
+  if (indexes.size() == 1) {
+    if (auto* loc = dynamic_cast<const LocalExpr*>(indexes[0].get())) indexLocal_ = loc->slot;
+  }
   height = base->height + 1;
   for (const ExprPtr& e : indexes) height = std::max(height, e->height + 1);
 }
@@ -411,6 +559,7 @@ IndexExpr::IndexExpr(Pos p, ExprPtr b, std::vector<ExprPtr> i) : Expr(p), base(s
 namespace {
 
 std::int64_t IndexInt(const Value& index) {
+  if (index.Kind() == ValueKind::Integer) return index.RawInt();
   if (index.IsNull()) throw rtl::InvalidVarCast();
   return index.ToInt();
 }
@@ -465,9 +614,15 @@ Value* ElementAddress(Value& array, const Value& index) {
 Value IndexExpr::Eval(Interp& in) const {
   if (indexes.size() == 1 && baseIsVariable) {
     // Read in place: no copy of the whole text or array.
-    const Value idx = indexes[0]->Eval(in);
+    const Value idx = indexLocal_ >= 0 ? in.frame->slots[indexLocal_] : indexes[0]->Eval(in);
+    const Value& b = baseRef_ >= 0 ? *in.frame->refs[baseRef_] : baseLocal_ >= 0 ? in.frame->slots[baseLocal_] : *base->Address(in);
+    if (b.Kind() == ValueKind::Array && idx.Kind() == ValueKind::Integer) {
+      const ArrayBody& a = b.RawArray();
+      const std::uint64_t off = static_cast<std::uint64_t>(idx.RawInt()) - static_cast<std::uint64_t>(a.Low);
+      if (off < a.Items.size()) return a.Items[off];
+    }
     try {
-      return IndexValue(in, *base->Address(in), idx);
+      return IndexValue(in, b, idx);
     } catch (...) {
       in.Rethrow(pos);
     }
@@ -502,6 +657,19 @@ Value* IndexExpr::Address(Interp& in) const {
 }
 
 void IndexExpr::Store(Interp& in, Value v) const {
+  if (indexLocal_ >= 0 && (baseLocal_ >= 0 || baseRef_ >= 0)) {
+    // a[i] := v on a local or var-parameter array with a local index.
+    const Value& idx = in.frame->slots[indexLocal_];
+    Value* t = baseRef_ >= 0 ? in.frame->refs[baseRef_] : &in.frame->slots[baseLocal_];
+    if (t->Kind() == ValueKind::Array && idx.Kind() == ValueKind::Integer) {
+      ArrayBody& a = t->MutableArray();
+      const std::uint64_t off = static_cast<std::uint64_t>(idx.RawInt()) - static_cast<std::uint64_t>(a.Low);
+      if (off < a.Items.size()) {
+        a.Items[off] = std::move(v);
+        return;
+      }
+    }
+  }
   try {
     // Indexes first, then the target's storage (inner indexes run once).
     constexpr std::size_t kInline = 4;

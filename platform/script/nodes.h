@@ -84,9 +84,40 @@ struct LibVarExpr : Expr {
 struct BinaryExpr : Expr {
   BinaryExpr(Pos p, BinOp o, ExprPtr a, ExprPtr b);
   Value Eval(Interp& in) const override;
+  bool EvalBool(Interp& in) const override;
   bool Fold(const std::function<bool(const std::string&, Value&)>& lookup, Value& out) const override;
+  // After resolving: operands that are locals or constants are read in
+  // place instead of through a call (the left one only when the right one
+  // cannot run script code that changes it).
+  void Specialize(bool rightIsFreeOfScriptCalls);
   BinOp op;
   ExprPtr l, r;
+
+ private:
+  enum class Shape : std::uint8_t { Other, Local, Ref, Const };
+  bool CompareInts(std::int64_t x, std::int64_t y) const {
+    switch (op) {
+      case BinOp::Lt: return x < y;
+      case BinOp::Le: return x <= y;
+      case BinOp::Gt: return x > y;
+      case BinOp::Ge: return x >= y;
+      case BinOp::Eq: return x == y;
+      default: return x != y;
+    }
+  }
+  // The operand in place; evaluated stands for Shape::Other.
+  static const Value* Operand(Interp& in, Shape sh, int slot, const Value* constant, const Value* evaluated) {
+    switch (sh) {
+      case Shape::Local: return &in.frame->slots[slot];
+      case Shape::Ref: return in.frame->refs[slot];
+      case Shape::Const: return constant;
+      default: return evaluated;
+    }
+  }
+  Shape lShape_ = Shape::Other, rShape_ = Shape::Other;
+  int lSlot_ = 0, rSlot_ = 0;
+  const Value* lConst_ = nullptr;
+  const Value* rConst_ = nullptr;
 };
 
 struct UnaryExpr : Expr {
@@ -110,6 +141,11 @@ struct CallScriptExpr : Expr {
   const Routine* routine;
   std::vector<ExprPtr> args;
   int hops;  // frames from the caller's up to the callee's parent
+
+ private:
+  Value SlowCall(Interp& in) const;
+  // Runs the body in a new frame over slots; returns Result.
+  Value Enter(Interp& in, Value* slots, Value** refs) const;
 };
 
 // Calls a native routine; self is nil except for class methods.
@@ -159,6 +195,10 @@ struct IndexExpr : Expr {
   ExprPtr base;
   std::vector<ExprPtr> indexes;
   bool baseIsVariable = false;  // base has storage: read elements in place
+
+ private:
+  // Direct reads for the common a[i] with local or var-parameter a and local i.
+  int baseLocal_ = -1, baseRef_ = -1, indexLocal_ = -1;
 };
 
 // Reads and writes of value parts go through these helpers.

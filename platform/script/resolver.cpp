@@ -124,6 +124,9 @@ class Resolver {
     for (auto& n : r.nested) ResolveRoutine(*n);
     ResolveStmt(r.body);
     scopes_.pop_back();
+    bool byRef = false;
+    for (const Param& p : r.params) byRef = byRef || p.byRef;
+    r.fastCall = !byRef && r.slotInit.size() <= 8;
   }
 
   // A variable only the compiler knows about, in the current routine.
@@ -341,6 +344,7 @@ class Resolver {
     if (auto* b = dynamic_cast<BinaryExpr*>(e.get())) {
       b->l = R(std::move(b->l));
       b->r = R(std::move(b->r));
+      b->Specialize(FreeOfScriptCalls(*b->r));
     } else if (auto* u = dynamic_cast<UnaryExpr*>(e.get())) {
       u->e = R(std::move(u->e));
     } else if (auto* i = dynamic_cast<InExpr*>(e.get())) {

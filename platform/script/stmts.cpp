@@ -12,16 +12,7 @@ namespace script {
 
 namespace {
 
-bool Condition(Interp& in, const Expr& e) {
-  const Value v = e.Eval(in);
-  if (v.Kind() == ValueKind::Boolean) return v.RawBool();
-  try {
-    if (v.IsNull()) throw rtl::InvalidVarCast();
-    return v.ToBool();
-  } catch (...) {
-    in.Rethrow(e.pos);
-  }
-}
+bool Condition(Interp& in, const Expr& e) { return e.EvalBool(in); }
 
 Flow RunList(Interp& in, const std::vector<StmtPtr>& list) {
   for (const StmtPtr& s : list) {
@@ -53,6 +44,12 @@ Flow AssignStmt::Exec(Interp& in) const {
     Value* t = target->Address(in);
     if (t->IsString() && r.IsString()) {
       t->MutableString() += r.RawString();
+      return Flow::Normal;
+    }
+    std::int64_t total;
+    if (t->Kind() == ValueKind::Integer && r.Kind() == ValueKind::Integer &&
+        !__builtin_add_overflow(t->RawInt(), r.RawInt(), &total)) {
+      *t = Value(total);
       return Flow::Normal;
     }
     Value res;

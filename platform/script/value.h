@@ -53,18 +53,25 @@ class Value {
     other.kind_ = ValueKind::Unassigned;
     other.u_.i = 0;
   }
+  // Both assignments read the source before releasing the old content,
+  // which may be what holds the source (an element of this array).
   Value& operator=(const Value& other) noexcept {
-    if (this != &other) {
-      Value copy(other);
-      Swap(copy);
-    }
+    const ValueKind k = other.kind_;
+    const Payload p = other.u_;
+    other.Retain();
+    Release();
+    kind_ = k;
+    u_ = p;
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
-    if (this != &other) {
-      Value moved(std::move(other));
-      Swap(moved);
-    }
+    const ValueKind k = other.kind_;
+    const Payload p = other.u_;
+    other.kind_ = ValueKind::Unassigned;
+    other.u_.i = 0;
+    Release();
+    kind_ = k;
+    u_ = p;
     return *this;
   }
   ~Value() { Release(); }
@@ -108,7 +115,7 @@ class Value {
     ArrayBody body;
   };
   bool OnHeap() const { return kind_ == ValueKind::String || kind_ == ValueKind::Array; }
-  void Retain() noexcept {
+  void Retain() const noexcept {
     if (kind_ == ValueKind::String) ++u_.s->refs;
     if (kind_ == ValueKind::Array) ++u_.a->refs;
   }
@@ -116,10 +123,6 @@ class Value {
     if (OnHeap()) ReleaseBody();
   }
   void ReleaseBody() noexcept;
-  void Swap(Value& other) noexcept {
-    std::swap(kind_, other.kind_);
-    std::swap(u_, other.u_);
-  }
 
   ValueKind kind_ = ValueKind::Unassigned;
   union Payload {

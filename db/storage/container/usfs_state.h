@@ -1,10 +1,12 @@
 // Process-wide values of the single-file container, gathered in one state
 // object so tests can reset them: the extent size the file systems choose,
-// the key text of the password question, and the write-fault hook that the
-// failure and crash tests use to break disk writes at a chosen moment.
+// the key text of the password question, the write-fault hook that the
+// failure and crash tests use to break disk writes at a chosen moment, and
+// the password-prompt hook the application installs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace usfs {
@@ -27,6 +29,9 @@ struct TContainerState {
   int CurrentExtentPageCount = 8;            // pages per extent of new containers
   std::string PasswordQuestionKey = "Tq7!mRw%2Lp#9xZ=k";  // key text of the question field
   TWriteFaultHook WriteFault;
+  // Asks for the password of a file inside a container (file name, password
+  // to edit); false = cancelled. Unset: every prompt counts as cancelled.
+  std::function<bool(const std::string& fileName, std::string& password)> PasswordPrompt;
 };
 
 TContainerState& State();

@@ -1,0 +1,21 @@
+// CheckContainer: a full consistency check of a container, opened read-only.
+// Faults are what a crash must never leave behind (cross-linked or free
+// pages in use, broken chains, bad folders, duplicate names); pages marked
+// in use that nothing owns are leaks, counted but not faults.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace usfs {
+
+struct TCheckResult {
+  std::vector<std::string> Faults;  // one line each, Windows-1252
+  int LeakedPages = 0;
+  bool Ok() const { return Faults.empty(); }
+};
+
+TCheckResult CheckContainer(const std::string& fileName, std::string_view password, bool inMemory = false);
+
+}  // namespace usfs

@@ -1,0 +1,167 @@
+// The container's directory: 512-byte items (files and folders) kept whole
+// in memory with two sorted indexes, by folded name and by parent folder,
+// and written through to a chain of directory pages on every change.
+//
+// Directory item (512 bytes, little-endian; its number is its slot):
+//    0   4  FirstMapPageNo  int32, first page-map page; -1 = no pages
+//    4   8  Size            int64
+//   12   8  CreationTime    FILETIME (UTC)    20  8  LastWriteTime   28  8  LastAccessTime
+//   36   4  Attributes      0x10 for folders  40  4  ParentID (-1 = root)
+//   44   4  reserved        48 172 PasswordBlock (zeros without a password)
+//  220   1  IsDirectory    221  1  Deleted    222  1  HasPassword    223 1 reserved
+//  224 260  Name, zero-terminated, at most 259 characters        484 28 reserved
+// A directory page holds ItemsPerPage = PageDataSize div 512 items as its
+// data (page type 1, the header's encryption, checksum type 0); page k holds
+// items k * ItemsPerPage onward. The file header's DIRPageCount and
+// DIRItemCount say how much of the chain counts, so the header is the commit
+// point of every new item or page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/storage/container/free_space.h"
+#include "db/storage/container/page_file.h"
+#include "db/storage/container/password_block.h"
+#include "db/storage/container/usfs_arrays.h"
+
+namespace usfs {
+
+inline constexpr int kDirItemSize = 512;
+inline constexpr int kMaxItemName = 259;
+inline constexpr std::int32_t kDirectoryAttr = 0x10;
+inline constexpr int kErrNoPage = -17;  // no page could be obtained
+
+struct TDirItem {
+  std::int32_t FirstMapPageNo = -1;
+  std::int64_t Size = 0;
+  std::int64_t CreationTime = 0;
+  std::int64_t LastWriteTime = 0;
+  std::int64_t LastAccessTime = 0;
+  std::int32_t Attributes = 0;
+  std::int32_t ParentID = -1;
+  TPasswordBlock PasswordBlock{};
+  std::uint8_t IsDirectory = 0;
+  std::uint8_t Deleted = 0;
+  std::uint8_t HasPassword = 0;
+  std::string Name;
+
+  void Serialize(std::uint8_t* out) const;  // 512 bytes
+  static TDirItem Parse(const std::uint8_t* in);
+};
+
+// What an enumeration returns for an item.
+struct TFindData {
+  std::int32_t Attributes = 0;
+  std::int64_t CreationTime = 0, LastAccessTime = 0, LastWriteTime = 0;
+  std::uint32_t SizeHigh = 0, SizeLow = 0;
+  std::string Name;
+};
+
+struct TSearchRec {
+  std::int32_t Time = 0;  // DOS date and time of the local LastWriteTime
+  std::int32_t Size = 0;  // low 32 bits of the size
+  std::int32_t Attr = 0;
+  std::string Name;
+  std::int32_t ExcludeAttr = 0;
+  int FindHandle = -1;  // slot of the enumeration, -1 = none
+  TFindData FindData;
+};
+
+// Splits at the last separator: folder part ("\" for a leading one) and
+// name; a trailing separator is dropped. False without a separator.
+bool SplitPath(std::string_view path, std::string& folder, std::string& name);
+// Wildcards * and ?; "*.*" matches everything.
+bool MatchMask(std::string_view name, std::string_view mask, bool ignoreCase);
+
+class TDIRArray {
+ public:
+  explicit TDIRArray(int itemsPerPage);
+
+  int ItemTotal() const { return static_cast<int>(items_.size()); }
+  int LiveCount() const { return liveCount_; }
+  int Capacity() const { return capacity_; }
+  const TIntegerArray& NameIndex() const { return nameIndex_; }
+  const TIntegerArray& ParentIndex() const { return parentIndex_; }
+
+  void SetSize(int n);
+  void Add(const TDirItem& item);
+  void UpdateItem(const TDirItem& item, int itemNo);
+  const TDirItem& ReadItem(int itemNo) const;
+  // Lookup: first index position with the key's name (or parent), -1 when
+  // none. ForInsert: a position that keeps the index sorted.
+  int Find(const TDirItem& key, bool byName, bool forInsert) const;
+  // Item number of a path from folder base: -1 root, -2 / -3 not found.
+  int FindPath(std::string_view path, int base) const;
+
+  int FindFirst(std::string_view mask, std::int32_t attr, int base, TSearchRec& rec);
+  int FindNext(TSearchRec& rec);
+  void FindClose(TSearchRec& rec);
+  void FillSearchRec(int itemNo, TSearchRec& rec) const;
+
+ private:
+  int FindInIndex(const TIntegerArray& index, const TDirItem& key, bool byName, bool forInsert) const;
+  int PositionOf(const TIntegerArray& index, const TDirItem& key, bool byName, int itemNo) const;
+
+  int itemsPerPage_;
+  int capacity_ = 0;
+  int step_;
+  std::vector<TDirItem> items_;
+  int liveCount_ = 0;
+  TIntegerArray nameIndex_;
+  TIntegerArray parentIndex_;
+  std::vector<std::optional<TIntegerArray>> findLists_;
+};
+
+class TDIRManager {
+ public:
+  // Loads the directory of the container.
+  TDIRManager(TPageFileManager& pageManager, TFreeSpaceManager& freeSpace);
+
+  void Load();
+  bool AddItem(const TDirItem& item);
+  // Rewrites item n and its directory page.
+  void WriteItem(int itemNo, const TDirItem& item);
+  int CreateItem(std::string_view path, std::string_view password, std::string_view question,
+                 std::string_view answer);
+  int OpenItem(std::string_view path, std::string_view password, std::string& fileKey);
+  void CloseItem(int itemNo);
+  int OpenCount(int itemNo) const;
+  bool CheckItemPassword(std::string_view path, std::string_view password) const;
+
+  bool RenameItem(std::string_view oldPath, std::string_view newPath);
+  int FindFirst(std::string_view mask, std::int32_t attr, TSearchRec& rec);
+  int FindNext(TSearchRec& rec) { return items_.FindNext(rec); }
+  void FindClose(TSearchRec& rec) { items_.FindClose(rec); }
+  bool CreateDirectory(std::string_view path);
+  bool ForceDirectories(std::string_view path);
+  bool DirectoryExists(std::string_view path);
+
+  int FindPath(std::string_view path) const { return items_.FindPath(path, CurrentDir); }
+  const TDIRArray& Items() const { return items_; }
+  const TIntegerArray& DIRPageMap() const { return dirPageMap_; }
+  int ItemsPerPage() const { return itemsPerPage_; }
+  int PageBytes() const { return pageBytes_; }
+
+  int LastError = 0;
+  const int CurrentDir = -1;  // relative paths start at the root
+
+ private:
+  void WriteDirPage(int pageIndex, bool readHeader, const char* where);
+  int ParentOf(std::string_view path, std::string& name) const;
+
+  TPageFileManager& pm_;
+  TFreeSpaceManager& fs_;
+  int itemsPerPage_;
+  int pageBytes_;
+  TDIRArray items_;
+  TIntegerArray dirPageMap_;
+  std::vector<int> openCounts_;
+};
+
+}  // namespace usfs

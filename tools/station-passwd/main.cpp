@@ -1,0 +1,138 @@
+// station-passwd <program folder> admin|loeschen [--empty]
+//
+// Sets the administration or deletion password of the installation in
+// <program folder> (its Config/VELMORAN.INI) the way the password form does:
+// the salted hash key is written and the old checksum key removed, under the
+// settings file's lock. The password is read from standard input: asked twice
+// without echo on a terminal, else the first line. --empty sets the empty
+// password (an empty entry then grants the right). Prints nothing on success;
+// exits 1 with a message on stderr otherwise.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "kxlib/ini_file.h"
+#include "kxlib/kx_state.h"
+#include "kxlib/rights.h"
+#include "kxlib/settings.h"
+#include "rtl/encoding.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: station-passwd <program folder> admin|loeschen [--empty]";
+
+int Fail(const std::string& message) {
+  const std::string line = "station-passwd: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return 1;
+}
+
+// One line of fd without its line end; nullopt at end of input before any byte.
+std::optional<std::string> ReadLine(int fd) {
+  std::string line;
+  bool any = false;
+  char c = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    line += c;
+  }
+  if (!any) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Asks on the terminal with echo off.
+std::optional<std::string> AskHidden(const char* prompt) {
+  std::fputs(prompt, stderr);
+  std::fflush(stderr);
+  termios saved{};
+  const bool haveTerm = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (haveTerm) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::optional<std::string> line = ReadLine(STDIN_FILENO);
+  if (haveTerm) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  std::fputs("\n", stderr);
+  return line;
+}
+
+// The new password as typed (UTF-8 or Windows-1252 bytes); nullopt with a message.
+std::optional<std::string> ReadPassword(std::string& error) {
+  if (::isatty(STDIN_FILENO)) {
+    const std::optional<std::string> first = AskHidden("New password: ");
+    const std::optional<std::string> second = first ? AskHidden("Repeat password: ") : std::nullopt;
+    if (!first || !second) {
+      error = "no password given";
+      return std::nullopt;
+    }
+    if (*first != *second) {
+      error = "the two entries differ";
+      return std::nullopt;
+    }
+    return first;
+  }
+  std::optional<std::string> line = ReadLine(STDIN_FILENO);
+  if (!line) error = "no password given";
+  return line;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return Fail(kUsage);
+  const std::string_view which = argv[2];
+  if (which != "admin" && which != "loeschen") return Fail(kUsage);
+  const bool empty = argc == 4;
+  if (empty && std::string_view(argv[3]) != "--empty") return Fail(kUsage);
+
+  std::string folder = argv[1];
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+    return Fail(folder + ": no such program folder");
+  const std::filesystem::path config = std::filesystem::path(folder) / "Config";
+  std::filesystem::create_directories(config, ec);
+  if (ec) return Fail(config.string() + ": " + ec.message());
+
+  std::string password;
+  if (!empty) {
+    std::string error;
+    const std::optional<std::string> typed = ReadPassword(error);
+    if (!typed) return Fail(error);
+    password = kx::IniFile::DecodeFileBytes(*typed);
+    if (kx::NormalizePassword(password).empty())
+      return Fail("the password is empty; use --empty to set an empty password");
+  }
+
+  kx::Folders& path = kx::State().Path;
+  path.AppPath = rtl::utf8ToCp1252(folder);
+  path.Configpath = path.AppPath + "/Config";
+  path.DORUZEIniFilename = path.Configpath + "/VELMORAN.INI";
+  const kx::PasswordRight right =
+      which == "admin" ? kx::PasswordRight::Admin : kx::PasswordRight::Loeschen;
+  if (!kx::SetPassword(right, password))
+    return Fail((config / "VELMORAN.INI").string() + ": cannot be written");
+  kx::State().Settings.File.reset();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    return Fail(rtl::cp1252ToUtf8(e.what()));
+  }
+}
