@@ -4,13 +4,15 @@
 // is timed in-process; /usr/bin/python3 and lua5.4 time their own work and
 // print "<program> <result> <seconds>". The results must agree; the
 // ratios ours/CPython and ours/Lua are printed per program, then whether
-// the goal (no slower than CPython on each program) is met. Every side
-// reports the best of five runs, which keeps machine noise out.
+// the goal (no slower than CPython on each program) is met.
+// Every side measures processor time (not wall time, which other load on
+// the machine inflates) and reports its best run; the three sides take
+// turns over several rounds, so a busy spell cannot favour one of them.
 #include <array>
-#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -28,8 +30,10 @@ struct Measure {
 };
 
 const char* const kPrograms[] = {"fib", "string", "quicksort", "floatloop"};
-// Each language runs each program this often and reports its best time.
-constexpr int kRuns = 5;
+// Rounds of ours, CPython and Lua in turn; in each round every side runs
+// every program kRuns times. The best time over all rounds counts.
+constexpr int kRounds = 3;
+constexpr int kRuns = 2;
 
 const char* kPascal = R"(
 function Fib(n: Integer): Integer;
@@ -121,12 +125,13 @@ def float_loop():
     for i in range(1, 2000001):
         x = x + i * 0.5 - x * 0.000001
     return x
+runs = int(sys.argv[1])
 for name, fn in (('fib', lambda: fib(27)), ('string', string_build), ('quicksort', sort), ('floatloop', float_loop)):
     best = None
-    for _ in range(5):
-        t = time.perf_counter()
+    for _ in range(runs):
+        t = time.process_time()
         r = fn()
-        d = time.perf_counter() - t
+        d = time.process_time() - t
         best = d if best is None or d < best else best
     print(name, repr(float(r)), best)
 )";
@@ -170,10 +175,11 @@ local function float_loop()
   for i = 1, 2000000 do x = x + i * 0.5 - x * 0.000001 end
   return x
 end
+local runs = tonumber(arg[1])
 local progs = {{'fib', function() return fib(27) end}, {'string', string_build}, {'quicksort', sort}, {'floatloop', float_loop}}
 for _, p in ipairs(progs) do
   local best, r
-  for _ = 1, 5 do
+  for _ = 1, runs do
     local t = os.clock()
     r = p[2]()
     local d = os.clock() - t
@@ -188,67 +194,74 @@ bool ParseDouble(std::string_view s, double& out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// Runs an interpreter on a script file and reads "<name> <result> <seconds>" lines.
-std::map<std::string, Measure> RunExternal(const std::string& command, const std::string& file, const char* source) {
-  std::map<std::string, Measure> out;
+// Keeps the faster of two measures of one program (results must not change).
+void KeepBest(Measure& best, const Measure& m) {
+  if (!m.ok) return;
+  if (!best.ok || m.seconds < best.seconds) best = m;
+}
+
+// Runs an interpreter on a script file (argument: runs per program) and
+// reads its "<name> <result> <seconds>" lines into best.
+void RunExternal(const std::string& command, const std::string& file, const char* source,
+                 std::map<std::string, Measure>& best) {
   {
     std::ofstream f(file);
     f << source;
   }
-  std::FILE* p = popen((command + " " + file + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 512> buf{};
-  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) {
-    std::string line(buf.data());
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= line.size(); ++k) {
-      if (k == line.size() || line[k] == ' ' || line[k] == '\t') {
-        if (k > start) parts.push_back(line.substr(start, k - start));
-        start = k + 1;
+  std::FILE* p = popen((command + " " + file + " " + std::to_string(kRuns) + " 2>/dev/null").c_str(), "r");
+  if (p != nullptr) {
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) {
+      std::string line(buf.data());
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      std::vector<std::string> parts;
+      std::size_t start = 0;
+      for (std::size_t k = 0; k <= line.size(); ++k) {
+        if (k == line.size() || line[k] == ' ' || line[k] == '\t') {
+          if (k > start) parts.push_back(line.substr(start, k - start));
+          start = k + 1;
+        }
+      }
+      Measure m;
+      if (parts.size() == 3 && ParseDouble(parts[1], m.result) && ParseDouble(parts[2], m.seconds)) {
+        m.ok = true;
+        KeepBest(best[parts[0]], m);
       }
     }
-    Measure m;
-    if (parts.size() == 3 && ParseDouble(parts[1], m.result) && ParseDouble(parts[2], m.seconds)) {
-      m.ok = true;
-      out[parts[0]] = m;
-    }
+    pclose(p);
   }
-  pclose(p);
   std::remove(file.c_str());
-  return out;
 }
 
-std::map<std::string, Measure> RunOurs() {
-  std::map<std::string, Measure> out;
-  script::PascalEngine engine;
-  engine.SetSourceCode(kPascal);
-  engine.Compile();
-  const std::pair<const char*, const char*> routines[] = {
-      {"fib", "Fib"}, {"string", "StringBuild"}, {"quicksort", "Sort"}, {"floatloop", "FloatLoop"}};
-  // One untimed pass first, so the timed runs start on a warm machine.
-  for (const auto& [name, routine] : routines) {
-    std::vector<script::Value> args;
-    if (std::string_view(name) == "fib") args.emplace_back(std::int64_t{27});
-    engine.ExecuteSubroutine(routine, args);
-  }
-  for (const auto& [name, routine] : routines) {
-    std::vector<script::Value> args;
-    if (std::string_view(name) == "fib") args.emplace_back(std::int64_t{27});
-    Measure m;
+// Processor time of this process in seconds.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+const std::pair<const char*, const char*> kRoutines[] = {
+    {"fib", "Fib"}, {"string", "StringBuild"}, {"quicksort", "Sort"}, {"floatloop", "FloatLoop"}};
+
+std::vector<script::Value> ArgsOf(std::string_view program) {
+  std::vector<script::Value> args;
+  if (program == "fib") args.emplace_back(std::int64_t{27});
+  return args;
+}
+
+void RunOurs(script::PascalEngine& engine, std::map<std::string, Measure>& best) {
+  for (const auto& [name, routine] : kRoutines) {
+    const std::vector<script::Value> args = ArgsOf(name);
     for (int run = 0; run < kRuns; ++run) {
-      const auto t0 = std::chrono::steady_clock::now();
+      Measure m;
+      const double t0 = CpuSeconds();
       const script::Value r = engine.ExecuteSubroutine(routine, args);
-      const auto t1 = std::chrono::steady_clock::now();
-      const double seconds = std::chrono::duration<double>(t1 - t0).count();
-      if (!m.ok || seconds < m.seconds) m.seconds = seconds;
+      m.seconds = CpuSeconds() - t0;
       m.result = r.ToDouble();
       m.ok = true;
+      KeepBest(best[name], m);
     }
-    out[name] = m;
   }
-  return out;
 }
 
 bool Agree(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a)); }
@@ -257,9 +270,17 @@ bool Agree(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0,
 
 int main() {
   script::RegisterPlatformImports();
-  const auto ours = RunOurs();
-  const auto python = RunExternal("/usr/bin/python3", "/tmp/bench_script_py.py", kPython);
-  const auto lua = RunExternal("lua5.4", "/tmp/bench_script_lua.lua", kLua);
+  script::PascalEngine engine;
+  engine.SetSourceCode(kPascal);
+  engine.Compile();
+  // One untimed pass first, so the timed runs start on a warm machine.
+  for (const auto& [name, routine] : kRoutines) engine.ExecuteSubroutine(routine, ArgsOf(name));
+  std::map<std::string, Measure> ours, python, lua;
+  for (int round = 0; round < kRounds; ++round) {
+    RunOurs(engine, ours);
+    RunExternal("/usr/bin/python3", "/tmp/bench_script_py.py", kPython, python);
+    RunExternal("lua5.4", "/tmp/bench_script_lua.lua", kLua, lua);
+  }
   bool allAgree = true;
   std::string slower;
   std::printf("%-10s %10s %10s %10s %12s %10s\n", "program", "ours s", "python s", "lua s", "ours/python", "ours/lua");
@@ -269,6 +290,10 @@ int main() {
     const auto lu = lua.find(name);
     const bool havePy = py != python.end();
     const bool haveLua = lu != lua.end();
+    if (!havePy || !haveLua) {
+      allAgree = false;
+      std::printf("%s: no result from %s\n", name, !havePy ? "/usr/bin/python3" : "lua5.4");
+    }
     if ((havePy && !Agree(o.result, py->second.result)) || (haveLua && !Agree(o.result, lu->second.result))) {
       allAgree = false;
       std::printf("%s: results differ (ours %.17g)\n", name, o.result);

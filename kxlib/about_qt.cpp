@@ -29,7 +29,8 @@ QFont SansPixels(int pixels, bool bold) {
 
 }  // namespace
 
-THoverLabel::THoverLabel(QWidget* parent) : QLabel(parent) {
+THoverLabel::THoverLabel(QWidget* parent, bool tracksHover)
+    : QLabel(parent), tracksHover_(tracksHover) {
   setAlignment(Qt::AlignCenter);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -45,12 +46,12 @@ void THoverLabel::SetTextColour(QPalette::ColorRole systemRole) {
 }
 
 void THoverLabel::enterEvent(QEnterEvent* event) {
-  SetTextColour(QPalette::Highlight);
+  if (tracksHover_) SetTextColour(QPalette::Highlight);
   QLabel::enterEvent(event);
 }
 
 void THoverLabel::leaveEvent(QEvent* event) {
-  SetTextColour(QPalette::WindowText);
+  if (tracksHover_) SetTextColour(QPalette::WindowText);
   QLabel::leaveEvent(event);
 }
 
@@ -70,14 +71,14 @@ TAboutVelmoranForm::TAboutVelmoranForm(QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
 
-  Produktlabel = new THoverLabel(this);
+  Produktlabel = new THoverLabel(this, true);
   Produktlabel->setObjectName(QStringLiteral("Produktlabel"));
   Produktlabel->setFixedHeight(42);
   Produktlabel->setWordWrap(true);
   Produktlabel->setFont(SansPixels(16, true));
   Produktlabel->setCursor(Qt::PointingHandCursor);
 
-  VersionLabel = new THoverLabel(this);
+  VersionLabel = new THoverLabel(this, false);
   VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
   VersionLabel->setMinimumHeight(21);
   VersionLabel->setFont(SansPixels(11, false));

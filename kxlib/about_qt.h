@@ -9,12 +9,13 @@
 
 namespace kx {
 
-// A label that reports clicks and shows the highlight colour while hovered.
+// A label that reports clicks; with hover tracking it shows the highlight
+// colour while the mouse is over it.
 class THoverLabel : public QLabel {
   Q_OBJECT
 
  public:
-  explicit THoverLabel(QWidget* parent);
+  THoverLabel(QWidget* parent, bool tracksHover);
 
  signals:
   void clicked();
@@ -26,6 +27,7 @@ class THoverLabel : public QLabel {
 
  private:
   void SetTextColour(QPalette::ColorRole systemRole);
+  bool tracksHover_;
 };
 
 class TAboutVelmoranForm : public QDialog {

@@ -91,8 +91,9 @@ std::string LogZeit(rtl::TDateTime time);
 bool LogTimerTick();
 // Program end: destroys the log object (queue written, closing line).
 void FinalizeLogging();
-// Marks a settings key whose value the daily copy writes as "***".
-// AdminPasswort, LoeschenPasswort and their hash keys in PROGRAMM always are.
+// Marks a settings key whose value the daily copy writes as "***"; the coded
+// password routines of the settings mark theirs. AdminPasswort,
+// LoeschenPasswort and their hash keys in PROGRAMM always are masked.
 void NoteSecretSettingsKey(std::string_view section, std::string_view key);
 
 }  // namespace kx

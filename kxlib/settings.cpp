@@ -267,6 +267,7 @@ std::string ReadKXSIniList(std::string_view section, std::string_view key,
 std::string ReadKXSIniPassword(std::string_view section, std::string_view key,
                                std::string_view defaultValue) {
   const std::string upper = rtl::UpperCase(section);
+  NoteSecretSettingsKey(upper, key);  // masked in the log's daily settings copy
   MainStore store;
   const std::optional<std::string> read = store.Find(upper, key);
   const std::string stored = read.value_or(std::string(defaultValue));
@@ -297,6 +298,7 @@ bool WriteKXSIniFloat(std::string_view section, std::string_view key, double val
 }
 
 bool WriteKXSIniPassword(std::string_view section, std::string_view key, std::string_view value) {
+  NoteSecretSettingsKey(section, key);
   return WriteMain(section, key, EncodeIniPassword(value));
 }
 

@@ -1,6 +1,12 @@
 // The storage engine's state object and its reset.
 #include "db/storage/engine_state.h"
 
+#include <unistd.h>
+
+#include <chrono>
+
+#include "db/storage/pfs_manager.h"
+
 namespace db {
 
 EngineState::EngineState() {
@@ -11,9 +17,20 @@ EngineState::EngineState() {
     CollationUpper[code] = (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : code;
   }
   UseCollationTables = true;
+  MillisecondClock = [] {
+    using namespace std::chrono;
+    return static_cast<std::int64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  };
+  AvailableMemory = [] {
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                                     : std::uint64_t{0};
+  };
 }
 
-EngineState::~EngineState() = default;
+// The registry goes first: freeing file systems may still notify errors.
+EngineState::~EngineState() { PFSManager.reset(); }
 
 namespace {
 std::unique_ptr<EngineState>& Holder() {
@@ -25,5 +42,15 @@ std::unique_ptr<EngineState>& Holder() {
 EngineState& State() { return *Holder(); }
 
 void ResetState() { Holder() = std::make_unique<EngineState>(); }
+
+void StartEngine() {
+  if (!State().PFSManager) State().PFSManager = std::make_unique<TPFSManager>();
+}
+
+void EndEngine() { State().PFSManager.reset(); }
+
+void NotifyError(const std::string& message) {
+  if (State().ErrorNotice) State().ErrorNotice(message);
+}
 
 }  // namespace db

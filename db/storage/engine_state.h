@@ -1,18 +1,27 @@
 // The storage engine's process-wide state: the collation tables built by
 // InitCollation, the collators for wide texts and the engine's random
 // generator. One object, built explicitly at start-up; tests reset it and
-// initialise it again with a pinned locale. Later engine-wide items join it.
+// initialise it again with a pinned locale. Later engine-wide items join it:
+// the file-system registry (made by StartEngine, freed by EndEngine), the
+// list of open tables' data managers with its lock, the error-notice hook,
+// and the injectable clock and memory probe.
 #pragma once
 
 #include <unicode/coll.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace db {
+
+class TPFSManager;
+class TUlvoDataManager;
 
 struct EngineState {
   EngineState();
@@ -28,11 +37,27 @@ struct EngineState {
   std::unique_ptr<icu::Collator> WideCollator;        // wide texts, case-sensitive (tertiary)
   std::unique_ptr<icu::Collator> WideCollatorNoCase;  // wide texts, ignoring case (secondary)
   std::mt19937 Random;                                // the engine's pseudo-random generator
+
+  std::unique_ptr<TPFSManager> PFSManager;            // file-system registry; null outside start..end
+  std::vector<TUlvoDataManager*> DataManagers;        // storage of the open tables, not owned
+  std::recursive_mutex DataManagerListLock;           // guards DataManagers
+  bool DesignTimeMode = false;                        // no form designer: stays false
+  // Told of failures that have no caller to raise to (message text).
+  std::function<void(const std::string& message)> ErrorNotice;
+  std::function<std::int64_t()> MillisecondClock;     // milliseconds of a steady clock
+  std::function<std::uint64_t()> AvailableMemory;     // bytes of memory still available
 };
 
 EngineState& State();
 // Back to a freshly built state: identity tables (byte order) until
 // InitCollation runs again, the random generator at its default seed.
 void ResetState();
+
+// The engine's explicit start and end: the registry is made and freed
+// (freeing it frees every file system no file holds any more).
+void StartEngine();
+void EndEngine();
+// Passes the message to ErrorNotice when one is installed.
+void NotifyError(const std::string& message);
 
 }  // namespace db

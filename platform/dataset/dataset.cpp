@@ -51,7 +51,7 @@ void TDataSet::SetActive(bool value) {
     state_ = dsInactive;
     SetState(dsBrowse);
     DoEvent(AfterOpen);
-    if (!IsEmpty()) DoEvent(AfterScroll);
+    if (!IsEmpty()) DoAfterScroll();
   } else {
     DoEvent(BeforeClose);
     SetState(dsInactive);
@@ -245,26 +245,26 @@ void TDataSet::Resync(TResyncModes mode) {
 
 void TDataSet::First() {
   CheckBrowseMode();
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   ClearBuffers();
   InternalFirst();
   GetNextRecord();
   bof_ = true;
   eof_ = recordCount_ == 0;
   DataEvent(deDataSetChange);
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 void TDataSet::Last() {
   CheckBrowseMode();
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   ClearBuffers();
   InternalLast();
   GetPriorRecord();
   eof_ = true;
   bof_ = recordCount_ == 0;
   DataEvent(deDataSetChange);
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 int TDataSet::MoveBy(int distance) {
@@ -272,7 +272,7 @@ int TDataSet::MoveBy(int distance) {
   int moved = 0;
   if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
     bof_ = eof_ = false;
-    DoEvent(BeforeScroll);
+    DoBeforeScroll();
     if (distance > 0) {
       while (moved < distance) {
         if (!GetNextRecord()) {
@@ -292,17 +292,17 @@ int TDataSet::MoveBy(int distance) {
     }
     if (moved != 0)
       DataEvent(deDataSetScroll, nullptr, moved);
-    DoEvent(AfterScroll);
+    DoAfterScroll();
   }
   return moved;
 }
 
 void TDataSet::ScrollTo(const std::function<void()>& position) {
   CheckBrowseMode();
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   position();
   Resync({rmExact, rmCenter});
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 void TDataSet::Refresh() {
@@ -392,12 +392,12 @@ void TDataSet::Insert() {
   CheckBrowseMode();
   CheckCanModify();
   DoEvent(BeforeInsert);
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   PrepareInsertBuffer(false);
   InternalInsert();
   SetState(dsInsert);
   try {
-    DoEvent(OnNewRecord);
+    DoOnNewRecord();
   } catch (...) {
     UpdateCursorPos();
     SetState(dsBrowse);
@@ -407,19 +407,19 @@ void TDataSet::Insert() {
   modified_ = false;
   DataEvent(deDataSetChange);
   DoEvent(AfterInsert);
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 void TDataSet::Append() {
   CheckBrowseMode();
   CheckCanModify();
   DoEvent(BeforeInsert);
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   PrepareInsertBuffer(true);
   InternalInsert();
   SetState(dsInsert);
   try {
-    DoEvent(OnNewRecord);
+    DoOnNewRecord();
   } catch (...) {
     UpdateCursorPos();
     SetState(dsBrowse);
@@ -429,14 +429,14 @@ void TDataSet::Append() {
   modified_ = false;
   DataEvent(deDataSetChange);
   DoEvent(AfterInsert);
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 void TDataSet::AddRecord(const std::vector<rtl::Variant>& values, bool append) {
   CheckBrowseMode();
   CheckCanModify();
   DoEvent(BeforeInsert);
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   PrepareInsertBuffer(append);
   SetState(dsInsert);
   try {
@@ -459,7 +459,7 @@ void TDataSet::AddRecord(const std::vector<rtl::Variant>& values, bool append) {
   SetState(dsBrowse);
   Resync({});
   DoEvent(AfterInsert);
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 void TDataSet::InternalPost() { CheckRequiredFields(); }
@@ -504,12 +504,12 @@ void TDataSet::Delete() {
   CheckCanModify();
   DataEvent(deCheckBrowseMode);
   DoEvent(BeforeDelete);
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   CheckOperation([this] { InternalDelete(); }, OnDeleteError);
   SetState(dsBrowse);
   Resync({});
   DoEvent(AfterDelete);
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 // --- bookmarks --------------------------------------------------------------
@@ -527,14 +527,15 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   if (bookmark.empty()) return;
   CheckBrowseMode();
   if (bookmark.size() != static_cast<std::size_t>(bookmarkSize_)) DatabaseError(msg::SRecordNotFound, this);
-  DoEvent(BeforeScroll);
+  DoBeforeScroll();
   InternalGotoBookmark(bookmark.data());
   Resync({rmExact, rmCenter});
-  DoEvent(AfterScroll);
+  DoAfterScroll();
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
-  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? -1 : 1);
+  // A bookmark sorts before none.
+  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? 1 : -1);
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -555,17 +556,7 @@ bool TDataSet::FindRecord(bool, bool) {
   return false;
 }
 
-void TDataSet::SetFiltered(bool value) {
-  if (Active()) {
-    CheckBrowseMode();
-    if (filtered_ != value) {
-      filtered_ = value;
-      First();
-    }
-  } else {
-    filtered_ = value;
-  }
-}
+void TDataSet::SetFiltered(bool value) { filtered_ = value; }
 
 std::vector<TField*> TDataSet::GetFieldList(std::string_view fieldNames) {
   std::vector<TField*> list;
@@ -576,6 +567,8 @@ std::vector<TField*> TDataSet::GetFieldList(std::string_view fieldNames) {
 int TDataSet::PSExecuteStatement(std::string_view, const TParams&, std::unique_ptr<TDataSet>*) {
   return 0;
 }
+
+void TDataSet::PSExecute() { DatabaseError(msg::SProviderExecuteNotSupported, this); }
 
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField&, TBlobStreamMode) { return nullptr; }
 
@@ -708,7 +701,7 @@ void TDataSet::SetCalcFieldData(TField& field, const void* buffer) {
 void TDataSet::DataEvent(TDataEvent event, TField* field, int info) {
   if (event == deFieldChange && field != nullptr) {
     if (field->FieldKind == fkData || field->FieldKind == fkInternalCalc) modified_ = true;
-    if (state_ != dsSetKey && state_ != dsCalcFields && field->FieldKind == fkData)
+    if (AutoCalcFields && state_ != dsSetKey && state_ != dsCalcFields && field->FieldKind == fkData)
       GetCalcFields(ActiveBuffer());
   }
   if (disableCount_ > 0 && event != deCheckBrowseMode && event != deUpdateRecord) return;

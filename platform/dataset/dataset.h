@@ -110,6 +110,10 @@ class TDataSet : public TComponent {
   virtual rtl::Variant Lookup(std::string_view keyFields, const std::vector<rtl::Variant>& keyValues,
                               std::string_view resultFields);
 
+  // Recompute calculated fields on every field change while editing
+  // (otherwise only when a record is fetched).
+  bool AutoCalcFields = true;
+
   // Data-aware controls.
   void DisableControls();
   void EnableControls();
@@ -128,14 +132,16 @@ class TDataSet : public TComponent {
   bool IsLinkedTo(const TDataSource* source) const;
   virtual TDataSource* GetMasterSource() { return nullptr; }
 
-  // Calculated-field storage used by TField.
+  // The framework's store of calculated and lookup fields (a flag byte and
+  // the native form per field, one area per record buffer); GetFieldData and
+  // SetFieldData of a subclass that keeps no such area of its own use these.
   bool GetCalcFieldData(const TField& field, void* buffer);
   void SetCalcFieldData(TField& field, const void* buffer);
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
   void AddOwnedField(std::unique_ptr<TField> field);
 
-  // Field data in native form (see field.h); hooks of the subclass.
+  // Field data in native form (see field.h), for every field kind; hooks of the subclass.
   virtual bool GetFieldData(TField& field, void* buffer) = 0;
   virtual void SetFieldData(TField& field, const void* buffer) = 0;
   virtual std::unique_ptr<TStream> CreateBlobStream(TField& field, TBlobStreamMode mode);
@@ -155,6 +161,13 @@ class TDataSet : public TComponent {
   virtual void PSReset() {}
   virtual void PSStartTransaction() {}
   virtual bool PSUpdateRecord(TUpdateKind, TDataSet&) { return false; }
+  // Command-based providers (queries) answer these; a plain dataset has no command.
+  virtual void PSExecute();
+  virtual std::unique_ptr<TIndexDef> PSGetDefaultOrder() { return nullptr; }
+  virtual TParams* PSGetParams() { return nullptr; }
+  virtual std::string PSGetTableName() { return {}; }
+  virtual void PSSetCommandText(std::string_view) {}
+  virtual void PSSetParams(const TParams&) {}
 
   // Where InternalHandleException sends a failure (default: rethrow it).
   std::function<void(std::exception_ptr)> ExceptionHandler;
@@ -206,9 +219,17 @@ class TDataSet : public TComponent {
   virtual void SetRecNo(int) {}
   virtual bool FindRecord(bool restart, bool goForward);
   virtual void UpdateIndexDefs() {}
+  // Stores the flag; a subclass re-reads its records.
   virtual void SetFiltered(bool value);
+  // The scroll and new-record events; a subclass may add its own steps.
+  virtual void DoBeforeScroll() { DoEvent(BeforeScroll); }
+  virtual void DoAfterScroll() { DoEvent(AfterScroll); }
+  virtual void DoOnNewRecord() { DoEvent(OnNewRecord); }
 
   // Services for subclasses.
+  void DoEvent(const TDataSetNotifyEvent& event) {
+    if (event) event(*this);
+  }
   void SetState(TDataSetState value);
   TDataSetState SetTempState(TDataSetState value, TRecordBuffer buffer = nullptr);
   void RestoreState(TDataSetState value);
@@ -237,9 +258,6 @@ class TDataSet : public TComponent {
  private:
   friend class TFieldDefs;
   friend class TIndexDefs;
-  void DoEvent(const TDataSetNotifyEvent& event) {
-    if (event) event(*this);
-  }
   void ClearBuffers();
   void FreeBuffers();
   void SetCurrentRecord();

@@ -106,6 +106,8 @@ inline constexpr const char* SInvalidBoolValue = "'%s' ist kein g\xFC" "ltiger b
 inline constexpr const char* SFieldRangeError =
     "%s ist kein g\xFC" "ltiger Wert f\xFC" "r das Feld '%s'. Der erlaubte Bereich ist %s bis %s";
 inline constexpr const char* SDuplicateFieldName = "Doppelter Feldname '%s'";
+inline constexpr const char* SProviderExecuteNotSupported =
+    "Datenmenge kann keine Befehle ausf\xFC" "hren";
 }  // namespace msg
 
 // A message with each "%s" replaced by the next argument.

@@ -142,19 +142,33 @@ void TField::CheckCanWrite() const {
     DatabaseError(msg::SNotEditing, &ds);
 }
 
+// Every kind goes through the dataset's hooks: a subclass may keep the
+// calculated fields in its own record buffer or use the framework's store.
 bool TField::GetData(void* buffer) const {
-  TDataSet& ds = CheckDataSet();
-  if (FieldKind != fkData) return ds.GetCalcFieldData(*this, buffer);
-  return ds.GetFieldData(const_cast<TField&>(*this), buffer);
+  if (validating_) {
+    if (validateBuffer_ == nullptr) return false;
+    if (buffer != nullptr) std::memcpy(buffer, validateBuffer_, static_cast<std::size_t>(DataSize()));
+    return true;
+  }
+  return CheckDataSet().GetFieldData(const_cast<TField&>(*this), buffer);
 }
 
-void TField::SetNative(const void* buffer) {
-  TDataSet& ds = CheckDataSet();
-  if (FieldKind != fkData)
-    ds.SetCalcFieldData(*this, buffer);
-  else
-    ds.SetFieldData(*this, buffer);
+void TField::Validate(const void* buffer) {
+  if (!OnValidate || validating_) return;
+  validating_ = true;
+  validateBuffer_ = buffer;
+  try {
+    OnValidate(*this);
+  } catch (...) {
+    validating_ = false;
+    validateBuffer_ = nullptr;
+    throw;
+  }
+  validating_ = false;
+  validateBuffer_ = nullptr;
 }
+
+void TField::SetNative(const void* buffer) { CheckDataSet().SetFieldData(*this, buffer); }
 
 void TField::SetData(const void* buffer) {
   CheckCanWrite();
@@ -163,19 +177,8 @@ void TField::SetData(const void* buffer) {
     WriteBlob({});
     return;
   }
-  if (!OnValidate) {
-    SetNative(buffer);
-  } else {
-    std::vector<std::uint8_t> old(static_cast<std::size_t>(DataSize()));
-    bool hadValue = GetData(old.data());
-    SetNative(buffer);
-    try {
-      OnValidate(*this);
-    } catch (...) {
-      SetNative(hadValue ? old.data() : nullptr);
-      throw;
-    }
-  }
+  Validate(buffer);
+  SetNative(buffer);
   Change();
 }
 

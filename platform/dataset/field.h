@@ -90,6 +90,11 @@ class TField : public TComponent {
   bool GetData(void* buffer) const;
   void SetData(const void* buffer);  // nullptr sets null
 
+  // Runs OnValidate with the field reading `buffer` (native form, nullptr =
+  // null) as its value; raising refuses the value. SetData calls it before
+  // the value is stored; code that stores native values itself calls it too.
+  void Validate(const void* buffer);
+
   // Called before a new value is taken (may raise to refuse it) and after.
   std::function<void(TField&)> OnValidate;
   std::function<void(TField&)> OnChange;
@@ -118,6 +123,8 @@ class TField : public TComponent {
   int size_ = 0;
   int fieldNo_ = 0;
   int offset_ = 0;
+  bool validating_ = false;              // reads come from validateBuffer_
+  const void* validateBuffer_ = nullptr;
 };
 
 // The ordered fields of a dataset (not owned).

@@ -68,13 +68,17 @@ void TMemDataSet::InternalOpen() {
   std::size_t n = static_cast<std::size_t>(FieldDefs().Count());
   std::uint64_t size = n;
   std::vector<int> offsets;
+  std::vector<std::pair<TFieldType, int>> layout;
   for (std::size_t i = 0; i < n; ++i) {
     const TFieldDef& def = FieldDefs()[static_cast<int>(i)];
+    layout.emplace_back(def.DataType, def.Size);
     offsets.push_back(static_cast<int>(std::min<std::uint64_t>(size, std::numeric_limits<int>::max())));
     size += static_cast<std::uint64_t>(NativeDataSize(def.DataType, def.Size));
     if (size > std::numeric_limits<std::int32_t>::max() - 16u) DatabaseError("Datensatz zu gro\xDF", this);
   }
-  if (!rows_.empty() && (offsets != offsets_ || size != dataSize_)) rows_.clear();
+  // Rows stored under other definitions cannot be read under these.
+  if (layout != layout_) rows_.clear();
+  layout_ = std::move(layout);
   offsets_ = std::move(offsets);
   dataSize_ = static_cast<std::uint32_t>(size);
   recordSize_ = dataSize_ + 5;  // + int32 row id + bookmark flag
@@ -140,6 +144,7 @@ int TMemDataSet::IndexOfId(std::int32_t id) const {
 template <class Fn>
 auto TMemDataSet::WithRow(int index, Fn fn) {
   LoadRow(index, scratch_.data());
+  GetCalcFields(scratch_.data());
   TDataSetState old = SetTempState(dsFilter, scratch_.data());
   try {
     auto result = fn();
@@ -219,6 +224,7 @@ void TMemDataSet::InternalGotoBookmark(const std::uint8_t* data) {
 }
 
 int TMemDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+  if (a.empty() || b.empty()) return TDataSet::CompareBookmarks(a, b);
   auto position = [&](const TBookmark& bm) {
     if (bm.size() != 4) return -1;
     std::int32_t id = 0;
@@ -239,6 +245,7 @@ bool TMemDataSet::BookmarkValid(const TBookmark& bookmark) {
 // --- field data ---------------------------------------------------------------
 
 bool TMemDataSet::GetFieldData(TField& field, void* buffer) {
+  if (field.FieldKind != fkData) return GetCalcFieldData(field, buffer);
   TRecordBuffer record = ActiveRecordBuffer();
   int index = field.FieldNo() - 1;
   if (record == nullptr || index < 0 || index >= static_cast<int>(offsets_.size())) return false;
@@ -256,6 +263,10 @@ bool TMemDataSet::GetFieldData(TField& field, void* buffer) {
 }
 
 void TMemDataSet::SetFieldData(TField& field, const void* buffer) {
+  if (field.FieldKind != fkData) {
+    SetCalcFieldData(field, buffer);
+    return;
+  }
   TRecordBuffer record = ActiveRecordBuffer();
   int index = field.FieldNo() - 1;
   if (record == nullptr) DatabaseError(msg::SNotEditing, this);
@@ -333,6 +344,17 @@ void TMemDataSet::InternalDelete() {
 }
 
 // --- counting and searching -----------------------------------------------------
+
+void TMemDataSet::SetFiltered(bool value) {
+  if (!Active()) {
+    TDataSet::SetFiltered(value);
+    return;
+  }
+  CheckBrowseMode();
+  if (Filtered() == value) return;
+  TDataSet::SetFiltered(value);
+  First();
+}
 
 int TMemDataSet::GetRecordCount() {
   if (!Filtered()) return RowCount();

@@ -2,13 +2,15 @@
 // a vector and outlive Close; field definitions are added before Open.
 // Record buffer: one null byte per field, the fields' native forms in
 // definition order, the int32 row id (the bookmark) and the bookmark flag.
-// BLOB values (15-18) sit beside each buffer, keyed by the buffer's address.
+// BLOB values (15-18) sit beside each buffer, keyed by the buffer's address;
+// calculated fields use the framework's store (TDataSet::GetCalcFieldData).
 // No indexes, filter text or master link: OnFilterRecord filters, Locate
 // and Lookup scan.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataset/dataset.h"
@@ -59,6 +61,7 @@ class TMemDataSet : public TDataSet {
   int GetRecNo() override;
   void SetRecNo(int value) override;
   bool FindRecord(bool restart, bool goForward) override;
+  void SetFiltered(bool value) override;
 
  private:
   struct Row {
@@ -82,6 +85,7 @@ class TMemDataSet : public TDataSet {
 
   std::vector<Row> rows_;
   std::vector<int> offsets_;  // per definition: offset of its native form
+  std::vector<std::pair<TFieldType, int>> layout_;  // type and size per definition of the rows
   std::uint32_t dataSize_ = 0;
   std::uint32_t recordSize_ = 0;
   std::int32_t nextId_ = 1;

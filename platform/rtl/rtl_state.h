@@ -2,7 +2,6 @@
 // and the clock behind Now(). Built explicitly at start; tests reset it.
 #pragma once
 
-#include <any>
 #include <functional>
 
 #include "rtl/format_settings.h"
@@ -14,7 +13,6 @@ using TDateTime = double;
 struct RtlState {
   FormatSettings Settings;                 // the program's number and date formats
   std::function<TDateTime()> Clock;        // empty: the system clock (local time)
-  std::any ScriptLibraries;                // the script engine's library registry (platform/script)
 };
 
 RtlState& State();

@@ -130,6 +130,10 @@ struct AssignStmt : Stmt {
   ExprPtr target, value;
   // `v := v + x` with x free of script calls: texts are appended in place.
   bool append = false;
+  int localSlot = -1;  // target is a plain local of the running routine: stored directly
+
+ private:
+  [[gnu::noinline]] Flow Append(Interp& in) const;
 };
 struct ExprStmt : Stmt {
   ExprStmt(Pos p, ExprPtr e) : Stmt(p), expr(std::move(e)) {}
@@ -158,6 +162,7 @@ struct ForStmt : Stmt {
   Flow Exec(Interp& in) const override;
   ExprPtr var, from, to;
   bool down = false;
+  int localSlot = -1;  // the loop variable is a plain local: stored directly
   StmtPtr body;
 };
 struct WhileStmt : Stmt {

@@ -11,6 +11,7 @@
 #include "script/nodes.h"
 #include "script/parser.h"
 #include "script/resolver.h"
+#include "script/stack_bound.h"
 
 namespace script {
 
@@ -268,6 +269,14 @@ bool PascalEngine::RoutineIsFunction(std::string_view name) const {
   if (!resolved_) return false;
   auto f = resolved_->routines.find(NameKey(name));
   return f != resolved_->routines.end() && f->second->isFunction;
+}
+
+std::uintptr_t PascalEngine::StackLimit() {
+  if (stackThread_ != std::this_thread::get_id()) {
+    stackLimit_ = StackLimitOfThisThread();
+    stackThread_ = std::this_thread::get_id();
+  }
+  return stackLimit_;
 }
 
 // ---- debugger ----

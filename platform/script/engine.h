@@ -5,10 +5,12 @@
 // starting another run are refused.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -176,6 +178,8 @@ class PascalEngine {
   ScriptThrow ExceptionFromObject(const Value& v);
   // The debugger's turn before statement s (only while debugging is active).
   void DebugHook(Interp& in, const Stmt& s);
+  // The lowest stack address runs on the calling thread may use.
+  std::uintptr_t StackLimit();
 
  private:
   friend class CompiledExpression;
@@ -214,6 +218,8 @@ class PascalEngine {
   ObjectTable objects_;
   ScriptUi* ui_ = nullptr;
   IniFileProvider iniProvider_;
+  std::uintptr_t stackLimit_ = 0;  // of stackThread_
+  std::thread::id stackThread_;
 };
 
 // An expression compiled against the engine's current program; Evaluate

@@ -45,6 +45,9 @@ const char* RtlClassName(const rtl::Exception& e) {
 
 }  // namespace
 
+Interp::Interp(PascalEngine& e, std::vector<Value>& g, bool shortBool)
+    : engine(e), globals(g), shortBoolEval(shortBool), stackLimit(e.StackLimit()) {}
+
 void Interp::Rethrow(Pos pos) {
   try {
     throw;

@@ -3,6 +3,7 @@
 // the call depth, and the exception being raised through the script.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,7 @@ inline constexpr bool kNoDebug = false;
 
 class Interp {
  public:
-  Interp(PascalEngine& e, std::vector<Value>& g, bool shortBool)
-      : engine(e), globals(g), shortBoolEval(shortBool) {}
+  Interp(PascalEngine& e, std::vector<Value>& g, bool shortBool);
 
   // Rethrows the exception being handled as a ScriptThrow at pos, unless
   // it is one already (the innermost position wins) or a halt.
@@ -54,6 +54,7 @@ class Interp {
   const bool* debugActive = &kNoDebug;  // the engine's flag while a debugger may stop
   bool noCalls = false;                 // evaluation that must not call methods
   std::vector<ScriptThrow*> handling;  // innermost last, for a bare raise
+  std::uintptr_t stackLimit = 0;       // a call entered below this address is a stack overflow
 };
 
 inline Flow Stmt::Run(Interp& in) const {

@@ -1,15 +1,14 @@
 // Definition tables, the call context's argument conversions and the
-// process-wide library registry (held in rtl::State()).
+// process-wide library registry (held in script::State()).
 #include "script/library.h"
 
 #include <algorithm>
-#include <any>
 #include <limits>
 
 #include "rtl/exceptions.h"
-#include "rtl/rtl_state.h"
 #include "rtl/strutils.h"
 #include "script/engine.h"
+#include "script/script_state.h"
 
 namespace script {
 
@@ -114,6 +113,7 @@ const Value& CallContext::Arg(int i) const {
 
 std::int64_t CallContext::ArgInt64(int i) const {
   const Value& v = Arg(i);
+  if (v.Kind() == ValueKind::Integer) return v.RawInt();
   if (v.IsNull()) return 0;
   if (v.Kind() == ValueKind::Double || v.Kind() == ValueKind::Date) {
     try {
@@ -242,20 +242,10 @@ void TatScripterLibrary::AddConstant(std::string name, Value value) {
 
 // ---- registry ----
 
-namespace {
-std::vector<LibraryEntry>& Registry() {
-  std::any& slot = rtl::State().ScriptLibraries;
-  if (!slot.has_value()) slot = std::vector<LibraryEntry>{};
-  return std::any_cast<std::vector<LibraryEntry>&>(slot);
-}
-}  // namespace
-
 void RegisterScripterLibrary(LibraryFactory factory, std::string className, LibraryLoadMode mode) {
-  Registry().push_back(LibraryEntry{std::move(factory), std::move(className), mode});
+  State().Libraries.push_back(LibraryEntry{std::move(factory), std::move(className), mode});
 }
 
-const std::vector<LibraryEntry>& ScripterLibraries() { return Registry(); }
-
-void ResetScripterLibraries() { Registry().clear(); }
+const std::vector<LibraryEntry>& ScripterLibraries() { return State().Libraries; }
 
 }  // namespace script

@@ -194,11 +194,10 @@ struct LibraryEntry {
   LibraryLoadMode mode = LibraryLoadMode::Automatic;
 };
 
-// The process-wide registry (kept in rtl::State(), so rtl::ResetState()
-// empties it too).
+// The process-wide registry (kept in script::State(); script::ResetState()
+// empties it).
 void RegisterScripterLibrary(LibraryFactory factory, std::string className, LibraryLoadMode mode);
 const std::vector<LibraryEntry>& ScripterLibraries();
-void ResetScripterLibraries();
 // Appends the platform's run-time import libraries, in the platform's order.
 void RegisterPlatformImports();
 

@@ -11,6 +11,7 @@
 
 #include "rtl/exceptions.h"
 #include "script/engine.h"
+#include "script/stack_bound.h"
 
 namespace script {
 
@@ -135,9 +136,164 @@ void BinaryExpr::Specialize(bool rightIsFreeOfScriptCalls) {
   shape(*r, rShape_, rSlot_, rConst_);
   shape(*l, lShape_, lSlot_, lConst_);
   if ((lShape_ == Shape::Local || lShape_ == Shape::Ref) && !rightIsFreeOfScriptCalls) lShape_ = Shape::Other;
+  FastPair f;
+  switch (op) {
+    case BinOp::Add: f = PickL<BinOp::Add>(lShape_, rShape_); break;
+    case BinOp::Sub: f = PickL<BinOp::Sub>(lShape_, rShape_); break;
+    case BinOp::Mul: f = PickL<BinOp::Mul>(lShape_, rShape_); break;
+    case BinOp::Div: f = PickL<BinOp::Div>(lShape_, rShape_); break;
+    case BinOp::IntDiv: f = PickL<BinOp::IntDiv>(lShape_, rShape_); break;
+    case BinOp::Mod: f = PickL<BinOp::Mod>(lShape_, rShape_); break;
+    case BinOp::Lt: f = PickL<BinOp::Lt>(lShape_, rShape_); break;
+    case BinOp::Le: f = PickL<BinOp::Le>(lShape_, rShape_); break;
+    case BinOp::Gt: f = PickL<BinOp::Gt>(lShape_, rShape_); break;
+    case BinOp::Ge: f = PickL<BinOp::Ge>(lShape_, rShape_); break;
+    case BinOp::Eq: f = PickL<BinOp::Eq>(lShape_, rShape_); break;
+    case BinOp::Ne: f = PickL<BinOp::Ne>(lShape_, rShape_); break;
+    default: break;
+  }
+  fast_ = f.value;
+  fastBool_ = f.boolean;
+}
+
+namespace {
+
+constexpr bool IsComparison(BinOp op) {
+  return op == BinOp::Lt || op == BinOp::Le || op == BinOp::Gt || op == BinOp::Ge || op == BinOp::Eq ||
+         op == BinOp::Ne;
+}
+
+template <BinOp Op, class T>
+bool CompareAs(T x, T y) {
+  if constexpr (Op == BinOp::Lt) return x < y;
+  if constexpr (Op == BinOp::Le) return x <= y;
+  if constexpr (Op == BinOp::Gt) return x > y;
+  if constexpr (Op == BinOp::Ge) return x >= y;
+  if constexpr (Op == BinOp::Eq) return x == y;
+  if constexpr (Op == BinOp::Ne) return x != y;
+  return false;
+}
+
+bool IsIntOrDouble(ValueKind k) { return k == ValueKind::Integer || k == ValueKind::Double; }
+double AsDouble(const Value& v) {
+  return v.Kind() == ValueKind::Double ? v.RawDouble() : static_cast<double>(v.RawInt());
+}
+
+}  // namespace
+
+template <BinOp Op, BinaryExpr::Shape L>
+BinaryExpr::FastPair BinaryExpr::PickR(Shape r) {
+  auto pair = [](auto fn, auto boolFn) { return FastPair{fn, boolFn}; };
+  switch (r) {
+    case Shape::Other:
+      if constexpr (IsComparison(Op)) return pair(&EvalT<Op, L, Shape::Other>, &EvalBoolT<Op, L, Shape::Other>);
+      return pair(&EvalT<Op, L, Shape::Other>, nullptr);
+    case Shape::Local:
+      if constexpr (IsComparison(Op)) return pair(&EvalT<Op, L, Shape::Local>, &EvalBoolT<Op, L, Shape::Local>);
+      return pair(&EvalT<Op, L, Shape::Local>, nullptr);
+    case Shape::Const:
+      if constexpr (IsComparison(Op)) return pair(&EvalT<Op, L, Shape::Const>, &EvalBoolT<Op, L, Shape::Const>);
+      return pair(&EvalT<Op, L, Shape::Const>, nullptr);
+    default: return FastPair{};
+  }
+}
+
+template <BinOp Op>
+BinaryExpr::FastPair BinaryExpr::PickL(Shape l, Shape r) {
+  switch (l) {
+    case Shape::Other: return PickR<Op, Shape::Other>(r);
+    case Shape::Local: return PickR<Op, Shape::Local>(r);
+    case Shape::Const: return PickR<Op, Shape::Const>(r);
+    default: return FastPair{};
+  }
+}
+
+template <BinOp Op, BinaryExpr::Shape L, BinaryExpr::Shape R>
+Value BinaryExpr::EvalT(const BinaryExpr& e, Interp& in) {
+  Value ta, tb;
+  const Value* pa = &ta;
+  if constexpr (L == Shape::Other) {
+    ta = e.l->Eval(in);
+  } else {
+    pa = Operand(in, L, e.lSlot_, e.lConst_, nullptr);
+  }
+  const Value* pb = &tb;
+  if constexpr (R == Shape::Other) {
+    tb = e.r->Eval(in);
+  } else {
+    pb = Operand(in, R, e.rSlot_, e.rConst_, nullptr);
+  }
+  const Value& a = *pa;
+  const Value& b = *pb;
+  const ValueKind ka = a.Kind(), kb = b.Kind();
+  if (ka == ValueKind::Integer && kb == ValueKind::Integer) {
+    const std::int64_t x = a.RawInt(), y = b.RawInt();
+    std::int64_t res;
+    if constexpr (Op == BinOp::Add) {
+      if (!__builtin_add_overflow(x, y, &res)) return Value(res);
+    } else if constexpr (Op == BinOp::Sub) {
+      if (!__builtin_sub_overflow(x, y, &res)) return Value(res);
+    } else if constexpr (Op == BinOp::Mul) {
+      if (!__builtin_mul_overflow(x, y, &res)) return Value(res);
+    } else if constexpr (Op == BinOp::IntDiv) {
+      if (y > 0) return Value(x / y);
+    } else if constexpr (Op == BinOp::Mod) {
+      if (y > 0) return Value(x % y);
+    } else if constexpr (IsComparison(Op)) {
+      return Value(CompareAs<Op>(x, y));
+    }
+  } else if constexpr (Op == BinOp::IntDiv || Op == BinOp::Mod) {
+    // floats are rounded first: the general rules
+  } else if (IsIntOrDouble(ka) && IsIntOrDouble(kb)) {
+    const double x = AsDouble(a), y = AsDouble(b);
+    double res = 0.0;
+    if constexpr (Op == BinOp::Add) {
+      res = x + y;
+    } else if constexpr (Op == BinOp::Sub) {
+      res = x - y;
+    } else if constexpr (Op == BinOp::Mul) {
+      res = x * y;
+    } else if constexpr (Op == BinOp::Div) {
+      res = y != 0.0 ? x / y : std::numeric_limits<double>::quiet_NaN();
+    } else if constexpr (Op == BinOp::Eq || Op == BinOp::Ne) {
+      res = std::numeric_limits<double>::quiet_NaN();  // the general rules decide
+    } else {
+      return Value(CompareAs<Op>(x, y));
+    }
+    if (std::isfinite(res)) return Value(res);
+  }
+  return e.Tail(in, a, b, ta);
+}
+
+template <BinOp Op, BinaryExpr::Shape L, BinaryExpr::Shape R>
+bool BinaryExpr::EvalBoolT(const BinaryExpr& e, Interp& in) {
+  Value ta, tb;
+  const Value* pa = &ta;
+  if constexpr (L == Shape::Other) {
+    ta = e.l->Eval(in);
+  } else {
+    pa = Operand(in, L, e.lSlot_, e.lConst_, nullptr);
+  }
+  const Value* pb = &tb;
+  if constexpr (R == Shape::Other) {
+    tb = e.r->Eval(in);
+  } else {
+    pb = Operand(in, R, e.rSlot_, e.rConst_, nullptr);
+  }
+  const Value& a = *pa;
+  const Value& b = *pb;
+  const ValueKind ka = a.Kind(), kb = b.Kind();
+  if (ka == ValueKind::Integer && kb == ValueKind::Integer) return CompareAs<Op>(a.RawInt(), b.RawInt());
+  if (IsIntOrDouble(ka) && IsIntOrDouble(kb)) return CompareAs<Op>(AsDouble(a), AsDouble(b));
+  return e.TailBool(in, a, b);
 }
 
 Value BinaryExpr::Eval(Interp& in) const {
+  if (fast_ != nullptr) return fast_(*this, in);
+  return EvalGeneric(in);
+}
+
+Value BinaryExpr::EvalGeneric(Interp& in) const {
   Value ta = lShape_ == Shape::Other ? l->Eval(in) : Value();
   if (lShape_ == Shape::Other && (op == BinOp::And || op == BinOp::Or) && in.shortBoolEval &&
       ta.Kind() == ValueKind::Boolean) {
@@ -148,8 +304,10 @@ Value BinaryExpr::Eval(Interp& in) const {
   const Value* pa = Operand(in, lShape_, lSlot_, lConst_, &ta);
   Value tb = rShape_ == Shape::Other ? r->Eval(in) : Value();
   const Value* pb = Operand(in, rShape_, rSlot_, rConst_, &tb);
-  const Value& a = *pa;
-  const Value& b = *pb;
+  return Tail(in, *pa, *pb, ta);
+}
+
+Value BinaryExpr::Tail(Interp& in, const Value& a, const Value& b, Value& ta) const {
   if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) {
     const std::int64_t x = a.RawInt(), y = b.RawInt();
     std::int64_t res;
@@ -180,8 +338,8 @@ Value BinaryExpr::Eval(Interp& in) const {
   } else if ((a.Kind() == ValueKind::Double || a.Kind() == ValueKind::Integer) &&
              (b.Kind() == ValueKind::Double || b.Kind() == ValueKind::Integer)) {
     // At least one double: floating point unless the operator needs integers.
-    const double x = a.Kind() == ValueKind::Double ? a.RawDouble() : static_cast<double>(a.RawInt());
-    const double y = b.Kind() == ValueKind::Double ? b.RawDouble() : static_cast<double>(b.RawInt());
+    const double x = AsDouble(a);
+    const double y = AsDouble(b);
     double res;
     switch (op) {
       case BinOp::Lt: return Value(x < y);
@@ -208,6 +366,11 @@ Value BinaryExpr::Eval(Interp& in) const {
 }
 
 bool BinaryExpr::EvalBool(Interp& in) const {
+  if (fastBool_ != nullptr) return fastBool_(*this, in);
+  return EvalBoolGeneric(in);
+}
+
+bool BinaryExpr::EvalBoolGeneric(Interp& in) const {
   switch (op) {
     case BinOp::Lt:
     case BinOp::Le:
@@ -217,20 +380,14 @@ bool BinaryExpr::EvalBool(Interp& in) const {
     case BinOp::Ne: break;
     default: return Expr::EvalBool(in);
   }
-  if (lShape_ != Shape::Other && rShape_ != Shape::Other) {
-    const Value& a = *Operand(in, lShape_, lSlot_, lConst_, nullptr);
-    const Value& b = *Operand(in, rShape_, rSlot_, rConst_, nullptr);
-    if (a.Kind() == ValueKind::Integer && b.Kind() == ValueKind::Integer) return CompareInts(a.RawInt(), b.RawInt());
-  }
   Value ta = lShape_ == Shape::Other ? l->Eval(in) : Value();
   const Value& a = *Operand(in, lShape_, lSlot_, lConst_, &ta);
   Value tb = rShape_ == Shape::Other ? r->Eval(in) : Value();
   const Value& b = *Operand(in, rShape_, rSlot_, rConst_, &tb);
   const ValueKind ka = a.Kind(), kb = b.Kind();
-  if ((ka == ValueKind::Integer || ka == ValueKind::Double) && (kb == ValueKind::Integer || kb == ValueKind::Double)) {
+  if (IsIntOrDouble(ka) && IsIntOrDouble(kb)) {
     if (ka == ValueKind::Integer && kb == ValueKind::Integer) return CompareInts(a.RawInt(), b.RawInt());
-    const double x = ka == ValueKind::Double ? a.RawDouble() : static_cast<double>(a.RawInt());
-    const double y = kb == ValueKind::Double ? b.RawDouble() : static_cast<double>(b.RawInt());
+    const double x = AsDouble(a), y = AsDouble(b);
     switch (op) {
       case BinOp::Lt: return x < y;
       case BinOp::Le: return x <= y;
@@ -240,6 +397,10 @@ bool BinaryExpr::EvalBool(Interp& in) const {
       default: return x != y;
     }
   }
+  return TailBool(in, a, b);
+}
+
+bool BinaryExpr::TailBool(Interp& in, const Value& a, const Value& b) const {
   try {
     return Binary(op, a, b).RawBool();
   } catch (...) {
@@ -346,7 +507,7 @@ Value CallScriptExpr::Eval(Interp& in) const {
   return SlowCall(in);
 }
 
-Value CallScriptExpr::Enter(Interp& in, Value* slots, Value** refs) const {
+inline Value CallScriptExpr::Enter(Interp& in, Value* slots, Value** refs) const {
   const Routine& r = *routine;
   Frame f;
   f.slots = slots;
@@ -359,7 +520,7 @@ Value CallScriptExpr::Enter(Interp& in, Value* slots, Value** refs) const {
     f.parent = p;
   }
   f.depth = (caller ? caller->depth : 0) + 1;
-  if (f.depth > kMaxCallDepth) {
+  if (f.depth > kMaxCallDepth || StackPosition() < in.stackLimit) {
     try {
       throw rtl::StackOverflow();
     } catch (...) {
@@ -372,7 +533,7 @@ Value CallScriptExpr::Enter(Interp& in, Value* slots, Value** refs) const {
     Frame* caller;
     ~Restore() { in.frame = caller; }
   } restore{in, caller};
-  r.body->Exec(in);
+  r.body->Run(in);
   return std::move(slots[0]);
 }
 
@@ -440,14 +601,30 @@ Value CallScriptExpr::SlowCall(Interp& in) const {
 Value CallNative(Interp& in, const MethodDef& def, const std::vector<ExprPtr>& argExprs, ObjectRef self,
                  const ClassDef* called) {
   constexpr std::size_t kInline = 4;
-  Value inlineArgs[kInline];
+  // Up to kInline arguments constructed in place on the C++ stack.
+  struct InlineArgs {
+    alignas(Value) unsigned char raw[kInline * sizeof(Value)];
+    std::size_t count = 0;
+    Value* data() { return std::launder(reinterpret_cast<Value*>(raw)); }
+    ~InlineArgs() {
+      for (std::size_t k = 0; k < count; ++k) data()[k].~Value();
+    }
+  } inlineArgs;
   std::vector<Value> heapArgs;
-  Value* args = inlineArgs;
-  if (argExprs.size() > kInline) {
-    heapArgs.resize(argExprs.size());
+  Value* args;
+  const std::size_t n = argExprs.size();
+  if (n > kInline) {
+    heapArgs.resize(n);
     args = heapArgs.data();
+    for (std::size_t k = 0; k < n; ++k) args[k] = argExprs[k]->Eval(in);
+  } else {
+    Value* base = reinterpret_cast<Value*>(inlineArgs.raw);
+    for (std::size_t k = 0; k < n; ++k) {
+      new (base + k) Value(argExprs[k]->Eval(in));
+      inlineArgs.count = k + 1;
+    }
+    args = inlineArgs.data();
   }
-  for (std::size_t k = 0; k < argExprs.size(); ++k) args[k] = argExprs[k]->Eval(in);
   CallContext ctx(in.engine, std::span<Value>(args, argExprs.size()), self, called);
   def.fn(ctx);
   for (int pos : def.byRef) {

@@ -114,10 +114,35 @@ struct BinaryExpr : Expr {
       default: return evaluated;
     }
   }
+  // Fast paths chosen by Specialize for the common operators and operand
+  // shapes: numbers are handled inline, anything else goes on to Tail.
+  using FastFn = Value (*)(const BinaryExpr&, Interp&);
+  using FastBoolFn = bool (*)(const BinaryExpr&, Interp&);
+  struct FastPair {
+    FastFn value = nullptr;
+    FastBoolFn boolean = nullptr;
+  };
+  template <BinOp Op, Shape L, Shape R>
+  static Value EvalT(const BinaryExpr& e, Interp& in);
+  template <BinOp Op, Shape L, Shape R>
+  static bool EvalBoolT(const BinaryExpr& e, Interp& in);
+  template <BinOp Op, Shape L>
+  static FastPair PickR(Shape r);
+  template <BinOp Op>
+  static FastPair PickL(Shape l, Shape r);
+  // The rest of an evaluation once both operands are known; ta holds the
+  // left operand when it was evaluated (lShape_ Other) and may be reused.
+  [[gnu::noinline]] Value EvalGeneric(Interp& in) const;
+  [[gnu::noinline]] bool EvalBoolGeneric(Interp& in) const;
+  Value Tail(Interp& in, const Value& a, const Value& b, Value& ta) const;
+  bool TailBool(Interp& in, const Value& a, const Value& b) const;
+
   Shape lShape_ = Shape::Other, rShape_ = Shape::Other;
   int lSlot_ = 0, rSlot_ = 0;
   const Value* lConst_ = nullptr;
   const Value* rConst_ = nullptr;
+  FastFn fast_ = nullptr;
+  FastBoolFn fastBool_ = nullptr;
 };
 
 struct UnaryExpr : Expr {
@@ -145,7 +170,7 @@ struct CallScriptExpr : Expr {
  private:
   Value SlowCall(Interp& in) const;
   // Runs the body in a new frame over slots; returns Result.
-  Value Enter(Interp& in, Value* slots, Value** refs) const;
+  [[gnu::always_inline]] Value Enter(Interp& in, Value* slots, Value** refs) const;
 };
 
 // Calls a native routine; self is nil except for class methods.
@@ -189,7 +214,9 @@ struct MemberCallExpr : Expr {
 struct IndexExpr : Expr {
   IndexExpr(Pos p, ExprPtr b, std::vector<ExprPtr> i);
   Value Eval(Interp& in) const override;
-  bool Assignable() const override { return base->Assignable(); }
+  // Any base may be an object whose default property takes the value
+  // (ds['F'] := x on a named object); Store decides at run time.
+  bool Assignable() const override { return true; }
   void Store(Interp& in, Value v) const override;
   Value* Address(Interp& in) const override;  // array elements only
   ExprPtr base;

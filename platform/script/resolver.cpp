@@ -123,6 +123,11 @@ class Resolver {
     DeclareCommon(r);
     for (auto& n : r.nested) ResolveRoutine(*n);
     ResolveStmt(r.body);
+    // A body of one statement runs that statement directly.
+    if (auto* b = dynamic_cast<BlockStmt*>(r.body.get()); b != nullptr && b->body.size() == 1) {
+      StmtPtr only = std::move(b->body.front());
+      r.body = std::move(only);
+    }
     scopes_.pop_back();
     bool byRef = false;
     for (const Param& p : r.params) byRef = byRef || p.byRef;
@@ -166,6 +171,7 @@ class Resolver {
       if (auto* sum = dynamic_cast<BinaryExpr*>(a->value.get())) {
         a->append = sum->op == BinOp::Add && SameVariable(*a->target, *sum->l) && FreeOfScriptCalls(*sum->r);
       }
+      if (auto* loc = dynamic_cast<LocalExpr*>(a->target.get())) a->localSlot = loc->slot;
     } else if (auto* e = dynamic_cast<ExprStmt*>(s)) {
       e->expr = R(std::move(e->expr));
       if (dynamic_cast<ConstExpr*>(e->expr.get()) || dynamic_cast<LocalExpr*>(e->expr.get()) ||
@@ -189,6 +195,7 @@ class Resolver {
     } else if (auto* f = dynamic_cast<ForStmt*>(s)) {
       f->var = R(std::move(f->var));
       if (!f->var->Assignable()) Fail("Loop variable cannot be assigned to", f->var->pos);
+      if (auto* loc = dynamic_cast<LocalExpr*>(f->var.get())) f->localSlot = loc->slot;
       f->from = R(std::move(f->from));
       f->to = R(std::move(f->to));
       ResolveStmt(f->body);

@@ -38,30 +38,37 @@ std::int64_t Bound(Interp& in, const Expr& e) {
 Flow BlockStmt::Exec(Interp& in) const { return RunList(in, body); }
 
 Flow AssignStmt::Exec(Interp& in) const {
-  if (append) {
-    const auto& sum = static_cast<const BinaryExpr&>(*value);
-    Value r = sum.r->Eval(in);
-    Value* t = target->Address(in);
-    if (t->IsString() && r.IsString()) {
-      t->MutableString() += r.RawString();
-      return Flow::Normal;
-    }
-    std::int64_t total;
-    if (t->Kind() == ValueKind::Integer && r.Kind() == ValueKind::Integer &&
-        !__builtin_add_overflow(t->RawInt(), r.RawInt(), &total)) {
-      *t = Value(total);
-      return Flow::Normal;
-    }
-    Value res;
-    try {
-      res = Binary(BinOp::Add, *t, r);
-    } catch (...) {
-      in.Rethrow(sum.pos);
-    }
-    *t = std::move(res);
+  if (append) return Append(in);
+  if (localSlot >= 0) {
+    Value v = value->Eval(in);
+    in.frame->slots[localSlot] = std::move(v);
     return Flow::Normal;
   }
   target->Store(in, value->Eval(in));
+  return Flow::Normal;
+}
+
+Flow AssignStmt::Append(Interp& in) const {
+  const auto& sum = static_cast<const BinaryExpr&>(*value);
+  Value r = sum.r->Eval(in);
+  Value* t = target->Address(in);
+  if (t->IsString() && r.IsString()) {
+    t->MutableString() += r.RawString();
+    return Flow::Normal;
+  }
+  std::int64_t total;
+  if (t->Kind() == ValueKind::Integer && r.Kind() == ValueKind::Integer &&
+      !__builtin_add_overflow(t->RawInt(), r.RawInt(), &total)) {
+    *t = Value(total);
+    return Flow::Normal;
+  }
+  Value res;
+  try {
+    res = Binary(BinOp::Add, *t, r);
+  } catch (...) {
+    in.Rethrow(sum.pos);
+  }
+  *t = std::move(res);
   return Flow::Normal;
 }
 
@@ -107,7 +114,11 @@ Flow ForStmt::Exec(Interp& in) const {
   const std::int64_t b = Bound(in, *to);
   if (down ? a < b : a > b) return Flow::Normal;
   for (std::int64_t i = a;; down ? --i : ++i) {
-    var->Store(in, Value(i));
+    if (localSlot >= 0) {
+      in.frame->slots[localSlot] = Value(i);
+    } else {
+      var->Store(in, Value(i));
+    }
     if (body) {
       const Flow f = body->Run(in);
       if (f == Flow::Break) break;

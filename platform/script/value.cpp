@@ -19,8 +19,26 @@ Value::Value(std::string v) : kind_(ValueKind::String) { u_.s = new StringBody{1
 void Value::ReleaseBody() noexcept {
   if (kind_ == ValueKind::String) {
     if (--u_.s->refs == 0) delete u_.s;
-  } else if (kind_ == ValueKind::Array) {
-    if (--u_.a->refs == 0) delete u_.a;
+    return;
+  }
+  if (kind_ != ValueKind::Array || --u_.a->refs != 0) return;
+  // Freeing an array may free arrays inside it, to any depth: they are
+  // chained and freed one after another instead of recursively, so deep
+  // nesting cannot exhaust the stack.
+  ArrayHolder* dead = u_.a;
+  while (dead != nullptr) {
+    ArrayHolder* h = dead;
+    dead = h->nextDead;
+    for (Value& item : h->body.Items) {
+      if (item.kind_ == ValueKind::Array) {
+        if (--item.u_.a->refs == 0) {
+          item.u_.a->nextDead = dead;
+          dead = item.u_.a;
+        }
+        item.kind_ = ValueKind::Unassigned;  // released above
+      }
+    }
+    delete h;
   }
 }
 
@@ -171,12 +189,24 @@ bool Value::SameAs(const Value& other) const {
     case ValueKind::String: return u_.s == other.u_.s || u_.s->text == other.u_.s->text;
     case ValueKind::Object: return u_.o == other.u_.o;
     case ValueKind::Array: {
-      if (u_.a == other.u_.a) return true;
-      const ArrayBody& x = u_.a->body;
-      const ArrayBody& y = other.u_.a->body;
-      if (x.Low != y.Low || x.Items.size() != y.Items.size()) return false;
-      for (std::size_t k = 0; k < x.Items.size(); ++k) {
-        if (!x.Items[k].SameAs(y.Items[k])) return false;
+      // Nested arrays are compared with a list of pending pairs, not
+      // recursively, so any depth of nesting is safe.
+      std::vector<std::pair<const ArrayBody*, const ArrayBody*>> pending;
+      pending.emplace_back(&u_.a->body, &other.u_.a->body);
+      while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x == y) continue;
+        if (x->Low != y->Low || x->Items.size() != y->Items.size()) return false;
+        for (std::size_t k = 0; k < x->Items.size(); ++k) {
+          const Value& a = x->Items[k];
+          const Value& b = y->Items[k];
+          if (a.kind_ == ValueKind::Array && b.kind_ == ValueKind::Array) {
+            pending.emplace_back(&a.u_.a->body, &b.u_.a->body);
+          } else if (!a.SameAs(b)) {
+            return false;
+          }
+        }
       }
       return true;
     }

@@ -113,6 +113,7 @@ class Value {
   struct ArrayHolder {
     int refs;
     ArrayBody body;
+    ArrayHolder* nextDead = nullptr;  // chain of bodies being freed (see ReleaseBody)
   };
   bool OnHeap() const { return kind_ == ValueKind::String || kind_ == ValueKind::Array; }
   void Retain() const noexcept {

@@ -62,6 +62,10 @@ TEST_F(AboutTest, HoverColourAndWrapping) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(label, &leave);
   EXPECT_EQ(label->palette().color(QPalette::WindowText), QApplication::palette().color(QPalette::WindowText));
+  // Only the product text tracks the mouse.
+  const QColor versionText = form.VersionLabel->palette().color(QPalette::WindowText);
+  QCoreApplication::sendEvent(form.VersionLabel, &enter);
+  EXPECT_EQ(form.VersionLabel->palette().color(QPalette::WindowText), versionText);
 
   label->setText("Ein sehr langer Produktname, der nicht in eine Zeile passt");
   const int lineHeight = label->fontMetrics().height();
@@ -103,9 +107,14 @@ TEST_F(PasswordFormTest, StoresOnlyChangedFieldsAsHashes) {
 TEST_F(QtHooksTest, PasswordPromptAnswersOrCancels) {
   struct Case {
     bool confirm;
+    QString typed;
     std::optional<std::string> result;
   };
-  const Case cases[] = {{true, std::string("Gr\xFC" "n 1")}, {false, std::nullopt}};
+  const Case cases[] = {
+      {true, kx::ToQ("Gr\xFC" "n 1"), std::string("Gr\xFC" "n 1")},
+      {true, QString::fromUtf8("\xF0\x9F\x98\x80" "1 \xCE\xA9"), std::string("?1 ?")},  // as the tool reads it
+      {false, kx::ToQ("Gr\xFC" "n 1"), std::nullopt},
+  };
   for (const Case& c : cases) {
     QString caption, okText, cancelText, label;
     OnModal([&](QDialog* dialog) {
@@ -113,7 +122,7 @@ TEST_F(QtHooksTest, PasswordPromptAnswersOrCancels) {
       caption = dialog->windowTitle();
       auto* edit = dialog->findChild<QLineEdit*>("PasswordEdit");
       EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-      edit->setText(kx::ToQ("Gr\xFC" "n 1"));
+      edit->setText(c.typed);
       okText = dialog->findChild<QPushButton*>("OKButton")->text();
       cancelText = dialog->findChild<QPushButton*>("CancelButton")->text();
       dialog->findChild<QPushButton*>(c.confirm ? "OKButton" : "CancelButton")->click();

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "kxlib/kx_state.h"
 #include "kxlib/kxlib_logging.h"
+#include "kxlib/settings.h"
 #include "rtl/datetime.h"
 #include "rtl/rtl_state.h"
 #include "settings_fixture.h"
@@ -45,6 +45,18 @@ std::vector<std::string> Entries(const std::string& text) {
   for (const std::string& line : Lines(text))
     if (line.size() > 13 && line.compare(13, 10, "LOG       ") != 0) entries.push_back(line.substr(13));
   return entries;
+}
+
+// "hh:nn:ss:zzz" followed by exactly rest.
+bool TimedLine(const std::string& line, const std::string& rest) {
+  static constexpr char kShape[] = "99:99:99:999";
+  constexpr std::size_t kWidth = sizeof kShape - 1;
+  if (line.size() != kWidth + rest.size() || line.compare(kWidth, rest.size(), rest) != 0) return false;
+  for (std::size_t i = 0; i < kWidth; ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kShape[i] == '9' ? !digit : line[i] != ':') return false;
+  }
+  return true;
 }
 
 int CountOf(const std::string& text, const std::string& what) {
@@ -110,12 +122,11 @@ TEST_F(LogTest, FirstEntryCreatesDayFileAndCopyAndWritesQueueBeforeClosing) {
 
   const std::vector<std::string> lines = Lines(ReadBytes(DayFile("260314")));
   ASSERT_EQ(lines.size(), 5u);
-  const std::string t = R"(^\d\d:\d\d:\d\d:\d{3};)";
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(t + "LOG       ;Create Logfile " + name + ";$")));
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(t + "LOG       ;Open Logfile " + name + ";$")));
+  EXPECT_TRUE(TimedLine(lines[0], ";LOG       ;Create Logfile " + name + ";")) << lines[0];
+  EXPECT_TRUE(TimedLine(lines[1], ";LOG       ;Open Logfile " + name + ";")) << lines[1];
   EXPECT_EQ(lines[2], "09:05:03:007;ErrInfo   ;text");
   EXPECT_EQ(lines[3], "09:05:03:007;Info      ;second");
-  EXPECT_TRUE(std::regex_match(lines[4], std::regex(t + "LOG       ;Closed Logfile " + name + ";$")));
+  EXPECT_TRUE(TimedLine(lines[4], ";LOG       ;Closed Logfile " + name + ";")) << lines[4];
   EXPECT_EQ(ReadBytes(CopyFile("260314")), "[PROGRAMM]\r\nDebugModus=1\r\n\r\n");
 }
 
@@ -247,6 +258,17 @@ TEST_F(LogTest, CopyMasksPasswordKeys) {
             "[PROGRAMM]\r\nAdminPasswort=***\r\nloeschenpasswort=***\r\nAdminPasswortHash=***\r\n"
             "LoeschenPasswortHash=***\r\nDebugModus=1\r\n\r\n[DB]\r\nKennwort=***\r\nUser=sa\r\n\r\n"
             "[OTHER]\r\nAdminPasswort=stays\r\n\r\n");
+}
+
+TEST_F(LogTest, CopyMasksKeysOfTheCodedPasswordRoutines) {
+  SetIni("[PROGRAMM]\r\nDebugModus=1\r\n[DB]\r\nKennwort=coded\r\nUser=sa\r\n");
+  kx::ReadKXSIniPassword("Db", "KennWort", "");
+  kx::WriteKXSIniPassword("Mail", "Pw", "geheim");
+  kx::LogSchreiben("ErrInfo", "x");
+  const std::string copy = ReadBytes(CopyFile("260314"));
+  EXPECT_NE(copy.find("[DB]\r\nKennwort=***\r\nUser=sa\r\n"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("[MAIL]\r\nPw=***\r\n"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("coded"), std::string::npos) << copy;
 }
 
 TEST_F(LogTest, CopyIgnoresPendingUpdateAndShowsNothing) {

@@ -5,14 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "kxlib/kx_state.h"
+#include "kxlib/kxinit.h"
 #include "kxlib/personal.h"
 #include "kxlib/program_vars.h"
 #include "kxlib/rights.h"
@@ -64,9 +65,21 @@ class RightsTest : public kxtest::SettingsTest {
   std::shared_ptr<PromptUi> prompt;
 };
 
+// text has shape's characters, where each "#" of shape stands for a
+// lower-case hex digit.
+bool HasShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (shape[i] == '#' ? !hex : c != shape[i]) return false;
+  }
+  return true;
+}
+
 TEST(PasswordHash, FormAndVerification) {
   const std::string hash = kx::HashPassword("  Geheim ", kCheap);
-  EXPECT_TRUE(std::regex_match(hash, std::regex(R"(^pbkdf2-sha256\$1000\$[0-9a-f]{32}\$[0-9a-f]{64}$)")))
+  EXPECT_TRUE(HasShape(hash, "pbkdf2-sha256$1000$" + std::string(32, '#') + "$" + std::string(64, '#')))
       << hash;
   EXPECT_NE(kx::HashPassword("  Geheim ", kCheap), hash);  // fresh salt
   EXPECT_TRUE(kx::VerifyPasswordHash(hash, "GEHEIM"));
@@ -366,6 +379,67 @@ TEST_F(RightsTest, StationPasswdSetsPasswordsOfAFreshFolder) {
   start();
   prompt->answers = {""};
   EXPECT_TRUE(kx::RechteAnfordern("Admin"));
+}
+
+TEST_F(RightsTest, StationPasswdPasswordsHoldAtTheNextProgramStart) {
+  const fs::path prog = root / "station";
+  fs::create_directories(prog);
+  fs::create_directories(root / "run");
+  std::string err;
+  ASSERT_EQ(RunTool({prog.string(), "admin"}, "Chef\n", err), 0) << err;
+  ASSERT_EQ(RunTool({prog.string(), "loeschen"}, "Weg\n", err), 0) << err;
+
+  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = oldRuntime != nullptr ? oldRuntime : "";
+  ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  kx::ResetState();
+  kx::SetUi(prompt);
+  kx::KXInit({(prog / "station").string(), prog.string(), 0});
+  prompt->answers = {"chef"};
+  EXPECT_TRUE(kx::RechteAnfordern("Admin"));
+  kx::State().User.Rechte.Clear();
+  prompt->answers = {"weg"};
+  EXPECT_TRUE(kx::RechteAnfordern("Loeschen"));
+  EXPECT_EQ(RightsLines(), std::vector<std::string>{"Loeschen=1"});
+  // The start wrote no old checksum key back.
+  const std::string ini = ReadBytes(prog / "Config" / "VELMORAN.INI");
+  EXPECT_EQ(ini.find("AdminPasswort="), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("LoeschenPasswort="), std::string::npos) << ini;
+  kx::FinalizeKXInit();
+  if (savedRuntime.empty())
+    ::unsetenv("XDG_RUNTIME_DIR");
+  else
+    ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+}
+
+// The tool reads UTF-8 and normalises like the prompt, which hands over
+// Windows-1252 with "?" for characters 1252 lacks.
+TEST_F(RightsTest, StationPasswdTextMatchesThePromptsText) {
+  const fs::path fresh = root / "fresh";
+  fs::create_directories(fresh);
+  const struct {
+    const char* name;
+    std::string typed;    // UTF-8 on the tool's standard input
+    std::string entered;  // the prompt's text that must pass
+    std::string refused;  // empty: not checked
+  } cases[] = {
+      {"character outside 1252", "\xCE\xA9" "x\n", "?X", "x"},
+      {"euro sign and blanks", " \xE2\x82\xAC" "5\t\n", "\x80" "5", ""},
+      {"long text", std::string(5000, 'a') + "\n", std::string(5000, 'A'), ""},
+      {"character beyond the BMP", "\xF0\x9F\x98\x80" "1\n", "?1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    ASSERT_EQ(RunTool({fresh.string(), "admin"}, c.typed, err), 0) << err;
+    kx::State().Settings.File.reset();
+    kx::State().Path.DORUZEIniFilename = (fresh / "Config" / "VELMORAN.INI").string();
+    kx::LoadPasswords();
+    EXPECT_TRUE(kx::PasswordMatches(kx::State().Passwords.Admin, c.entered));
+    if (!c.refused.empty()) {
+      EXPECT_FALSE(kx::PasswordMatches(kx::State().Passwords.Admin, c.refused));
+    }
+  }
 }
 
 TEST_F(RightsTest, StationPasswdRefusals) {

@@ -128,24 +128,37 @@ void TFreeSpaceManager::SavePFS(const TIntegerArray& changed) {
   }
 }
 
-void TFreeSpaceManager::SaveGAM(const TIntegerArray& changed) {
+void TFreeSpaceManager::SaveGAM(const TIntegerArray& changed) { SaveGAMPages(changed, false); }
+
+void TFreeSpaceManager::SaveGAMPages(const TIntegerArray& changed, bool sgamFirst) {
   if (changed.Count() != gamPageMap_.Count())
     throw rtl::Exception("TFreeSpaceManager.SaveGAM - pages.ItemCount <> GAMPageMap.ItemCount!");
   const auto bytes = static_cast<std::size_t>(geo_.GAMBytesPerPage);
   for (int i = 0; i < changed.Count(); ++i) {
     if (changed[i] != 1) continue;
     const auto at = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * bytes);
-    TPage page;
-    page.PageType = ptGAM;
-    page.Data.assign(gam_.begin() + at, gam_.begin() + at + static_cast<std::ptrdiff_t>(bytes));
-    if (!pm_.WritePage(gamPageMap_[i], page, {}, geo_.GAMBytesPerPage))
-      throw rtl::Exception("TFreeSpaceManager.SaveGAM - can not save page, pageNo = " + PageNoText(gamPageMap_[i]));
-    page = TPage{};
-    page.PageType = ptSGAM;
-    page.Data.assign(sgam_.begin() + at, sgam_.begin() + at + static_cast<std::ptrdiff_t>(bytes));
-    if (!pm_.WritePage(gamPageMap_[i] + 1, page, {}, geo_.GAMBytesPerPage))
-      throw rtl::Exception("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
-                           PageNoText(static_cast<std::int64_t>(gamPageMap_[i]) + 1));
+    auto saveGAM = [&] {
+      TPage page;
+      page.PageType = ptGAM;
+      page.Data.assign(gam_.begin() + at, gam_.begin() + at + static_cast<std::ptrdiff_t>(bytes));
+      if (!pm_.WritePage(gamPageMap_[i], page, {}, geo_.GAMBytesPerPage))
+        throw rtl::Exception("TFreeSpaceManager.SaveGAM - can not save page, pageNo = " + PageNoText(gamPageMap_[i]));
+    };
+    auto saveSGAM = [&] {
+      TPage page;
+      page.PageType = ptSGAM;
+      page.Data.assign(sgam_.begin() + at, sgam_.begin() + at + static_cast<std::ptrdiff_t>(bytes));
+      if (!pm_.WritePage(gamPageMap_[i] + 1, page, {}, geo_.GAMBytesPerPage))
+        throw rtl::Exception("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
+                             PageNoText(static_cast<std::int64_t>(gamPageMap_[i]) + 1));
+    };
+    if (sgamFirst) {
+      saveSGAM();
+      saveGAM();
+    } else {
+      saveGAM();
+      saveSGAM();
+    }
   }
 }
 
@@ -362,8 +375,11 @@ void TFreeSpaceManager::FreePages(TIntegerArray& pages) {
     for (int k = 0; k < extentPages_ && allFree; ++k) allFree = PageFree(first + k);
     if (allFree) SetExtentState(extent, true, false, &request);
   }
-  SaveGAM(request.gamChanged);
+  // Freeing runs the other way round from allocating: pages first, then
+  // SGAM, then GAM, so that no stop leaves an extent marked free (or free
+  // and mixed) while one of its pages is still in use on disk.
   SavePFS(request.pfsChanged);
+  SaveGAMPages(request.gamChanged, true);
   // The header keeps its PageCount; pages past the cut are written again on demand.
   if (keep < last) pm_.File().SetSize((keep + 1) * pm_.PageSize());
 }

@@ -9,7 +9,10 @@
 // with its SGAM page right behind; each holds its slice of the bitmap.
 // A request writes only the map pages it changed, then the file header, so
 // the header stays the commit point. A request that fails takes back every
-// bit, map page and count it changed in memory.
+// bit, map page and count it changed in memory. Taking pages writes GAM,
+// SGAM, then PFS; freeing writes PFS, SGAM, then GAM: a stop in between
+// can only leave pages looking used, never an extent marked free with a
+// page in use.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +72,9 @@ class TFreeSpaceManager {
   };
   struct TRequest;  // changed lists and undo data of one GetPages call
 
+  // Writes the changed GAM pages with their SGAM pages; sgamFirst when
+  // extents become free, GAM first when they are taken.
+  void SaveGAMPages(const TIntegerArray& changed, bool sgamFirst);
   void SetBit(TMap map, std::int64_t bit, bool value, TRequest* request);
   void SetExtentState(std::int64_t extent, bool gam, bool sgam, TRequest* request);
   void MarkPFSChanged(std::int64_t pageNo, TIntegerArray& changed) const;

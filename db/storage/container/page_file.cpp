@@ -217,7 +217,10 @@ bool TPageFileManager::EncodeBuffer(void* buffer, std::size_t length, std::strin
 
 bool TPageFileManager::DecodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType) {
   if (encryptionType == 0) return true;
-  if (encryptionType != 1) return false;
+  // No page is ever enciphered without a key: a page of a plain container
+  // that claims a cipher has a damaged header (the checksum covers the
+  // data only), and deciphering it would hand out wrong bytes.
+  if (encryptionType != 1 || key.empty()) return false;
   try {
     DecodeWithKeyText(key, buffer, length);
   } catch (const rtl::Exception&) {
@@ -232,24 +235,27 @@ bool TPageFileManager::ReadPage(std::int32_t pageNo, TPage& page, std::string_vi
   if (size < 0) size = PageDataSize();
   if (size > PageDataSize()) throw rtl::RangeError();
   const std::int64_t offset = PageOffset(pageNo);
-  std::uint8_t header[kPageHeaderSize];
   if (pageNo < 0 || offset > file_->GetSize()) {
     LastError = kErrReadHeader;
     return false;
   }
+  if (size > 0 && page.Data.empty()) throw rtl::Exception("TPageFileManager.ReadPage - pData is nil.");
+  if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
+  // Header and data in one read; a page cut short reads short.
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kPageHeaderSize + size));
   file_->SetPosition(offset);
-  if (file_->Read(header, kPageHeaderSize) != kPageHeaderSize) {
+  const int got = file_->Read(buffer.data(), static_cast<int>(buffer.size()));
+  if (got < kPageHeaderSize) {
     LastError = kErrReadHeader;
     return false;
   }
-  ParsePageHeader(header, page);
+  ParsePageHeader(buffer.data(), page);
   if (size == 0) return true;
-  if (page.Data.empty()) throw rtl::Exception("TPageFileManager.ReadPage - pData is nil.");
-  if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
-  if (file_->Read(page.Data.data(), size) != size) {
+  if (got != static_cast<int>(buffer.size())) {
     LastError = kErrReadData;
     return false;
   }
+  std::memcpy(page.Data.data(), buffer.data() + kPageHeaderSize, static_cast<std::size_t>(size));
   const std::uint32_t sum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
   if ((page.ChecksumType == 0 && sum != page.Checksum) ||
       (page.ChecksumType == 1 && sum != (page.Checksum & 0xFFFFu))) {
@@ -317,6 +323,7 @@ bool TPageFileManager::AddPages(int count) {
   return true;
 }
 
-bool TPageFileManager::Flush() { return SyncWrites ? file_->Flush() : true; }
+// A read-only container has nothing of its own to push to the disk.
+bool TPageFileManager::Flush() { return SyncWrites && !readOnly_ ? file_->Flush() : true; }
 
 }  // namespace usfs

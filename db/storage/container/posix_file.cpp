@@ -48,12 +48,14 @@ bool HeldByOthers(int fd, off_t offset) {
 }
 
 // Counts one write; returns an errno value when the hook breaks it.
-int WriteFault(bool growing) {
+// growing (asked only then) tells whether the write would grow the file.
+template <typename Growing>
+int WriteFault(Growing growing) {
   TWriteFaultHook& hook = State().WriteFault;
   ++hook.WriteCount;
   if (hook.FailAt <= 0 || hook.WriteCount != hook.FailAt) return 0;
   if (hook.Action == TWriteFaultAction::Kill) raise(SIGKILL);
-  return growing ? ENOSPC : EIO;
+  return growing() ? ENOSPC : EIO;
 }
 
 }  // namespace
@@ -149,8 +151,11 @@ std::int64_t TPosixFile::WriteAt(const void* buffer, std::int64_t count, std::in
     return -1;
   }
   if (count == 0) return 0;
-  std::int64_t size = Size();
-  if (int fault = WriteFault(size >= 0 && offset + count > size); fault != 0) {
+  auto growing = [&] {
+    const std::int64_t size = Size();
+    return size >= 0 && offset + count > size;
+  };
+  if (int fault = WriteFault(growing); fault != 0) {
     errno = fault;
     return -1;
   }
@@ -178,8 +183,11 @@ std::int64_t TPosixFile::Size() const {
 int TPosixFile::Truncate(std::int64_t size) {
   if (fd_ < 0) return EBADF;
   if (size < 0) return EINVAL;
-  std::int64_t old = Size();
-  if (int fault = WriteFault(old >= 0 && size > old); fault != 0) return fault;
+  auto growing = [&] {
+    const std::int64_t old = Size();
+    return old >= 0 && size > old;
+  };
+  if (int fault = WriteFault(growing); fault != 0) return fault;
   int rc;
   do {
     rc = ftruncate(fd_, static_cast<off_t>(size));

@@ -87,6 +87,36 @@ TEST(DataSetSequence, HookAndEventOrder) {
          d.GotoBookmark(bm);
        },
        {"BeforeScroll", "InternalGotoBookmark", "GetRecord(gmCurrent)=grOK", "AfterScroll"}},
+      {"Refresh after a failed Next", 1,
+       [](LoggingDataSet& d) {
+         d.Next();
+         d.Take();
+         d.Refresh();
+       },
+       {"BeforeRefresh", "InternalSetToRecord", "InternalGotoBookmark", "InternalRefresh",
+        "GetRecord(gmCurrent)=grOK", "AfterRefresh"}},
+      {"Edit on an empty dataset inserts", 0, [](LoggingDataSet& d) { d.Edit(); },
+       {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalInsert", "OnNewRecord", "AfterInsert",
+        "AfterScroll"}},
+      {"Insert-Cancel on an empty dataset", 0,
+       [](LoggingDataSet& d) {
+         d.Insert();
+         d.Take();
+         d.Cancel();
+       },
+       {"BeforeCancel", "InternalFirst", "InternalCancel", "GetRecord(gmCurrent)=grError",
+        "GetRecord(gmNext)=grEOF", "GetRecord(gmPrior)=grBOF", "AfterCancel"}},
+      {"AppendRecord", 2, [](LoggingDataSet& d) { d.AppendRecord({rtl::Variant(7)}); },
+       {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalLast", "InternalAddRecord(append)",
+        "GetRecord(gmCurrent)=grOK", "AfterInsert", "AfterScroll"}},
+      {"InsertRecord", 2,
+       [](LoggingDataSet& d) {
+         d.Next();
+         d.Take();
+         d.InsertRecord({rtl::Variant(7)});
+       },
+       {"BeforeInsert", "BeforeScroll", "InternalInitRecord", "InternalSetToRecord", "InternalGotoBookmark",
+        "InternalAddRecord(insert)", "GetRecord(gmCurrent)=grOK", "AfterInsert", "AfterScroll"}},
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,7 +299,14 @@ TEST(DataSetSequence, BookmarksRecNoLocateLookup) {
   ds::TBookmark second = d.GetBookmark();
   EXPECT_EQ(d.RecNo(), 2);
   d.Last();
-  EXPECT_EQ(d.CompareBookmarks(second, d.GetBookmark()), -1);
+  const ds::TBookmark last = d.GetBookmark(), none;
+  struct Order {
+    const ds::TBookmark& a;
+    const ds::TBookmark& b;
+    int result;
+  } orders[] = {{second, last, -1}, {last, second, 1}, {second, second, 0},
+                {second, none, -1}, {none, second, 1}, {none, none, 0}};
+  for (const Order& o : orders) EXPECT_EQ(d.CompareBookmarks(o.a, o.b), o.result);
   d.GotoBookmark(second);
   EXPECT_EQ(d.FieldByName("ID").AsInteger(), 2);
   d.RecNo(3);
@@ -354,6 +391,174 @@ TEST(DataSetSequence, CalculatedFieldsAndInsertRecord) {
   EXPECT_TRUE(d.Modified());
   d.Cancel();
   EXPECT_EQ(twice.AsInteger(), 4);
+  // Without AutoCalcFields the values follow only when the record is read again.
+  d.AutoCalcFields = false;
+  d.Edit();
+  id.SetAsInteger(6);
+  EXPECT_EQ(twice.AsInteger(), 4);
+  d.Post();
+  EXPECT_EQ(twice.AsInteger(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+// InternalEdit and InternalDelete fail `failures` times with a database error.
+class FailingEditDelete : public ds::TMemDataSet {
+ public:
+  int failures = 0;
+  int deletes = 0;
+
+ protected:
+  void Fail() {
+    if (failures > 0) {
+      --failures;
+      throw ds::EDatabaseError("gesperrt");
+    }
+  }
+  void InternalEdit() override { Fail(); }
+  void InternalDelete() override {
+    Fail();
+    ++deletes;
+    TMemDataSet::InternalDelete();
+  }
+};
+
+TEST(DataSetSequence, EditAndDeleteErrorEvents) {
+  struct Case {
+    bool remove;  // Delete, else Edit
+    ds::TDataAction action;
+    int failures;
+    const char* thrown;
+    ds::TDataSetState state;
+    int records;
+  } cases[] = {
+      {false, ds::daFail, 1, "db", ds::dsBrowse, 2},
+      {false, ds::daAbort, 1, "abort", ds::dsBrowse, 2},
+      {false, ds::daRetry, 3, "", ds::dsEdit, 2},
+      {true, ds::daFail, 1, "db", ds::dsBrowse, 2},
+      {true, ds::daAbort, 1, "abort", ds::dsBrowse, 2},
+      {true, ds::daRetry, 3, "", ds::dsBrowse, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.remove ? "Delete " : "Edit ") + std::to_string(c.action));
+    FailingEditDelete d;
+    dstest::FillIdName(d, 2);
+    int calls = 0;
+    auto handler = [&](ds::TDataSet&, const rtl::Exception& e, ds::TDataAction& a) {
+      EXPECT_EQ(e.Message(), "gesperrt");
+      ++calls;
+      a = c.action;
+    };
+    d.OnEditError = handler;
+    d.OnDeleteError = handler;
+    d.failures = c.failures;
+    std::string thrown;
+    try {
+      if (c.remove)
+        d.Delete();
+      else
+        d.Edit();
+    } catch (const ds::EAbort&) {
+      thrown = "abort";
+    } catch (const ds::EDatabaseError&) {
+      thrown = "db";
+    }
+    EXPECT_EQ(thrown, c.thrown);
+    EXPECT_EQ(calls, c.action == ds::daRetry ? c.failures : 1);
+    EXPECT_EQ(d.State(), c.state);
+    EXPECT_EQ(d.RecordCount(), c.records);
+    EXPECT_EQ(d.deletes, c.remove && !*c.thrown ? 1 : 0);
+    EXPECT_EQ(d.FieldByName("ID").AsInteger(), c.records == 2 ? 1 : 2);
+  }
+}
+
+TEST(DataSetSequence, GotoBookmarkOfDeletedRecord) {
+  ds::TMemDataSet d;
+  d.SetName("Tab");
+  dstest::FillIdName(d, 3);
+  d.Next();
+  ds::TBookmark second = d.GetBookmark();
+  d.Delete();
+  EXPECT_EQ(d.FieldByName("ID").AsInteger(), 3);
+  EXPECT_FALSE(d.BookmarkValid(second));
+  try {
+    d.GotoBookmark(second);
+    FAIL() << "moved";
+  } catch (const ds::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Tab: Datensatz nicht gefunden");
+  }
+  EXPECT_EQ(d.FieldByName("ID").AsInteger(), 3);
+  d.Next();
+  EXPECT_TRUE(d.Eof());
+  d.First();
+  EXPECT_EQ(d.FieldByName("ID").AsInteger(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataSetSequence, FilterAndLookupSeeCalculatedFields) {
+  ds::TMemDataSet d;
+  d.FieldDefs().Add("ID", ds::ftInteger);
+  ds::TField id(nullptr, ds::ftInteger);
+  id.SetFieldName("ID");
+  id.SetDataSet(&d);
+  ds::TField square(nullptr, ds::ftInteger);
+  square.SetFieldName("SQUARE");
+  square.FieldKind = ds::fkCalculated;
+  square.SetDataSet(&d);
+  d.OnCalcFields = [&](ds::TDataSet&) { square.SetAsInteger(id.AsInteger() * id.AsInteger()); };
+  d.Open();
+  for (int i = 1; i <= 5; ++i) d.AppendRecord({rtl::Variant(i)});
+  d.OnFilterRecord = [&](ds::TDataSet&, bool& accept) { accept = square.AsInteger() > 5; };
+  d.Filtered(true);
+  EXPECT_EQ(d.RecordCount(), 3);
+  EXPECT_EQ(id.AsInteger(), 3);
+  EXPECT_EQ(d.Lookup("ID", {rtl::Variant(4)}, "SQUARE").AsInteger(), 16);
+  EXPECT_EQ(square.AsInteger(), 9);  // the current record's value is untouched
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataSetSequence, FailedOpenClosesCursor) {
+  LoggingDataSet d;
+  d.FieldDefs().Add("ID", ds::ftInteger);
+  ds::TField wrong(nullptr, ds::ftString, 5);
+  wrong.SetFieldName("ID");
+  wrong.SetDataSet(&d);
+  EXPECT_THROW(d.Open(), ds::EDatabaseError);
+  EXPECT_EQ(d.Take(), (V{"BeforeOpen", "InternalOpen", "InternalClose"}));
+  EXPECT_EQ(d.State(), ds::dsInactive);
+  wrong.SetDataSet(nullptr);
+  d.Open();
+  EXPECT_EQ(d.Take(), (V{"BeforeOpen", "InternalOpen", "GetRecord(gmNext)=grEOF", "AfterOpen"}));
+  EXPECT_TRUE(d.Bof());
+  EXPECT_TRUE(d.Eof());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataSetSequence, MemRowsKeptOnlyUnderTheSameDefinitions) {
+  ds::TMemDataSet d;
+  d.FieldDefs().Add("V", ds::ftInteger);
+  d.Open();
+  d.AppendRecord({rtl::Variant(-1)});
+  d.Close();
+  d.Open();
+  EXPECT_EQ(d.RecordCount(), 1);
+  d.Close();
+  d.FieldDefs().Clear();
+  d.FieldDefs().Add("V", ds::ftDate);  // same size, other kind
+  d.Open();
+  EXPECT_EQ(d.RecordCount(), 0);
+  EXPECT_TRUE(d.FieldByName("V").IsNull());
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ class LoggingDataSet : public ds::TMemDataSet {
     BeforeScroll = ev("BeforeScroll");
     AfterScroll = ev("AfterScroll");
     OnNewRecord = ev("OnNewRecord");
+    BeforeRefresh = ev("BeforeRefresh");
+    AfterRefresh = ev("AfterRefresh");
   }
   ~LoggingDataSet() override {
     logging = false;
@@ -98,6 +100,7 @@ class LoggingDataSet : public ds::TMemDataSet {
   void InternalInsert() override { Add("InternalInsert"); }
   void InternalEdit() override { Add("InternalEdit"); }
   void InternalCancel() override { Add("InternalCancel"); }
+  void InternalRefresh() override { Add("InternalRefresh"); }
   void InternalPost() override {
     Add("InternalPost");
     TMemDataSet::InternalPost();

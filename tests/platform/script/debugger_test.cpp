@@ -210,5 +210,21 @@ TEST_F(DebuggerTest, RunIsRefusedWhilePaused) {
   EXPECT_EQ(refusal, "A script is already running|A script is already running");
 }
 
+TEST_F(DebuggerTest, NewSourceWhilePausedLeavesThePausedRunAlone) {
+  Compile(kLoop);
+  engine->ToggleBreakpoint(5);
+  OnPause([&] {
+    engine->SetSourceCode("begin print('new') end.");
+    EXPECT_FALSE(engine->Compiled());
+    engine->SetRunning(true);
+  });
+  engine->Execute();
+  EXPECT_EQ(Joined(printed), "6");
+  printed.clear();
+  engine->OnDebugHook = nullptr;
+  engine->Execute();  // compiles the new source first
+  EXPECT_EQ(Joined(printed), "new");
+}
+
 }  // namespace
 }  // namespace script::testing

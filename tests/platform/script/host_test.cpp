@@ -184,6 +184,17 @@ TEST_F(HostTest, RunawayRecursionIsAStackOverflowAndTheNextRunWorks) {
   EXPECT_EQ(Joined(Run("begin print('again') end.").lines), "again");
 }
 
+// Each call level evaluating a long chain before it recurses uses far more
+// native stack than a plain call; the run must still end in EStackOverflow.
+TEST_F(HostTest, DeepExpressionsInEveryCallLevelAreAStackOverflow) {
+  std::string chain = "F(n - 1)";
+  for (int k = 0; k < 990; ++k) chain += " + 1";
+  const RunResult r = Run("function F(n: Integer): Integer;\nbegin\n  if n > 0 then Result := " + chain +
+                          " else Result := 0\nend;\nbegin print(F(900)) end.");
+  EXPECT_EQ(r.errorClass, "EStackOverflow");
+  EXPECT_EQ(Joined(Run("begin print('again') end.").lines), "again");
+}
+
 TEST_F(HostTest, DeepNestingInTheSourceIsACompileError) {
   const std::string parens = "begin print(" + std::string(100000, '(') + "1" + std::string(100000, ')') + ") end.";
   EXPECT_EQ(Run(parens).error, "Nesting too deep (line 1, column 61)");

@@ -11,6 +11,7 @@
 
 #include "rtl/rtl_state.h"
 #include "script/engine.h"
+#include "script/script_state.h"
 
 namespace script::testing {
 
@@ -24,12 +25,14 @@ class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rtl::ResetState();
+    script::ResetState();
     RegisterPlatformImports();
     engine = std::make_unique<PascalEngine>();
     DefinePrint();
   }
   void TearDown() override {
     engine.reset();
+    script::ResetState();
     rtl::ResetState();
   }
 

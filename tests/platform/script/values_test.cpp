@@ -1,6 +1,10 @@
 // Values and operators: each row is one expression, printed with print()
 // (VarToStr), or the exception class and message it raises.
+#include <iterator>
+
+#include "rtl/exceptions.h"
 #include "rtl/format_settings.h"
+#include "script/operators.h"
 #include "script_fixture.h"
 
 namespace script::testing {
@@ -131,6 +135,16 @@ TEST_F(ScriptTest, IndexOutsideStringOrArrayIsRangeError) {
   }
 }
 
+// Arrays nested 300,000 deep are compared and freed without recursion.
+TEST_F(ScriptTest, DeeplyNestedArraysAreComparedAndFreed) {
+  const RunResult r = Run(
+      "var a, b: Variant; i: Integer;\n"
+      "begin a := 1; b := 1; for i := 1 to 300000 do begin a := VarArrayOf([a]); b := VarArrayOf([b]) end;\n"
+      "print(a = b); a := 0; print('freed') end.");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(Joined(r.lines), "True|freed");
+}
+
 TEST_F(ScriptTest, NumbersFollowTheProgramsDecimalSeparator) {
   rtl::GlobalFormatSettings().DecimalSeparator = ',';
   rtl::GlobalFormatSettings().ThousandSeparator = '.';
@@ -146,6 +160,77 @@ TEST_F(ScriptTest, FormatDateTimeUsesTheSeparators) {
   EXPECT_EQ(Joined(Run("begin print(FormatDateTime('dd/mm/yyyy', EncodeDate(2024, 3, 1))) end.").lines), "01.03.2024");
   rtl::GlobalFormatSettings().DateSeparator = ',';
   EXPECT_EQ(Joined(Run("begin print(FormatDateTime('dd/mm/yyyy', EncodeDate(2024, 3, 1))) end.").lines), "01,03,2024");
+}
+
+}  // namespace
+}  // namespace script::testing
+
+namespace script::testing {
+namespace {
+
+// Operators on routine locals and constants take fast paths of their own;
+// they must give exactly what the general operator rules give (Binary),
+// values and failures alike, as value and as condition.
+TEST_F(ScriptTest, OperatorFastPathsAgreeWithTheGeneralRules) {
+  struct Operand {
+    const char* literal;
+    Value value;
+  };
+  const Operand operands[] = {
+      {"7", Value(7)},           {"-7", Value(-7)},   {"0", Value(0)},
+      {"2.5", Value(2.5)},       {"-2.5", Value(-2.5)}, {"'3'", Value("3")},
+      {"'x'", Value("x")},       {"Null", Value::Null()}, {"True", Value(true)},
+      {"9223372036854775807", Value(std::int64_t{9223372036854775807})}, {"1e308", Value(1e308)},
+  };
+  struct Op {
+    const char* text;
+    BinOp op;
+  };
+  const Op ops[] = {{"+", BinOp::Add}, {"-", BinOp::Sub},  {"*", BinOp::Mul}, {"/", BinOp::Div},
+                    {"div", BinOp::IntDiv}, {"mod", BinOp::Mod}, {"<", BinOp::Lt}, {"<=", BinOp::Le},
+                    {">", BinOp::Gt},  {">=", BinOp::Ge}, {"=", BinOp::Eq},  {"<>", BinOp::Ne}};
+  auto expected = [](BinOp op, const Value& a, const Value& b, bool asCondition) -> std::string {
+    try {
+      const Value r = Binary(op, a, b);
+      if (!asCondition) return r.ToText();
+      return r.RawBool() ? "T" : "F";
+    } catch (const rtl::Exception& e) {
+      return "!" + e.Message();
+    }
+  };
+  for (const Op& op : ops) {
+    const bool comparison = op.op >= BinOp::Eq;
+    // Local op local, local op constant, and the same as a condition.
+    std::string src = "procedure LL(a, b: Variant);\nbegin\n  try print(a " + std::string(op.text) +
+                      " b) except on E: Exception do print('!' + E.Message) end;\n";
+    if (comparison) {
+      src += "  try if a " + std::string(op.text) +
+             " b then print('T') else print('F') except on E: Exception do print('!' + E.Message) end;\n";
+    }
+    src += "end;\n";
+    for (std::size_t k = 0; k < std::size(operands); ++k) {
+      src += "procedure LC" + std::to_string(k) + "(a: Variant);\nbegin\n  try print(a " + op.text + " " +
+             operands[k].literal + ") except on E: Exception do print('!' + E.Message) end;\nend;\n";
+    }
+    src += "begin\n";
+    std::vector<std::string> want;
+    for (std::size_t i = 0; i < std::size(operands); ++i) {
+      for (std::size_t k = 0; k < std::size(operands); ++k) {
+        const Operand& a = operands[i];
+        const Operand& b = operands[k];
+        src += "  LL(" + std::string(a.literal) + ", " + b.literal + ");\n";
+        want.push_back(expected(op.op, a.value, b.value, false));
+        if (comparison) want.push_back(expected(op.op, a.value, b.value, true));
+        src += "  LC" + std::to_string(k) + "(" + a.literal + ");\n";
+        want.push_back(expected(op.op, a.value, b.value, false));
+      }
+    }
+    src += "end.";
+    const RunResult r = Run(src);
+    ASSERT_EQ(r.error, "") << op.text;
+    ASSERT_EQ(r.lines.size(), want.size()) << op.text;
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(r.lines[k], want[k]) << op.text << " line " << k;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ inline void WriteAll(const std::string& path, const std::vector<std::uint8_t>& b
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Writes the bytes as a new file. Removing the old one first spares the
+// flush that the file system does when a written file is truncated.
+inline void WriteFresh(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  WriteAll(path, bytes);
+}
+
 // Resets the container's process-wide state around each test.
 class ContainerTest : public ::testing::Test {
  protected:

@@ -148,6 +148,44 @@ TEST_F(FreeSpaceTest, FreeingPagesAndCuttingTheTail) {
   EXPECT_EQ(Get(8, 1000, true), (std::vector<int>{9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
+// Freeing a mixed extent whole changes PFS, SGAM and GAM. Whichever of its
+// writes fails, the maps on disk never call an extent free while a page of
+// it is in use, nor free and mixed at once.
+TEST_F(FreeSpaceTest, InterruptedFreeingNeverShowsAFreeExtentInUse) {
+  CreateContainer(TDatabaseFileMode::dfmCompact);
+  ASSERT_EQ(Get(1, 1, false), std::vector<int>{4});  // fills extent 1 beside the SGAM page
+  ASSERT_EQ(Get(1, 1, false), std::vector<int>{5});  // extent 2 becomes mixed
+  ASSERT_EQ(Get(2, 1, true), (std::vector<int>{7, 8}));  // keeps the tail in use
+  ASSERT_TRUE(fs_->ExtentMixed(2));
+  fs_.reset();
+  pm_.reset();
+  const std::vector<std::uint8_t> image = ReadAll(path_);
+  std::int64_t writes = 0;
+  for (std::int64_t n = 0; n <= writes; ++n) {  // n = 0: no failure, counts the writes
+    SCOPED_TRACE("write " + std::to_string(n));
+    testing::WriteFresh(path_, image);
+    Reopen();
+    State().WriteFault = {};
+    State().WriteFault.FailAt = n;
+    try {
+      Free({5});
+    } catch (const rtl::Exception&) {
+    }
+    if (n == 0) writes = State().WriteFault.WriteCount;
+    State().WriteFault = {};
+    Reopen();
+    if (n == 0) {
+      EXPECT_TRUE(fs_->ExtentFree(2));
+    }
+    for (int e = 0; e < fs_->ExtentCount(); ++e) {
+      if (!fs_->ExtentFree(e)) continue;
+      EXPECT_FALSE(fs_->ExtentMixed(e)) << "extent " << e;
+      for (int k = 1; k <= 2; ++k) EXPECT_TRUE(fs_->PageFree(2 * e + k)) << "extent " << e << " page " << 2 * e + k;
+    }
+  }
+  EXPECT_GE(writes, 3);
+}
+
 TEST_F(FreeSpaceTest, MapsBeyondTheFirstPagesSurviveReopening) {
   CreateContainer(TDatabaseFileMode::dfmCompact);
   std::vector<int> held;

@@ -1,0 +1,1 @@
+select * from t where a = :a and b = :B and c = :A

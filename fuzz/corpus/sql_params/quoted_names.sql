@@ -1,0 +1,1 @@
+where a = :"ein Name" or b = :"EIN NAME" or c = :"offen

@@ -1,0 +1,1 @@
+where s = ':no' and "col:x" = :p and t = a::int

@@ -1,0 +1,31 @@
+// The registry order: each import unit's by-uses entry, then the platform's
+// run-time imports and the in-house libraries as automatic, so every engine
+// loads them and a uses clause naming one finds its first entry.
+#include "kxlib/ap_import.h"
+
+#include "kxlib/ap_db_import.h"
+#include "kxlib/ap_kxlib_db.h"
+#include "kxlib/ap_kxlib_ini.h"
+#include "kxlib/ap_kxlib_math.h"
+#include "kxlib/ap_kxlib_str.h"
+#include "kxlib/script_support_registry.h"
+
+namespace kx {
+
+void ap_ImportKXImport() {
+  using script::LibraryLoadMode;
+  RegisterKXLIB_INIByUses();
+  RegisterKXLIB_DBByUses();
+  RegisterKXLIB_STRByUses();
+  RegisterKXLIB_MATHByUses();
+
+  script::RegisterPlatformImports();
+  InstallDBImport();  // the DB import in place of the platform's placeholder
+  RegisterKXLibrary<TatKXLIB_INILibrary>("TatKXLIB_INILibrary", LibraryLoadMode::Automatic);
+  RegisterKXLibrary<TatKXLIB_DBLibrary>("TatKXLIB_DBLibrary", LibraryLoadMode::Automatic);
+  RegisterKXLibrary<TatKXLIB_STRLibrary>("TatKXLIB_STRLibrary", LibraryLoadMode::Automatic);
+  RegisterKXLibrary<TatKXLIB_MATHLibrary>("TatKXLIB_MATHLibrary", LibraryLoadMode::Automatic);
+  // Tatkxlib_msgLibrary and TatKXLIB_EingabeLibrary follow here.
+}
+
+}  // namespace kx
