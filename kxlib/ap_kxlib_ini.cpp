@@ -330,9 +330,7 @@ void TatKXLIB_INILibrary::DefineVariables() {
   BoolVar(*this, "Touchscreen", []() -> bool& { return State().Prog.Touchscreen; });
   TextVar(*this, "NumKeyboardlayout", []() -> std::string& { return State().Prog.NumKeyboardlayout; });
   TextVar(*this, "StdKeyboardLayout", []() -> std::string& { return State().Prog.StdKeyboardLayout; });
-  AddVariable(
-      "useWinEsc", V, [this](CallContext& c) { c.SetResult(Value(useWinEsc_)); },
-      [this](CallContext& c) { useWinEsc_ = c.ArgBool(0); });
+  BoolVar(*this, "useWinEsc", []() -> bool& { return State().Prog.useWinEsc; });
   BoolVar(*this, "IDEModus", []() -> bool& { return State().Start.IDEModus; });
   BoolVar(*this, "Debugmodus", []() -> bool& { return State().Prog.Debugmodus; });
   TextVar(*this, "DORUZEIniFilename", []() -> std::string& { return State().Path.DORUZEIniFilename; });

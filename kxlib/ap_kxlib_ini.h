@@ -34,7 +34,6 @@ class TatKXLIB_INILibrary : public script::TatScripterLibrary {
   std::string savepath_;
   std::string logFileName_;
   std::string texteditor_;
-  bool useWinEsc_ = false;
   std::int32_t apphandle_ = 0;
   script::ObjectRef cursortimer_;
   // KXExterneProgramme as the script sees it; dropped: a script set nil.

@@ -16,6 +16,7 @@ struct ProgramSettings {
   bool UseExterneProgramme = false;
   std::vector<std::string> KXExterneProgramme;  // "key=value" lines of EXTERNEPROGRAMME
   bool Touchscreen = false;
+  bool useWinEsc = false;  // true while an input dialog or the on-screen keyboard exists
   std::string NumKeyboardlayout;
   std::string StdKeyboardLayout;
   std::string IniVersion;

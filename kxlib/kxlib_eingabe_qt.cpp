@@ -104,6 +104,19 @@ void Configure(TFoEingabe& dialog, const Kind& kind, const std::string& promptTe
   LogSchreiben("DLG", caption + " " + promptText);
 }
 
+// useWinEsc is true while one of the asking dialogs exists; declared before
+// the dialog, the scope restores it after the form is gone, also on errors.
+class WinEscScope {
+ public:
+  WinEscScope() : saved_(State().Prog.useWinEsc) { State().Prog.useWinEsc = true; }
+  ~WinEscScope() { State().Prog.useWinEsc = saved_; }
+  WinEscScope(const WinEscScope&) = delete;
+  WinEscScope& operator=(const WinEscScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // Runs the dialog modally; the clean-up of every dialog follows.
 bool Run(TFoEingabe& dialog) {
   const bool ok = dialog.exec() == QDialog::Accepted;
@@ -364,6 +377,7 @@ void TFoEingabe::BCReaderRxChar() {
 bool Eingabe(const std::string& promptText, std::string& text, int left, int top,
              const std::string& port) {
   QCoreApplication::processEvents();
+  WinEscScope winEsc;
   TFoEingabe dialog;
   Configure(dialog, {"Eingabe", "OK", "ESC", true, true}, promptText);
   dialog.StrEdit->setText(ToQ(text));
@@ -379,6 +393,7 @@ bool Eingabe(const std::string& promptText, std::string& text, int left, int top
 
 bool EditAuswahl(const std::string& promptText, const std::string& choices, std::string& selected) {
   QCoreApplication::processEvents();
+  WinEscScope winEsc;
   TFoEingabe dialog;
   Configure(dialog, {"Auswahl", "OK", "ESC", true, true}, promptText);
   QListWidget& list = *dialog.Auswahlliste;
@@ -401,6 +416,7 @@ bool EditAuswahl(const std::string& promptText, const std::string& choices, std:
 
 double WertEingabe(const std::string& promptText, double value, int decimals) {
   QCoreApplication::processEvents();
+  WinEscScope winEsc;
   TFoEingabe dialog;
   Configure(dialog, {"Eingabe", "&OK", "&ESC", true, true}, promptText);
   dialog.ZiffernTastatur = true;
@@ -423,6 +439,7 @@ double WertEingabe(const std::string& promptText, double value, int decimals) {
 double WertEingabeFormated(const std::string& promptText, double value, double minimum,
                            double maximum, int decimals, const std::string& unit) {
   QCoreApplication::processEvents();
+  WinEscScope winEsc;
   const int d = std::max(0, decimals);
   const bool range = minimum != maximum;
   std::string rangeText;
@@ -462,6 +479,7 @@ namespace {
 
 bool Question(const std::string& question, bool yesDefault) {
   QCoreApplication::processEvents();
+  WinEscScope winEsc;
   TFoEingabe dialog;
   Configure(dialog, {"Frage", "&Ja", "&Nein", yesDefault, false}, question);
   (yesDefault ? dialog.OKBtn : dialog.ESCBtn)->setFocus();

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -116,7 +117,9 @@ void Show(QWidget* edit, int x, int y, const std::string& hint, const std::strin
 }  // namespace
 
 TFoKb::TFoKb(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      SavedUseWinEsc(State().Prog.useWinEsc) {
+  State().Prog.useWinEsc = true;
   setObjectName(QStringLiteral("FoKb"));
   setWindowTitle(QStringLiteral("FoKb"));
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -277,6 +280,20 @@ void ShowKeyboard(QWidget* edit, int x, int y, const std::string& hint) {
 
 void ShowNumKeyboard(QWidget* edit, int x, int y, const std::string& hint) {
   Show(edit, x, y, hint, State().Prog.NumKeyboardlayout, Placement::Numeric);
+}
+
+TFoKb::~TFoKb() { RestoreUseWinEsc(); }
+
+void TFoKb::closeEvent(QCloseEvent* event) {
+  RestoreUseWinEsc();
+  QWidget::closeEvent(event);
+}
+
+// Once, at the close or, for a form freed with its parent, at destruction.
+void TFoKb::RestoreUseWinEsc() {
+  if (restored_) return;
+  restored_ = true;
+  State().Prog.useWinEsc = SavedUseWinEsc;
 }
 
 void HideKeyboard() {

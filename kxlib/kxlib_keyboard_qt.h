@@ -19,10 +19,12 @@ class TFoKb : public QWidget {
  public:
   // parent: the window of the edit the keyboard types into.
   explicit TFoKb(QWidget* parent);
+  ~TFoKb() override;
 
   TKeyboard* KB;
   QLabel* Hinweis;
   std::string LayoutFile;  // full path of the layout to load
+  bool SavedUseWinEsc;     // useWinEsc before the form existed
 
   // Empty text hides the hint line; the form's height follows.
   void SetHinweis(const std::string& text);
@@ -38,12 +40,15 @@ class TFoKb : public QWidget {
   void KbBackspace();
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void KbKey(TKeyboard* sender, TKey* key, TKeyLevel level, const std::string& value);
   void ClickDialogButton(const char* name);
+  void RestoreUseWinEsc();
+  bool restored_ = false;
 };
 
 // The text keyboard for edit near (x, y): only while Touchscreen is set and

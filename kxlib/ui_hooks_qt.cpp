@@ -10,6 +10,7 @@
 
 #include "kxlib/kx_state.h"
 #include "kxlib/kxlib_eingabe_qt.h"
+#include "kxlib/kxlib_keyboard_qt.h"
 #include "kxlib/kxlib_logging.h"
 #include "kxlib/kxlib_msg_qt.h"
 #include "kxlib/passwort_qt.h"
@@ -63,7 +64,10 @@ std::optional<std::string> QtUi::askPassword(const std::string& caption) {
   return dialog.Password();
 }
 
-void InstallQtUi() { SetUi(std::make_shared<QtUi>()); }
+void InstallQtUi() {
+  SetUi(std::make_shared<QtUi>());
+  InstallKeyboard();
+}
 
 void StartLogTimer() {
   QtWindows& w = Windows();

@@ -22,7 +22,8 @@ class QtUi : public UiHooks {
   std::optional<std::string> askPassword(const std::string& caption) override;
 };
 
-// Installs QtUi as the library's hooks.
+// Installs QtUi as the library's hooks and the on-screen keyboard as the
+// input dialogs' keyboard (shown only on touch-screen stations).
 void InstallQtUi();
 // Arms the log's flush timer (again after a state reset).
 void StartLogTimer();

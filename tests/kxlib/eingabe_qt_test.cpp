@@ -92,11 +92,17 @@ TEST_F(EingabeTest, EachRoutineSetsUpItsDialogAndAnswersEnter) {
   EnableLog();
   for (const Case& c : cases) {
     Seen seen;
-    OnModal([&seen](QDialog* dialog) {
+    bool winEscDuring = false;
+    kx::State().Prog.useWinEsc = false;
+    OnModal([&seen, &winEscDuring](QDialog* dialog) {
       seen = Look(dialog);
+      winEscDuring = kx::State().Prog.useWinEsc;
       PressKey(dialog, Qt::Key_Return);
     });
     EXPECT_EQ(c.run(), c.result) << c.name;
+    // Every asking dialog sets useWinEsc while it exists; Meldung leaves it.
+    EXPECT_EQ(winEscDuring, std::string(c.name) != "Meldung") << c.name;
+    EXPECT_FALSE(kx::State().Prog.useWinEsc) << c.name;
     EXPECT_EQ(seen.caption, c.expected.caption) << c.name;
     EXPECT_EQ(seen.okText, c.expected.okText) << c.name;
     EXPECT_EQ(seen.escVisible, c.expected.escVisible) << c.name;

@@ -291,9 +291,11 @@ TEST_F(FoKbTest, MissingLayoutIsReportedOnceAndTheDialogWorks) {
 
 TEST_F(FoKbTest, HintLineAndHideKeyboard) {
   QLineEdit edit;
+  kx::State().Prog.useWinEsc = false;
   kx::ShowKeyboard(&edit, 10, 10, "  Bitte tippen ");
   kx::TFoKb* fo = kx::FoKb();
   ASSERT_NE(fo, nullptr);
+  EXPECT_TRUE(kx::State().Prog.useWinEsc);  // true while the form exists
   EXPECT_EQ(fo->Hinweis->text(), " Bitte tippen");
   EXPECT_FALSE(fo->Hinweis->isHidden());
   EXPECT_EQ(fo->height(), 24 + 228 + 2);
@@ -309,6 +311,7 @@ TEST_F(FoKbTest, HintLineAndHideKeyboard) {
   kx::State().Prog.Touchscreen = true;
   kx::HideKeyboard();
   EXPECT_EQ(kx::FoKb(), nullptr);
+  EXPECT_FALSE(kx::State().Prog.useWinEsc);  // restored by the close
   RunEvents(10);
   EXPECT_EQ(KeyboardWidgets(), 0);
 }

@@ -77,6 +77,12 @@ TEST_F(LibraryTest, MathRoutinesConvertTheirArguments) {
   EXPECT_EQ(kx::State().Math.factRad, 2.0);
 }
 
+TEST_F(LibraryTest, UseWinEscIsTheLibraryGlobalTheDialogsSet) {
+  kx::State().Prog.useWinEsc = true;  // as while an input dialog exists
+  EXPECT_EQ(Out("begin print(useWinEsc); useWinEsc := False end."), "True");
+  EXPECT_FALSE(kx::State().Prog.useWinEsc);
+}
+
 TEST_F(LibraryTest, SettingsAndProgramVariables) {
   kx::SetzeWert("PATH.Datapath", rtl::Variant("/data"), 1, 0);
   kx::State().Path.Datapath = "/data";
