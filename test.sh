@@ -8,16 +8,18 @@ cd "$(dirname "$0")"
 
 mode=${1:-}
 jobs=$(nproc)
+# Line tables only: enough for backtraces and sanitizer reports, far quicker to build.
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 tools/install-deps.sh
 
 case "$mode" in
   "")
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B build -G Ninja "${flags[@]}"
     cmake --build build -j"$jobs"
     ctest --test-dir build --output-on-failure -j"$jobs"
     ;;
   --sanitize)
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+    cmake -S . -B build-asan -G Ninja "${flags[@]}" -DSANITIZE=ON
     cmake --build build-asan -j"$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -25,7 +27,7 @@ case "$mode" in
     ctest --test-dir build-asan --output-on-failure -j"$jobs"
     ;;
   --fuzz)
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja "${flags[@]}" -DFUZZ=ON
     cmake --build build-fuzz -j"$jobs"
     runs=${FUZZ_RUNS:-20000}
     export LSAN_OPTIONS=suppressions=$PWD/tools/sanitizer/lsan.supp

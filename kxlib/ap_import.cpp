@@ -5,8 +5,10 @@
 
 #include "kxlib/ap_db_import.h"
 #include "kxlib/ap_kxlib_db.h"
+#include "kxlib/ap_kxlib_eingabe.h"
 #include "kxlib/ap_kxlib_ini.h"
 #include "kxlib/ap_kxlib_math.h"
+#include "kxlib/ap_kxlib_msg.h"
 #include "kxlib/ap_kxlib_str.h"
 #include "kxlib/script_support_registry.h"
 
@@ -18,6 +20,8 @@ void ap_ImportKXImport() {
   RegisterKXLIB_DBByUses();
   RegisterKXLIB_STRByUses();
   RegisterKXLIB_MATHByUses();
+  Registerkxlib_msgByUses();
+  RegisterKXLIB_EingabeByUses();
 
   script::RegisterPlatformImports();
   InstallDBImport();  // the DB import in place of the platform's placeholder
@@ -25,7 +29,8 @@ void ap_ImportKXImport() {
   RegisterKXLibrary<TatKXLIB_DBLibrary>("TatKXLIB_DBLibrary", LibraryLoadMode::Automatic);
   RegisterKXLibrary<TatKXLIB_STRLibrary>("TatKXLIB_STRLibrary", LibraryLoadMode::Automatic);
   RegisterKXLibrary<TatKXLIB_MATHLibrary>("TatKXLIB_MATHLibrary", LibraryLoadMode::Automatic);
-  // Tatkxlib_msgLibrary and TatKXLIB_EingabeLibrary follow here.
+  RegisterKXLibrary<Tatkxlib_msgLibrary>("Tatkxlib_msgLibrary", LibraryLoadMode::Automatic);
+  RegisterKXLibrary<TatKXLIB_EingabeLibrary>("TatKXLIB_EingabeLibrary", LibraryLoadMode::Automatic);
 }
 
 }  // namespace kx

@@ -180,6 +180,35 @@ QValidator::State TValEdit::validate(QString& text, int&) const {
 
 void TValEdit::fixup(QString& text) const { text = textFromValue(value()); }
 
+// The handlers by their form names, for scripts.
+class TFoEingabe::Handlers : public InputDialogView {
+ public:
+  explicit Handlers(TFoEingabe& dialog) : d_(dialog) {}
+  // Enter accepts, Esc cancels; both keys are consumed.
+  void StrEditKeyDown(int& key, int) override {
+    if (key == kKeyEnter) {
+      key = 0;
+      d_.accept();
+    } else if (key == kKeyEscape) {
+      key = 0;
+      d_.reject();
+    }
+  }
+  void FormClose(int&) override { d_.FormClose(); }
+  void FormPaint() override { d_.FirstPaint(); }
+  void FormActivate() override { d_.LayOut(); }
+  void FormCreate() override {}
+  void ValEditChange() override { d_.formatfields(); }
+  void AuswahllisteDblClick() override { d_.accept(); }
+  void BCReaderRxChar(int) override { d_.BCReaderRxChar(); }
+  void formatfields() override { d_.formatfields(); }
+
+ private:
+  static constexpr int kKeyEnter = 13;
+  static constexpr int kKeyEscape = 27;
+  TFoEingabe& d_;
+};
+
 TFoEingabe::TFoEingabe(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -227,6 +256,7 @@ TFoEingabe::TFoEingabe(QWidget* parent)
   BCReader->setStopBits(QSerialPort::OneStop);
   BCReader->setFlowControl(QSerialPort::NoFlowControl);
   connect(BCReader, &QSerialPort::readyRead, this, &TFoEingabe::BCReaderRxChar);
+  scriptView_ = std::make_unique<Handlers>(*this);
 }
 
 TFoEingabe::~TFoEingabe() { FormClose(); }

@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "kxlib/ui_hooks.h"
 
 namespace kx {
 
@@ -71,6 +74,8 @@ class TFoEingabe : public QDialog {
 
   // Applies the number format of NKStellen and Einheit to ValEdit.
   void formatfields();
+  // The dialog's handlers as scripts reach them (ModalerDialog).
+  InputDialogView& ScriptView() { return *scriptView_; }
 
   void accept() override;
 
@@ -83,8 +88,10 @@ class TFoEingabe : public QDialog {
   void FirstPaint();      // keyboard, selection, barcode port
   void BCReaderRxChar();  // bytes from the reader
   void FormClose();
+  class Handlers;
   bool lineTaken_ = false;  // a barcode line went into StrEdit
   bool closed_ = false;
+  std::unique_ptr<InputDialogView> scriptView_;
 };
 
 // Text input; true on OK, text then holds the entry. left/top > 0 place the

@@ -265,6 +265,8 @@ void TFoMsg::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TFoMsg::FormClose(int&) { reset(); }
+
 void InitMessageWindow() {
   QtWindows& w = Windows();
   w.AnzeigeZeitFehler = ReadKXSIniInteger("PROGRAMM", "Fehlermeldezeit", 2000, 0);
@@ -314,6 +316,29 @@ void ProgendeMeldung() {
 TFoMsg* FoMsg() {
   const auto& slot = State().Windows;
   return slot ? slot->FoMsg.get() : nullptr;
+}
+
+void SetFoMsg(TFoMsg* window) {
+  QtWindows& w = Windows();
+  if (w.FoMsg.get() == window) return;
+  auto& aside = w.DroppedFoMsg;
+  const auto found = std::find_if(aside.begin(), aside.end(), [window](const auto& p) { return p.get() == window; });
+  if (window != nullptr && found == aside.end()) return;
+  std::unique_ptr<TFoMsg, WidgetDeleter> next;
+  if (window != nullptr) {
+    next = std::move(*found);
+    aside.erase(found);
+  }
+  if (w.FoMsg) aside.push_back(std::move(w.FoMsg));
+  w.FoMsg = std::move(next);
+}
+
+bool FoMsgAlive(const MessageWindowView* window) {
+  const auto& slot = State().Windows;
+  if (!slot || window == nullptr) return false;
+  if (slot->FoMsg && static_cast<const MessageWindowView*>(slot->FoMsg.get()) == window) return true;
+  return std::any_of(slot->DroppedFoMsg.begin(), slot->DroppedFoMsg.end(),
+                     [window](const auto& p) { return static_cast<const MessageWindowView*>(p.get()) == window; });
 }
 
 }  // namespace kx

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <string>
 
+#include "kxlib/ui_hooks.h"
+
 namespace kx {
 
 // The header panel: a vertical gradient in 15 steps with a centred text.
@@ -31,7 +33,8 @@ class TGradientPanel : public QWidget {
   QString caption_;
 };
 
-class TFoMsg : public QWidget {
+// Scripts hold it as a MessageWindowView (FoMsg) and run its handlers.
+class TFoMsg : public QWidget, public MessageWindowView {
   Q_OBJECT
 
  public:
@@ -41,9 +44,14 @@ class TFoMsg : public QWidget {
   TFoMsg();
 
   // Stops the auto-hide timer and detaches its handler.
-  void reset();
+  void reset() override;
   // Starts the auto-hide countdown anew with the display time.
-  void restart();
+  void restart() override;
+  // The auto-hide handler.
+  void Timer1Timer() override;
+  // The close handler: reset; action stays as it is.
+  void FormClose(int& action) override;
+  void Panel1Click() override {}
   // Places the window: 0 by FehlerAnzeige_X/_Y (both 0: centred), 1 and 2
   // at the left edge FehlerAnzeige_X1/_X2; other types leave it.
   void Positionieren(int positionType);
@@ -62,7 +70,6 @@ class TFoMsg : public QWidget {
   void closeEvent(QCloseEvent* event) override;       // FormClose: reset
 
  private:
-  void Timer1Timer();
   QMetaObject::Connection timerConnection_;
 };
 
@@ -81,5 +88,11 @@ void Keinfehler();
 void ProgendeMeldung();
 // The message window, or nullptr before the first message.
 TFoMsg* FoMsg();
+// Replaces the reference to the message window: nullptr sets the current
+// one aside (it stays where it is and is freed at the end), a window set
+// aside before becomes current again.
+void SetFoMsg(TFoMsg* window);
+// True for the current window and the ones set aside.
+bool FoMsgAlive(const MessageWindowView* window);
 
 }  // namespace kx

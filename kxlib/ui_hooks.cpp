@@ -31,6 +31,8 @@ void HeadlessUi::notice(const std::string& text) { WriteLine("notice: ", text); 
 
 void HeadlessUi::error(const std::string& text) { WriteLine("error: ", text); }
 
+void HeadlessUi::info(const std::string& text) { WriteLine("info: ", text); }
+
 UiHooks& Ui() {
   auto& hooks = State().Ui;
   if (!hooks) hooks = std::make_shared<HeadlessUi>();

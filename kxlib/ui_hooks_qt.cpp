@@ -64,6 +64,58 @@ std::optional<std::string> QtUi::askPassword(const std::string& caption) {
   return dialog.Password();
 }
 
+void QtUi::info(const std::string& text) { Info(text); }
+
+void QtUi::keinFehler() { Keinfehler(); }
+
+void QtUi::progendeMeldung() { ProgendeMeldung(); }
+
+int QtUi::displayTime() const { return Windows().AnzeigeZeitFehler; }
+
+void QtUi::setDisplayTime(int ms) { Windows().AnzeigeZeitFehler = ms; }
+
+MessageWindowView* QtUi::messageWindow() { return FoMsg(); }
+
+void QtUi::setMessageWindow(MessageWindowView* window) {
+  if (window == nullptr) {
+    SetFoMsg(nullptr);
+  } else if (FoMsgAlive(window)) {
+    SetFoMsg(static_cast<TFoMsg*>(window));
+  }
+}
+
+bool QtUi::messageWindowAlive(const MessageWindowView* window) const { return FoMsgAlive(window); }
+
+InputDialogView* QtUi::inputDialog() {
+  auto* dialog = qobject_cast<TFoEingabe*>(ModalerDialog());
+  return dialog == nullptr ? nullptr : &dialog->ScriptView();
+}
+
+void QtUi::setInputDialog(InputDialogView* dialog) {
+  if (dialog == nullptr) SetModalerDialog(nullptr);
+}
+
+bool QtUi::eingabe(const std::string& prompt, std::string& text, int left, int top, const std::string& port) {
+  return Eingabe(prompt, text, left, top, port);
+}
+
+bool QtUi::editAuswahl(const std::string& prompt, const std::string& choices, std::string& selected) {
+  return EditAuswahl(prompt, choices, selected);
+}
+
+double QtUi::wertEingabe(const std::string& prompt, double value, int decimals) {
+  return WertEingabe(prompt, value, decimals);
+}
+
+double QtUi::wertEingabeFormated(const std::string& prompt, double value, double minimum, double maximum,
+                                 int decimals, const std::string& unit) {
+  return WertEingabeFormated(prompt, value, minimum, maximum, decimals, unit);
+}
+
+bool QtUi::prompt(const std::string& question) { return kx::prompt(question); }
+
+bool QtUi::deletePrompt(const std::string& question) { return DeletePrompt(question); }
+
 void InstallQtUi() {
   SetUi(std::make_shared<QtUi>());
   InstallKeyboard();

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "kxlib/kx_state.h"
 
@@ -44,6 +45,8 @@ struct QtWindows {
   QtWindows& operator=(const QtWindows&) = delete;
 
   std::unique_ptr<TFoMsg, WidgetDeleter> FoMsg;  // created by the first message
+  // Windows a script set aside (FoMsg := nil); kept until the end.
+  std::vector<std::unique_ptr<TFoMsg, WidgetDeleter>> DroppedFoMsg;
   bool MsgStayOnTop = false;         // Info asked to stay on top once: for good
   int AnzeigeZeitFehler = 2000;      // display time of a message, ms
   int FehlerAnzeige_X = 0;           // left edge for position type 0

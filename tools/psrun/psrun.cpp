@@ -1,66 +1,45 @@
-// psrun: compiles a Pascal script with every automatic library and runs its
-// main block or one routine. `print` writes a line to standard output;
-// dialogs are answered from --answer options in order. Texts cross the
-// process edge as UTF-8. Exit codes: 0 done, 1 compile or run-time error,
-// 2 bad usage.
+// psrun: runs a Pascal script from the command line (tests and diagnosis)
+// with the in-house library loaded as the program loads it, but without
+// windows. The library is initialised on a program folder (--program-dir,
+// else a fresh temporary folder removed at exit); --dataset makes a named
+// dataset from a file; --scripts runs a routine of a script found by name
+// through the program's calling protocol. `print` writes a line to standard
+// output, the library's messages and dialogs write lines to standard error
+// and take their answers from --answer in order. Texts cross the process
+// edge as UTF-8. Exit codes: 0 done, 1 compile or run-time error or a
+// missing script, 2 bad usage or a bad dataset file.
+#include <stdlib.h>
+
 #include <charconv>
 #include <cstdio>
-#include <deque>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "console_ui.h"
+#include "csv_dataset.h"
+#include "kxlib/ap_import.h"
+#include "kxlib/folder_catalogue.h"
+#include "kxlib/kx_state.h"
+#include "kxlib/kxinit.h"
+#include "kxlib/kxlib_fil.h"
+#include "kxlib/program_vars.h"
+#include "kxlib/rights.h"
+#include "kxlib/script_host.h"
+#include "kxlib/settings.h"
+#include "rtl/datetime.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
-#include "rtl/str_to_num.h"
+#include "rtl/rtl_state.h"
 #include "rtl/strutils.h"
-#include "script/engine.h"
+#include "script/errors.h"
 
 namespace {
 
-constexpr int kMrCancel = 2;
-
-void WriteLine(std::FILE* f, const std::string& cp1252) {
-  const std::string utf8 = rtl::cp1252ToUtf8(cp1252);
-  std::fwrite(utf8.data(), 1, utf8.size(), f);
-  std::fputc('\n', f);
-  std::fflush(f);  // keeps print lines and dialog lines in order
-}
-
-// Dialogs on the console: each shows as "<Routine>: <text>" on stderr.
-class ConsoleUi : public script::ScriptUi {
- public:
-  explicit ConsoleUi(std::deque<std::string> answers) : answers_(std::move(answers)) {}
-  void ShowMessage(const std::string& text) override { WriteLine(stderr, "ShowMessage: " + text); }
-  int MessageDlg(const std::string& text, int, int) override {
-    WriteLine(stderr, "MessageDlg: " + text);
-    std::string a;
-    if (!Next(a)) return kMrCancel;
-    std::int64_t v = 0;
-    return rtl::TryStrToInt64(a, v) ? static_cast<int>(v) : kMrCancel;
-  }
-  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
-    WriteLine(stderr, "InputQuery: " + caption + " " + prompt);
-    std::string a;
-    if (!Next(a)) return false;
-    value = a;
-    return true;
-  }
-  std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& def) override {
-    WriteLine(stderr, "InputBox: " + caption + " " + prompt);
-    std::string a;
-    return Next(a) ? a : def;
-  }
-
- private:
-  bool Next(std::string& out) {
-    if (answers_.empty()) return false;
-    out = answers_.front();
-    answers_.pop_front();
-    return true;
-  }
-  std::deque<std::string> answers_;
-};
+using psrun::WriteLine;
 
 script::Value ParseArg(const std::string& utf8) {
   const char* b = utf8.data();
@@ -80,60 +59,207 @@ script::Value ParseArg(const std::string& utf8) {
 
 int Usage(const std::string& reason) {
   WriteLine(stderr, "error: " + reason);
-  std::fputs("usage: psrun [--answer V]... FILE.psc [ROUTINE [ARG...]]\n", stderr);
+  std::fputs(
+      "usage: psrun [--program-dir DIR] [--dataset NAME=FILE.csv]... [--answer V]...\n"
+      "             (FILE.psc [ROUTINE [ARG...]] | --scripts DIR NAME ROUTINE)\n",
+      stderr);
   return 2;
+}
+
+// A folder made for this run, removed with everything in it at exit.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "psrun.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw rtl::Exception("cannot create a temporary folder");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The program start's steps on appPath (native): program name, folders,
+// Config/VELMORAN.INI with its folder catalogue and program settings, the
+// program variables. No single-instance lock and no desktop rule: psrun
+// runs beside the program and in any folder.
+void InitProgramFolder(const std::string& exeName, const std::filesystem::path& appPath) {
+  kx::InitLibrary();
+  kx::KxState& state = kx::State();
+  kx::StartState& start = state.Start;
+  kx::Folders& path = state.Path;
+  start.Today = rtl::Date();
+  path.KXAppName = kx::ProgramNameOf(exeName);
+  if (path.KXAppName.empty()) path.KXAppName = "PSRUN";
+  kx::SetzeWert("PROGRAMM.AppName", rtl::Variant(rtl::utf8ToCp1252(exeName)), 1, 0);
+  rtl::GlobalFormatSettings().ThousandSeparator = '\0';
+  path.AppPath = rtl::utf8ToCp1252(std::filesystem::absolute(appPath).lexically_normal().string());
+  while (path.AppPath.size() > 1 && path.AppPath.back() == '/') path.AppPath.pop_back();
+  path.DORuzePath = kx::ParentFolder(path.AppPath);
+  path.Configpath = path.AppPath + "/Config";
+  std::error_code ec;
+  std::filesystem::create_directories(kx::NativePath(path.Configpath), ec);
+  kx::SetzeWert("PATH.Configpath", rtl::Variant(path.Configpath), 1, 0);
+  kx::SetzeWert("PATH.AppPath", rtl::Variant(path.AppPath), 1, 0);
+  kx::SetzeWert("PATH.DORUZEPath", rtl::Variant(path.DORuzePath), 1, 0);
+  path.DORUZEIniFilename = path.Configpath + "/VELMORAN.INI";
+  state.Settings.File.emplace(kx::NativePath(path.DORUZEIniFilename));
+  kx::openKXSIni();
+  kx::LoadKXSInis();
+  kx::LoadPasswords();
+  kx::CloseKXSIni();
+}
+
+struct Options {
+  std::vector<std::string> rest;
+  std::string programDir;
+  std::string scriptsDir;
+  bool scripts = false;
+  std::vector<std::pair<std::string, std::string>> dataSets;  // name (Windows-1252), file (native)
+};
+
+int ReportScriptError(const script::EScriptError& e) {
+  std::fflush(stdout);
+  WriteLine(stderr, "error at line " + std::to_string(e.Line()) + ", column " + std::to_string(e.Col()) + ": " +
+                        e.Message());
+  return 1;
+}
+
+int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<psrun::Answers>& answers) {
+  if (opt.rest.empty()) return Usage(opt.scripts ? "no script name given" : "no script file given");
+  if (opt.scripts && opt.rest.size() != 2) return Usage("--scripts needs a script name and a routine");
+
+  std::string source;
+  if (!opt.scripts) {
+    try {
+      source = rtl::readTextFile(opt.rest[0]);
+    } catch (const rtl::Exception& e) {
+      return Usage(e.Message());
+    }
+  }
+
+  std::unique_ptr<TempFolder> temp;
+  std::filesystem::path appPath = opt.programDir;
+  if (opt.programDir.empty()) {
+    temp = std::make_unique<TempFolder>();
+    appPath = temp->Path() / "prog";  // the parent's neighbours stay inside the temporary folder
+  }
+  kx::SetUi(std::make_shared<psrun::ConsoleKxUi>(answers));
+  try {
+    InitProgramFolder(exeName, appPath);
+  } catch (const kx::StartupAbort& e) {
+    kx::FinalizeKXInit();
+    return e.ExitCode();
+  }
+  if (opt.scripts) {
+    kx::Folders& path = kx::State().Path;
+    path.Scriptspath = rtl::utf8ToCp1252(std::filesystem::absolute(opt.scriptsDir).lexically_normal().string());
+    kx::SetzeWert("PATH.Scriptspath", rtl::Variant(path.Scriptspath), 1, 0);
+  }
+
+  // The datasets outlive the host that names them.
+  std::vector<std::unique_ptr<ds::TMemDataSet>> dataSets;
+  for (const auto& [name, file] : opt.dataSets) {
+    try {
+      dataSets.push_back(psrun::LoadCsvDataSet(file, name));
+    } catch (const psrun::CsvError& e) {
+      const std::string where = rtl::utf8ToCp1252(file) + (e.Line() > 0 ? ":" + std::to_string(e.Line()) : "");
+      WriteLine(stderr, "error: " + where + ": " + e.what());
+      kx::FinalizeKXInit();
+      return 2;
+    }
+  }
+
+  int code = 0;
+  {
+    kx::ap_ImportKXImport();
+    kx::KXLIB_ScriptHost host;
+    script::PascalEngine& engine = host.PascalScripter();
+    psrun::ConsoleScriptUi ui(answers);
+    engine.SetScriptUi(&ui);
+    engine.FindLibrary("TatSystemLibrary")
+        ->DefineMethod("print", 1, script::ResultKind::None,
+                       [](script::CallContext& c) { WriteLine(stdout, c.ArgText(0)); });
+    for (std::size_t k = 0; k < dataSets.size(); ++k) host.AddDataSet(opt.dataSets[k].first, *dataSets[k]);
+    try {
+      if (opt.scripts) {
+        const std::string name = rtl::utf8ToCp1252(opt.rest[0]);
+        const std::string file = kx::ResolveScriptFile(name);
+        if (file.empty()) {
+          WriteLine(stderr, "error: script \"" + name + "\" not found");
+          code = 1;
+        } else {
+          const std::string routine = rtl::utf8ToCp1252(opt.rest[1]);
+          const script::Value result = host.CallScriptRoutine(file, routine);
+          if (engine.Compiled() && engine.RoutineIsFunction(routine)) WriteLine(stdout, "result: " + result.ToText());
+        }
+      } else {
+        engine.SetSourceCode(std::move(source));
+        engine.Compile();
+        if (opt.rest.size() == 1) {
+          engine.Execute();
+        } else {
+          const std::string routine = rtl::utf8ToCp1252(opt.rest[1]);
+          std::vector<script::Value> args;
+          for (std::size_t k = 2; k < opt.rest.size(); ++k) args.push_back(ParseArg(opt.rest[k]));
+          const script::Value result = engine.ExecuteSubroutine(routine, std::move(args));
+          if (engine.RoutineIsFunction(routine)) WriteLine(stdout, "result: " + result.ToText());
+        }
+      }
+    } catch (const script::EScriptError& e) {
+      code = ReportScriptError(e);
+    } catch (const std::exception& e) {
+      std::fflush(stdout);
+      WriteLine(stderr, std::string("error: ") + e.what());
+      code = 1;
+    }
+  }
+  kx::FinalizeKXInit();
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::deque<std::string> answers;
-  std::vector<std::string> rest;
+  auto answers = std::make_shared<psrun::Answers>();
+  Options opt;
   for (int k = 1; k < argc; ++k) {
     const std::string_view a = argv[k];
+    const bool hasValue = k + 1 < argc;
     if (a == "--answer") {
-      if (k + 1 >= argc) return Usage("--answer needs a value");
-      answers.push_back(rtl::utf8ToCp1252(argv[++k]));
+      if (!hasValue) return Usage("--answer needs a value");
+      answers->Add(rtl::utf8ToCp1252(argv[++k]));
+    } else if (a == "--program-dir") {
+      if (!hasValue || argv[k + 1][0] == '\0') return Usage("--program-dir needs a folder");
+      opt.programDir = argv[++k];
+    } else if (a == "--scripts") {
+      if (!hasValue || argv[k + 1][0] == '\0') return Usage("--scripts needs a folder");
+      opt.scripts = true;
+      opt.scriptsDir = argv[++k];
+    } else if (a == "--dataset") {
+      if (!hasValue) return Usage("--dataset needs NAME=FILE");
+      const std::string spec = argv[++k];
+      const std::size_t eq = spec.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size())
+        return Usage("--dataset needs NAME=FILE, not " + rtl::utf8ToCp1252(spec));
+      opt.dataSets.emplace_back(rtl::utf8ToCp1252(spec.substr(0, eq)), spec.substr(eq + 1));
     } else if (a.size() > 2 && a.substr(0, 2) == "--") {
       return Usage("unknown option " + rtl::utf8ToCp1252(a));
     } else {
-      rest.emplace_back(a);
+      opt.rest.emplace_back(a);
     }
   }
-  if (rest.empty()) return Usage("no script file given");
-  std::string source;
   try {
-    source = rtl::readTextFile(rest[0]);
-  } catch (const rtl::Exception& e) {
-    return Usage(e.Message());
-  }
-  script::RegisterPlatformImports();
-  script::PascalEngine engine;
-  ConsoleUi ui(std::move(answers));
-  engine.SetScriptUi(&ui);
-  engine.FindLibrary("TatSystemLibrary")
-      ->DefineMethod("print", 1, script::ResultKind::None,
-                     [](script::CallContext& c) { WriteLine(stdout, c.ArgText(0)); });
-  try {
-    engine.SetSourceCode(std::move(source));
-    engine.Compile();
-    if (rest.size() == 1) {
-      engine.Execute();
-    } else {
-      std::vector<script::Value> args;
-      for (std::size_t k = 2; k < rest.size(); ++k) args.push_back(ParseArg(rest[k]));
-      const script::Value result = engine.ExecuteSubroutine(rtl::utf8ToCp1252(rest[1]), std::move(args));
-      if (engine.RoutineIsFunction(rtl::utf8ToCp1252(rest[1]))) WriteLine(stdout, "result: " + result.ToText());
-    }
-  } catch (const script::EScriptError& e) {
-    std::fflush(stdout);
-    WriteLine(stderr, "error at line " + std::to_string(e.Line()) + ", column " + std::to_string(e.Col()) + ": " +
-                          e.Message());
-    return 1;
+    return Run(opt, kx::ProcessStartArgs(argc).ExeName, answers);
   } catch (const std::exception& e) {
-    std::fflush(stdout);
     WriteLine(stderr, std::string("error: ") + e.what());
     return 1;
   }
-  return 0;
 }

@@ -211,7 +211,8 @@ TEST_F(Collation, LikeWithManyPercentsOnLongTextFinishes) {
   db::InitCollation("de_DE");
   std::string pattern;
   for (int i = 0; i < 30; ++i) pattern += "%a";
-  const std::string text = std::string(100 * 1024, 'a') + "b";
+  std::string text(100 * 1024, 'a');
+  text.push_back('b');
   EXPECT_FALSE(db::MatchLike(text, pattern, false));
   EXPECT_TRUE(db::MatchLike(text, pattern + "%", true));
   const std::u16string wtext = rtl::cp1252ToUtf16(text);
