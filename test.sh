@@ -19,7 +19,8 @@ case "$mode" in
     ctest --test-dir build --output-on-failure -j"$jobs"
     ;;
   --sanitize)
-    cmake -S . -B build-asan -G Ninja "${flags[@]}" -DSANITIZE=ON
+    cmake -S . -B build-asan -G Ninja "${flags[@]}" -DSANITIZE=ON \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     cmake --build build-asan -j"$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
