@@ -388,34 +388,17 @@ void TDataSet::PrepareInsertBuffer(bool append) {
   bof_ = eof_ = false;
 }
 
-void TDataSet::Insert() {
-  CheckBrowseMode();
-  CheckCanModify();
-  DoEvent(BeforeInsert);
-  DoBeforeScroll();
-  PrepareInsertBuffer(false);
-  InternalInsert();
-  SetState(dsInsert);
-  try {
-    DoOnNewRecord();
-  } catch (...) {
-    UpdateCursorPos();
-    SetState(dsBrowse);
-    Resync({});
-    throw;
-  }
-  modified_ = false;
-  DataEvent(deDataSetChange);
-  DoEvent(AfterInsert);
-  DoAfterScroll();
-}
+void TDataSet::Insert() { BeginInsert(false); }
 
-void TDataSet::Append() {
+void TDataSet::Append() { BeginInsert(true); }
+
+// Insert before the current record, or append at the end.
+void TDataSet::BeginInsert(bool atEnd) {
   CheckBrowseMode();
   CheckCanModify();
   DoEvent(BeforeInsert);
   DoBeforeScroll();
-  PrepareInsertBuffer(true);
+  PrepareInsertBuffer(atEnd);
   InternalInsert();
   SetState(dsInsert);
   try {

@@ -265,6 +265,7 @@ class TDataSet : public TComponent {
   bool GetPriorRecord();
   bool FetchInto(TGetMode mode, bool doCheck);
   void PrepareInsertBuffer(bool append);
+  void BeginInsert(bool atEnd);
   void AddRecord(const std::vector<rtl::Variant>& values, bool append);
   std::vector<std::uint8_t>* CalcAreaFor(TRecordBuffer buffer);
 
