@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "kxlib/kx_state.h"
+#include "kxlib/posix_io.h"
 #include "kxlib/program_vars.h"
 #include "kxlib/szdd.h"
 #include "kxlib/ui_hooks.h"
@@ -26,51 +27,6 @@ std::string AttributeBits(std::uint32_t attributes) {
   for (int i = 0; i < 16; ++i)
     if (attributes & (1u << i)) bits[static_cast<std::size_t>(i)] = '1';
   return bits;
-}
-
-// A file descriptor closed on scope exit.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; false when close reports an error.
-  bool close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool ReadAll(int fd, std::string& data) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -142,7 +98,7 @@ bool CopyFileLZ(std::string_view Source, std::string_view Target) {
   const std::string source = NativePath(Alias2Pfad(Source));
   const std::string target = NativePath(Alias2Pfad(Target));
 
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return false;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -157,7 +113,7 @@ bool CopyFileLZ(std::string_view Source, std::string_view Target) {
     complete = expanded.complete;
   }
 
-  Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                 static_cast<mode_t>(st.st_mode & 0777)));
   if (out.get() < 0) return false;
   const bool written = WriteAll(out.get(), data);

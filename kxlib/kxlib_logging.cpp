@@ -18,6 +18,7 @@
 
 #include "kxlib/ini_file.h"
 #include "kxlib/kx_state.h"
+#include "kxlib/posix_io.h"
 #include "kxlib/kxlib_fil.h"
 #include "kxlib/str_padding.h"
 #include "kxlib/ui_hooks.h"
@@ -46,19 +47,6 @@ std::string DateText(rtl::TDateTime time) {
   rtl::DateParts date;
   if (!rtl::TryDecodeDate(time, date)) return "000000";
   return TwoDigits(date.Year % 100) + TwoDigits(date.Month) + TwoDigits(date.Day);
-}
-
-// Writes all of bytes to fd; false on an error.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 bool IsSecret(const std::string& section, const std::string& key) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kxlib/kx_state.h"
+#include "kxlib/posix_io.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
 
@@ -18,41 +19,9 @@ namespace kx {
 
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void CreateFailed(const std::filesystem::path& path) {
   throw rtl::EFCreateError("Datei " + rtl::utf8ToCp1252(path.string()) +
                            " kann nicht erstellt werden");
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Holds an exclusive flock on "<file>.lock" while it lives.
@@ -60,7 +29,7 @@ class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& file) {
     const std::string lockName = file.string() + ".lock";
-    Fd fd(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd fd(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0) CreateFailed(lockName);
     while (::flock(fd.get(), LOCK_EX) != 0) {
       if (errno != EINTR) CreateFailed(lockName);
@@ -96,7 +65,7 @@ void ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
   std::string tmpName = (folder / (path.filename().string() + ".XXXXXX")).string();
   std::vector<char> buffer(tmpName.begin(), tmpName.end());
   buffer.push_back('\0');
-  Fd fd(::mkostemp(buffer.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(buffer.data(), O_CLOEXEC));
   if (fd.get() < 0) CreateFailed(path);
   tmpName.assign(buffer.data());
   bool renamed = false;
@@ -117,7 +86,7 @@ void ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
     if (const auto& hook = State().Settings.BeforeReplace) hook();
     if (::rename(tmpName.c_str(), path.c_str()) != 0) CreateFailed(path);
     renamed = true;
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
   } catch (...) {
     if (!renamed) ::unlink(tmpName.c_str());

@@ -208,9 +208,9 @@ BinaryExpr::FastPair BinaryExpr::PickL(Shape l, Shape r) {
   }
 }
 
-template <BinOp Op, BinaryExpr::Shape L, BinaryExpr::Shape R>
-Value BinaryExpr::EvalT(const BinaryExpr& e, Interp& in) {
-  Value ta, tb;
+template <BinaryExpr::Shape L, BinaryExpr::Shape R>
+std::pair<const Value*, const Value*> BinaryExpr::FastOperands(const BinaryExpr& e, Interp& in, Value& ta,
+                                                               Value& tb) {
   const Value* pa = &ta;
   if constexpr (L == Shape::Other) {
     ta = e.l->Eval(in);
@@ -223,6 +223,13 @@ Value BinaryExpr::EvalT(const BinaryExpr& e, Interp& in) {
   } else {
     pb = Operand(in, R, e.rSlot_, e.rConst_, nullptr);
   }
+  return {pa, pb};
+}
+
+template <BinOp Op, BinaryExpr::Shape L, BinaryExpr::Shape R>
+Value BinaryExpr::EvalT(const BinaryExpr& e, Interp& in) {
+  Value ta, tb;
+  const auto [pa, pb] = FastOperands<L, R>(e, in, ta, tb);
   const Value& a = *pa;
   const Value& b = *pb;
   const ValueKind ka = a.Kind(), kb = b.Kind();
@@ -268,18 +275,7 @@ Value BinaryExpr::EvalT(const BinaryExpr& e, Interp& in) {
 template <BinOp Op, BinaryExpr::Shape L, BinaryExpr::Shape R>
 bool BinaryExpr::EvalBoolT(const BinaryExpr& e, Interp& in) {
   Value ta, tb;
-  const Value* pa = &ta;
-  if constexpr (L == Shape::Other) {
-    ta = e.l->Eval(in);
-  } else {
-    pa = Operand(in, L, e.lSlot_, e.lConst_, nullptr);
-  }
-  const Value* pb = &tb;
-  if constexpr (R == Shape::Other) {
-    tb = e.r->Eval(in);
-  } else {
-    pb = Operand(in, R, e.rSlot_, e.rConst_, nullptr);
-  }
+  const auto [pa, pb] = FastOperands<L, R>(e, in, ta, tb);
   const Value& a = *pa;
   const Value& b = *pb;
   const ValueKind ka = a.Kind(), kb = b.Kind();

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/ast.h"
@@ -122,6 +123,10 @@ struct BinaryExpr : Expr {
     FastFn value = nullptr;
     FastBoolFn boolean = nullptr;
   };
+  // Both operands of a fast path: evaluated into ta / tb for Shape::Other,
+  // else in place.
+  template <Shape L, Shape R>
+  static std::pair<const Value*, const Value*> FastOperands(const BinaryExpr& e, Interp& in, Value& ta, Value& tb);
   template <BinOp Op, Shape L, Shape R>
   static Value EvalT(const BinaryExpr& e, Interp& in);
   template <BinOp Op, Shape L, Shape R>

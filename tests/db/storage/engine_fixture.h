@@ -84,66 +84,24 @@ inline std::string Outcome(const std::function<std::string()>& action) {
 }
 
 // Value makers for the tables.
-inline db::TTypedValue Int(std::int32_t x) {
+template <auto Setter, typename T>
+db::TTypedValue MakeValue(T x) {
   db::TTypedValue v;
-  db::SetInteger(v, x);
+  Setter(v, x);
   return v;
 }
-inline db::TTypedValue Small(std::int16_t x) {
-  db::TTypedValue v;
-  db::SetSmallInt(v, x);
-  return v;
-}
-inline db::TTypedValue Word(std::uint16_t x) {
-  db::TTypedValue v;
-  db::SetWord(v, x);
-  return v;
-}
-inline db::TTypedValue Large(std::int64_t x) {
-  db::TTypedValue v;
-  db::SetLargeInt(v, x);
-  return v;
-}
-inline db::TTypedValue Bool(bool x) {
-  db::TTypedValue v;
-  db::SetBoolean(v, x);
-  return v;
-}
-inline db::TTypedValue Flt(double x) {
-  db::TTypedValue v;
-  db::SetFloat(v, x);
-  return v;
-}
-inline db::TTypedValue Cur(double x) {
-  db::TTypedValue v;
-  db::SetCurrency(v, x);
-  return v;
-}
-inline db::TTypedValue Str(std::string_view x) {
-  db::TTypedValue v;
-  db::SetString(v, x);
-  return v;
-}
-inline db::TTypedValue Wide(std::u16string_view x) {
-  db::TTypedValue v;
-  db::SetWideString(v, x);
-  return v;
-}
-inline db::TTypedValue DateV(double x) {
-  db::TTypedValue v;
-  db::SetDate(v, x);
-  return v;
-}
-inline db::TTypedValue TimeV(double x) {
-  db::TTypedValue v;
-  db::SetTime(v, x);
-  return v;
-}
-inline db::TTypedValue DateTimeV(double x) {
-  db::TTypedValue v;
-  db::SetDateTime(v, x);
-  return v;
-}
+inline db::TTypedValue Int(std::int32_t x) { return MakeValue<db::SetInteger, std::int32_t>(x); }
+inline db::TTypedValue Small(std::int16_t x) { return MakeValue<db::SetSmallInt, std::int16_t>(x); }
+inline db::TTypedValue Word(std::uint16_t x) { return MakeValue<db::SetWord, std::uint16_t>(x); }
+inline db::TTypedValue Large(std::int64_t x) { return MakeValue<db::SetLargeInt, std::int64_t>(x); }
+inline db::TTypedValue Bool(bool x) { return MakeValue<db::SetBoolean, bool>(x); }
+inline db::TTypedValue Flt(double x) { return MakeValue<db::SetFloat, double>(x); }
+inline db::TTypedValue Cur(double x) { return MakeValue<db::SetCurrency, double>(x); }
+inline db::TTypedValue Str(std::string_view x) { return MakeValue<db::SetString, std::string_view>(x); }
+inline db::TTypedValue Wide(std::u16string_view x) { return MakeValue<db::SetWideString, std::u16string_view>(x); }
+inline db::TTypedValue DateV(double x) { return MakeValue<db::SetDate, double>(x); }
+inline db::TTypedValue TimeV(double x) { return MakeValue<db::SetTime, double>(x); }
+inline db::TTypedValue DateTimeV(double x) { return MakeValue<db::SetDateTime, double>(x); }
 inline db::TTypedValue Null(db::TFieldType t) {
   db::TTypedValue v;
   db::SetNull(v, t);
