@@ -37,7 +37,8 @@ void SenderMethod(script::ClassDef& form, std::string name, void (InputDialogVie
 }  // namespace
 
 void TatKXLIB_EingabeLibrary::Init() {
-  script::ClassDef& form = DefineClass("TFoEingabe");
+  // A form class when the window classes are loaded (the Qt target), else a plain one.
+  script::ClassDef& form = DefineClass("TFoEingabe", Engine().FindClass("TForm") ? "TForm" : "TObject");
   form.DefineMethod(
       "StrEditKeyDown", 3, None,
       [](CallContext& c) {

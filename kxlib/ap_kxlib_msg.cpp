@@ -32,7 +32,8 @@ MessageWindowView& Window(CallContext& c) {
 }  // namespace
 
 void Tatkxlib_msgLibrary::Init() {
-  script::ClassDef& form = DefineClass("TFoMsg");
+  // A form class when the window classes are loaded (the Qt target), else a plain one.
+  script::ClassDef& form = DefineClass("TFoMsg", Engine().FindClass("TForm") ? "TForm" : "TObject");
   form.DefineMethod("Timer1Timer", 1, None, [](CallContext& c) { Window(c).Timer1Timer(); });
   form.DefineMethod(
       "FormClose", 2, None,

@@ -6,6 +6,7 @@
 
 #include "kxlib/kx_state.h"
 #include "kxlib/list_box_view.h"
+#include "kxlib/script_control.h"
 #include "kxlib/script_support_registry.h"
 #include "kxlib/str_bool_date.h"
 #include "kxlib/str_csv.h"
@@ -237,7 +238,7 @@ void TatKXLIB_STRLibrary::Init() {
 
   // The width of a visible control, else 0.
   DefineMethod("bw", 1, I, [](CallContext& c) {
-    const ScriptControl* control = c.ArgObject<ScriptControl>(0);
+    const ScriptControl* control = ControlOf(c.Engine(), c.ArgRef(0));
     if (control == nullptr) throw rtl::Exception("A control is needed");
     c.SetResult(IntValue(control->Visible() ? control->Width() : 0));
   });

@@ -1,17 +1,10 @@
 // Import unit of the string library (Parts of KXLIB_STR) for scripts.
 #pragma once
 
+#include "kxlib/script_control.h"
 #include "script/library.h"
 
 namespace kx {
-
-// What bw needs of a visual control; the Qt target hosts its controls as one.
-class ScriptControl {
- public:
-  virtual ~ScriptControl() = default;
-  virtual bool Visible() const = 0;
-  virtual int Width() const = 0;
-};
 
 class TatKXLIB_STRLibrary : public script::TatScripterLibrary {
  public:

@@ -21,6 +21,7 @@
 #include "kxlib/kxlib_logging.h"
 #include "kxlib/kxlib_msg_qt.h"
 #include "kxlib/qt_text_qt.h"
+#include "kxlib/script_control_qt.h"
 #include "kxlib/str_numbers.h"
 #include "kxlib/windows_qt.h"
 #include "rtl/float_format.h"
@@ -180,8 +181,8 @@ QValidator::State TValEdit::validate(QString& text, int&) const {
 
 void TValEdit::fixup(QString& text) const { text = textFromValue(value()); }
 
-// The handlers by their form names, for scripts.
-class TFoEingabe::Handlers : public InputDialogView {
+// The handlers by their form names, and the dialog as a form, for scripts.
+class TFoEingabe::Handlers : public InputDialogView, public QtScriptControl {
  public:
   explicit Handlers(TFoEingabe& dialog) : d_(dialog) {}
   // Enter accepts, Esc cancels; both keys are consumed.
@@ -202,6 +203,9 @@ class TFoEingabe::Handlers : public InputDialogView {
   void AuswahllisteDblClick() override { d_.accept(); }
   void BCReaderRxChar(int) override { d_.BCReaderRxChar(); }
   void formatfields() override { d_.formatfields(); }
+
+ protected:
+  QWidget* ControlWidget() const override { return &d_; }
 
  private:
   static constexpr int kKeyEnter = 13;

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <string>
 
+#include "kxlib/script_control_qt.h"
 #include "kxlib/ui_hooks.h"
 
 namespace kx {
@@ -33,8 +34,9 @@ class TGradientPanel : public QWidget {
   QString caption_;
 };
 
-// Scripts hold it as a MessageWindowView (FoMsg) and run its handlers.
-class TFoMsg : public QWidget, public MessageWindowView {
+// Scripts hold it as a MessageWindowView (FoMsg), run its handlers and read
+// or set it as a form (QtScriptControl).
+class TFoMsg : public QWidget, public MessageWindowView, public QtScriptControl {
   Q_OBJECT
 
  public:
@@ -66,6 +68,7 @@ class TFoMsg : public QWidget, public MessageWindowView {
   QTimer* Timer1;
 
  protected:
+  QWidget* ControlWidget() const override { return const_cast<TFoMsg*>(this); }
   void mousePressEvent(QMouseEvent* event) override;  // FormClick: hides
   void closeEvent(QCloseEvent* event) override;       // FormClose: reset
 

@@ -64,6 +64,27 @@ TEST_F(LibraryTest, StringVariablesReachTheLibrarySettings) {
   EXPECT_EQ(Out("begin print(HexStr) end."), "0123456789ABCDEF");
 }
 
+TEST_F(LibraryTest, LocalizedBooleanHoldsForSettingsWrittenLater) {
+  kx::State().Str.True_String = "wahr";  // the configured text, not the built-in one
+  const struct {
+    const char* flag;
+    const char* written;
+  } cases[] = {{"False", "wahr"}, {"True", "ja"}, {"False", "wahr"}};
+  for (const auto& c : cases) {
+    SetIni("[Abschnitt]\r\nAlt=1\r\n\r\n");
+    // One caller sets the flag; a later caller and the program then write.
+    ASSERT_EQ(Out(std::string("begin uselocalizedBoolean := ") + c.flag + " end."), "");
+    ASSERT_EQ(Out("begin print(WriteKXSIniBoolean('Abschnitt', 'Script', True));"
+                  " print(ReadKXSIniBoolean('Abschnitt', 'Default', True, 0)) end."),
+              "True|True");
+    ASSERT_TRUE(kx::WriteKXSIniBoolean("Abschnitt", "Program", true));
+    const kx::IniFile ini(IniPath());
+    for (const char* key : {"Script", "Default", "Program"}) {
+      EXPECT_EQ(ini.Find("Abschnitt", key), c.written) << c.flag << " " << key;
+    }
+  }
+}
+
 TEST_F(LibraryTest, MathRoutinesConvertTheirArguments) {
   Expect({
       {"begin print(runde(1.23456, 2.6) = 1.235) end.", "True"},  // 2.6 rounds to 3 places

@@ -8,53 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "kxlib/ap_import.h"
 #include "kxlib/kxlib_eingabe_qt.h"
 #include "kxlib/kxlib_msg_qt.h"
-#include "kxlib/script_host.h"
 #include "kxlib/windows_qt.h"
-#include "qt_fixture_qt_test.h"
-#include "script/errors.h"
-#include "script/script_state.h"
+#include "script_qt_fixture_qt_test.h"
 
 namespace {
 
 using kxtest::OnModal;
 
-class ScriptWindowsTest : public kxtest::QtWindowsTest {
+class ScriptWindowsTest : public kxtest::ScriptWindowsTest {
  protected:
-  void SetUp() override {
-    QtWindowsTest::SetUp();
-    script::ResetState();
-    kx::ap_ImportKXImport();
-    host = std::make_unique<kx::KXLIB_ScriptHost>();
-  }
-  void TearDown() override {
-    host.reset();
-    script::ResetState();
-    QtWindowsTest::TearDown();
-  }
-
-  // Runs a main block; the printed lines joined by "|", or "!" and the error.
-  std::string Out(const std::string& source) {
-    host->ClearConsole();
-    std::string error;
-    try {
-      script::PascalEngine& e = host->PascalScripter();
-      e.SetSourceCode(source);
-      e.Compile();
-      e.Execute();
-    } catch (const script::EScriptError& ex) {
-      error = ex.what();
-    }
-    std::string out;
-    for (const std::string& l : host->ConsoleLines()) out += (out.empty() ? "" : "|") + l;
-    return error.empty() ? out : out + "!" + error;
-  }
-
   static std::string Shown(const kx::TFoMsg* msg) { return kx::FromQ(msg->MsgLabel->text()); }
-
-  std::unique_ptr<kx::KXLIB_ScriptHost> host;
 };
 
 TEST_F(ScriptWindowsTest, ArgumentsAreShownAsText) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kxlib/script_control.h"
 #include "script_fixture.h"
 
 namespace kxtest {
@@ -15,7 +16,8 @@ struct Case {
   std::string expected;  // printed lines joined by "|", then "!" and the error
 };
 
-class FakeWindow : public kx::MessageWindowView {
+// A message window that is also a control, as the window target's is.
+class FakeWindow : public kx::MessageWindowView, public kx::ScriptControl {
  public:
   explicit FakeWindow(std::vector<std::string>& log) : log_(log) {}
   void Timer1Timer() override { log_.push_back("Timer1Timer"); }
@@ -23,6 +25,14 @@ class FakeWindow : public kx::MessageWindowView {
   void Panel1Click() override { log_.push_back("Panel1Click"); }
   void reset() override { log_.push_back("reset"); }
   void restart() override { log_.push_back("restart"); }
+
+  std::string Name() const override { return "FoMsg"; }
+  void SetName(const std::string&) override {}
+  bool Visible() const override { return visible; }
+  void SetVisible(bool v) override { visible = v; }
+  int Width() const override { return 739; }
+  void SetWidth(int) override {}
+  bool visible = true;
 
  private:
   std::vector<std::string>& log_;
@@ -193,6 +203,29 @@ TEST_F(MsgEingabeTest, ModalerDialogIsTheDialogShown) {
             "True!Object has been freed (line 1, column 98)");
   EXPECT_EQ(Out("begin ModalerDialog := TStringList.Create end."),
             "!Only nil or a program object can be assigned to 'ModalerDialog' (line 1, column 7)");
+}
+
+TEST_F(MsgEingabeTest, WindowsAreControlsWhileTheLibraryHasThem) {
+  // Without the window target there is no TForm: the forms are plain classes.
+  EXPECT_FALSE(Engine().FindClass("TForm"));
+  EXPECT_EQ(Engine().FindClass("TFoMsg")->Parent()->Name(), "TObject");
+  EXPECT_EQ(Engine().FindClass("TFoEingabe")->Parent()->Name(), "TObject");
+
+  EXPECT_EQ(Out("begin fehlermeldung('a'); print(bw(FoMsg)) end."), "739");
+  fake->windows.front()->visible = false;
+  EXPECT_EQ(Out("begin print(bw(FoMsg)) end."), "0");
+  fake->dialog = std::make_unique<FakeDialog>(fake->calls);
+  const Case errors[] = {
+      {"begin print(bw(nil)) end.", "!A control is needed (line 1, column 13)"},
+      {"begin print(bw(ModalerDialog)) end.", "!Object of class 'TFoEingabe' cannot be used here (line 1, column 13)"},
+  };
+  for (const Case& c : errors) EXPECT_EQ(Out(c.source), c.expected) << c.source;
+  // A window the library has let go of is freed for bw, never touched.
+  const script::ObjectRef old = Engine().HostObject<kx::MessageWindowView>(fake->windows.front().get(), "TFoMsg");
+  host->AddObject("Alt", old);
+  fake->current = nullptr;
+  fake->windows.clear();
+  EXPECT_EQ(Out("begin print(bw(Alt)) end."), "!Object has been freed (line 1, column 13)");
 }
 
 TEST_F(MsgEingabeTest, HeadlessDialogsAreCancelled) {
