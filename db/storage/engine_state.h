@@ -46,6 +46,9 @@ struct EngineState {
   std::function<void(const std::string& message)> ErrorNotice;
   std::function<std::int64_t()> MillisecondClock;     // milliseconds of a steady clock
   std::function<std::uint64_t()> AvailableMemory;     // bytes of memory still available
+  // Test-only fault injection: when set, TUlvoDataManager::AppendRecord calls
+  // it before changing anything, so a throwing hook fails the append cleanly.
+  std::function<void()> AppendRecordFault;
 };
 
 EngineState& State();

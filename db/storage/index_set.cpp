@@ -50,6 +50,14 @@ std::int32_t TTableIndexes::FindIndex(std::string_view name) const {
 
 bool TTableIndexes::IndexExists(std::string_view name) const { return FindIndex(name) >= 0; }
 
+const TKeyComparator& TTableIndexes::Comparator(std::int32_t indexNo) {
+  const IndexHeaderType& index = headers_.at(static_cast<std::size_t>(indexNo));
+  if (comparators_.size() < headers_.size()) comparators_.resize(headers_.size());
+  auto& slot = comparators_[static_cast<std::size_t>(indexNo)];
+  if (!slot) slot = TKeyComparator::ForRecords(index, table_->FieldHeaders(), table_->Geometry());
+  return *slot;
+}
+
 std::string TTableIndexes::CreateAutoIndex(std::string_view fields, std::string_view descFields,
                                            std::string_view caseInsFields) {
   std::string name;
@@ -145,6 +153,7 @@ void TTableIndexes::InternalAddIndex(std::string_view name, const std::vector<st
     headers_.pop_back();
     orders_.pop_back();
     built_.pop_back();
+    if (comparators_.size() > headers_.size()) comparators_.resize(headers_.size());
     throw;
   }
 }
@@ -161,6 +170,7 @@ std::int32_t TTableIndexes::DeleteIndex(std::string_view name, bool noSave, TInd
   headers_.erase(headers_.begin() + at);
   orders_.erase(orders_.begin() + at);
   built_.erase(built_.begin() + at);
+  if (comparators_.size() > static_cast<std::size_t>(position)) comparators_.erase(comparators_.begin() + at);
   if (!noSave && file != nullptr) SaveIndexes(*file);
   return position;
 }
@@ -221,6 +231,7 @@ void TTableIndexes::Clear() {
   headers_.clear();
   orders_.clear();
   built_.clear();
+  comparators_.clear();
 }
 
 }  // namespace db

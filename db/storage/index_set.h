@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "db/storage/database_files.h"
 #include "db/storage/index_build.h"
 #include "db/storage/index_order.h"
+#include "db/storage/key_compare.h"
 #include "db/storage/table_format.h"
 
 namespace db {
@@ -44,6 +46,10 @@ class TTableIndexes {
   const TIndexOrder& Order(std::int32_t indexNo) const { return orders_.at(static_cast<std::size_t>(indexNo)); }
   TIndexOrder& Order(std::int32_t indexNo) { return orders_.at(static_cast<std::size_t>(indexNo)); }
   bool Built(std::int32_t indexNo) const { return built_.at(static_cast<std::size_t>(indexNo)); }
+  // The index's key comparison over whole records, prepared once per
+  // definition (dropped when definitions are deleted or cleared); the
+  // reference holds until definitions are added, deleted or cleared.
+  const TKeyComparator& Comparator(std::int32_t indexNo);
   void SetBuilt(std::int32_t indexNo, bool value) { built_.at(static_cast<std::size_t>(indexNo)) = value; }
   // The `.idx` header in memory; IndexCount counts every index ("$" too).
   TIndexFileHeader IndexFileHeader() const {
@@ -101,6 +107,7 @@ class TTableIndexes {
   std::vector<IndexHeaderType> headers_;
   std::vector<TIndexOrder> orders_;
   std::vector<bool> built_;
+  std::vector<std::optional<TKeyComparator>> comparators_;  // by index; filled on first use
   TIndexFileHeader fileHeader_;
   bool silent_ = true;
   std::int64_t sortCount_ = 0;

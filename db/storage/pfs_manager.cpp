@@ -33,7 +33,11 @@ TPFSManager::~TPFSManager() {
 std::shared_ptr<TAbstractPlainFileSystem> TPFSManager::FindPFS(const std::string& name, TFileStoreMode storeMode) {
   std::lock_guard guard(lock_);
   for (auto it = fileSystems_.rbegin(); it != fileSystems_.rend(); ++it)
-    if ((*it)->StoreMode() == storeMode && usfs::SameName((*it)->Name(), name)) return *it;
+    if ((*it)->StoreMode() == storeMode &&
+        // Folders and container files are told apart exactly (on Linux a.udb
+        // and A.UDB are two files); memory stores are names of our own.
+        (storeMode == fsmMemory ? usfs::SameName((*it)->Name(), name) : (*it)->Name() == name))
+      return *it;
   return nullptr;
 }
 

@@ -1,8 +1,9 @@
-// TPFSManager: the registry that hands out one file system per name (fixed
-// case fold) and store mode, under a re-entrant lock. File systems are
-// shared: releasing one only unregisters it, and it lives on while a file
-// of it is held (see plain_file.h). Failures to make a file system are
-// swallowed; the last one's text is kept for the caller.
+// TPFSManager: the registry that hands out one file system per name and
+// store mode (folder and container names exactly, memory-store names with
+// a fixed case fold), under a re-entrant lock. File systems are shared:
+// releasing one only unregisters it, and it lives on while a file of it is
+// held (see plain_file.h). Failures to make a file system are swallowed;
+// the last one's text is kept for the caller.
 #pragma once
 
 #include <cstdint>

@@ -32,17 +32,23 @@ class PFSManagerTest : public StoreTest {
   bool readOnly = false;
 };
 
-TEST_F(PFSManagerTest, SameNameIgnoringCaseAndModeGivesTheSameObject) {
+TEST_F(PFSManagerTest, SameNameAndModeGivesTheSameObject) {
   auto disk = Get(dir / "Data", fsmDisk);
-  EXPECT_EQ(Get(dir / "DATA", fsmDisk), disk);
-  auto temp = Get(dir / "data", fsmTemporary);
+  EXPECT_EQ(Get(dir / "Data", fsmDisk), disk);
+  // Folders differing in case are two folders.
+  auto other = Get(dir / "DATA", fsmDisk);
+  ASSERT_TRUE(other);
+  EXPECT_NE(other, disk);
+  auto temp = Get(dir / "Data", fsmTemporary);
   ASSERT_TRUE(temp);
   EXPECT_NE(temp, disk);
+  // Memory stores are names, compared ignoring case.
   auto mem = Get("Mem", fsmMemory);
   EXPECT_EQ(Get("mEM", fsmMemory), mem);
   EXPECT_EQ(dynamic_cast<TTemporaryPlainFileSystem*>(temp.get()) != nullptr, true);
-  EXPECT_EQ(registry.Count(), 3u);
-  EXPECT_EQ(registry.FindPFS(dir / "dAtA", fsmTemporary), temp);
+  EXPECT_EQ(registry.Count(), 4u);
+  EXPECT_EQ(registry.FindPFS(dir / "Data", fsmTemporary), temp);
+  EXPECT_EQ(registry.FindPFS(dir / "dAtA", fsmTemporary), nullptr);
 }
 
 TEST_F(PFSManagerTest, NoFileSystemForMissingContainerOrUnknownMode) {

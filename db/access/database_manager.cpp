@@ -1,0 +1,281 @@
+// TUlvoDatabaseManager: the database components and datasets it serves,
+// its file stores and the table storage's file operations.
+#include "db/access/database_manager.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+
+#include "db/access/access_state.h"
+#include "db/access/database.h"
+#include "db/access/dataset_client.h"
+#include "db/access/engine_routines.h"
+#include "db/access/registries.h"
+#include "db/access/session.h"
+#include "db/storage/engine_state.h"
+#include "db/storage/pfs_manager.h"
+#include "rtl/encoding.h"
+#include "rtl/exceptions.h"
+#include "rtl/strutils.h"
+
+namespace db {
+
+namespace {
+std::filesystem::file_type DiskType(const std::string& path) {
+  if (path.empty()) return std::filesystem::file_type::not_found;
+  std::error_code ec;
+  return std::filesystem::status(rtl::cp1252ToUtf8(path), ec).type();
+}
+
+bool HasWriteBits(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(rtl::cp1252ToUtf8(path), ec);
+  if (ec || status.type() != std::filesystem::file_type::regular) return true;
+  using std::filesystem::perms;
+  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) != perms::none;
+}
+
+// The system's temporary folder (Windows-1252).
+std::string SystemTempFolder() {
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : rtl::utf8ToCp1252(temp.string());
+}
+}  // namespace
+
+TUlvoDatabaseManager::TUlvoDatabaseManager(TUlvoDatabase& database) {
+  if (!database.DatabaseFileName().empty()) {
+    path_ = ResolveDatabasePath(database.DatabaseFileName());
+    singleFile_ = true;
+    storeMode_ = fsmSingleFile;
+    fileMode_ = database.DatabaseFileMode();
+  } else if (rtl::UpperCase(database.DatabaseName()) == "MEMORY") {
+    path_ = database.DatabaseName();
+    storeMode_ = fsmMemory;
+    fileMode_ = database.DatabaseFileMode();
+  } else {
+    path_ = ResolveDatabasePath(database.Folder());
+    storeMode_ = fsmDisk;
+  }
+  readOnly_ = database.ReadOnly();
+  inMemory_ = database.InMemory();
+  syncWrites_ = database.SyncWrites();
+  if (TUlvoSession* session = database.Session()) sessionHandle_ = session->GetHandle();
+}
+
+TUlvoDatabaseManager::~TUlvoDatabaseManager() { CloseFileSystem(); }
+
+void TUlvoDatabaseManager::ConnectDatabase(TUlvoDatabase& database) {
+  std::lock_guard guard(AccessState().DatabaseManagerLock);
+  if (databases_.empty()) {
+    readOnly_ = database.ReadOnly();
+    inMemory_ = database.InMemory();
+    fileMode_ = database.DatabaseFileMode();
+    syncWrites_ = database.SyncWrites();
+    databases_.push_back(&database);
+    if (singleFile_ && !inMemory_ && !GetFileSystem(fsmSingleFile)) {
+      // The database's Open reports the missing container.
+      databases_.erase(std::remove(databases_.begin(), databases_.end(), &database), databases_.end());
+      return;
+    }
+    if (readOnly_) database.SetReadOnly(true);
+    return;
+  }
+  if (std::find(databases_.begin(), databases_.end(), &database) != databases_.end()) return;
+  if (readOnly_) database.SetReadOnly(true);
+  if (database.InMemory() != inMemory_)
+    throw rtl::Exception(
+        "TUlvoDatabaseManager.ConnectDatabase - database is already open with other in-memory mode value.");
+  databases_.push_back(&database);
+}
+
+void TUlvoDatabaseManager::DisconnectDatabase(TUlvoDatabase& database) {
+  std::lock_guard guard(AccessState().DatabaseManagerLock);
+  databases_.erase(std::remove(databases_.begin(), databases_.end(), &database), databases_.end());
+  FreeIfUnused();  // last: may free this manager
+}
+
+void TUlvoDatabaseManager::RegisterDataset(IUlvoDatasetClient& dataset) {
+  std::lock_guard guard(AccessState().DatabaseManagerLock);
+  if (!DesignTimeMode()) {
+    if (readOnly_) dataset.SetReadOnly(true);
+    if (!singleFile_ && datasets_.empty()) {
+      inMemory_ = dataset.InMemory();
+      storeMode_ = inMemory_ ? fsmMemory : fsmDisk;
+    }
+  }
+  if (std::find(datasets_.begin(), datasets_.end(), &dataset) == datasets_.end()) datasets_.push_back(&dataset);
+}
+
+void TUlvoDatabaseManager::UnregisterDataset(IUlvoDatasetClient& dataset) {
+  std::lock_guard guard(AccessState().DatabaseManagerLock);
+  auto it = std::find(datasets_.begin(), datasets_.end(), &dataset);
+  if (it == datasets_.end()) return;
+  datasets_.erase(it);
+  if (dataset.Active()) dataset.CloseDataset();
+  FreeIfUnused();  // last: may free this manager
+}
+
+void TUlvoDatabaseManager::FreeIfUnused() {
+  if (!databases_.empty() || !datasets_.empty()) return;
+  auto& list = AccessState().DatabaseManagerList;
+  auto it = std::find_if(list.begin(), list.end(),
+                         [this](const std::unique_ptr<TUlvoDatabaseManager>& m) { return m.get() == this; });
+  if (it == list.end()) return;
+  std::unique_ptr<TUlvoDatabaseManager> self = std::move(*it);
+  list.erase(it);
+  self.reset();
+}
+
+TFileStoreMode TUlvoDatabaseManager::ModeOf(TFileStoreMode mode) const {
+  if (mode == fsmMemory && inMemory_ && storeMode_ == fsmSingleFile) return storeMode_;
+  return mode == 0 ? storeMode_ : mode;
+}
+
+std::shared_ptr<TAbstractPlainFileSystem> TUlvoDatabaseManager::GetFileSystem(TFileStoreMode mode) {
+  auto& registry = db::State().PFSManager;
+  if (!registry) return nullptr;
+  const TFileStoreMode m = ModeOf(mode);
+  // A container file or "MEMORY" is no folder: their temporary files go to the system's.
+  const std::string name = m == fsmTemporary && storeMode_ != fsmDisk ? SystemTempFolder() : path_;
+  bool readOnly = readOnly_;
+  // A container without write permission bits is read-only, also for root.
+  if (m == fsmSingleFile && !readOnly && !HasWriteBits(path_)) readOnly = true;
+  // The password is needed only to open the container; asking for it takes
+  // DatabaseManagerLock, which a table's storage calling here must not need.
+  std::string password;
+  if (m == fsmSingleFile && !registry->FindPFS(name, m)) password = GetPassword();
+  auto fs = registry->GetPFSHandle(name, password, fileMode_, inMemory_, readOnly, m);
+  readOnly_ = readOnly;
+  if (fs) fs->SetSyncWrites(syncWrites_);
+  return fs;
+}
+
+void TUlvoDatabaseManager::OpenFileSystem() {
+  if (singleFile_ && !inMemory_) GetFileSystem(fsmSingleFile);
+}
+
+void TUlvoDatabaseManager::CloseFileSystem() {
+  auto& registry = db::State().PFSManager;
+  if (singleFile_ && !inMemory_ && registry) registry->ReleasePFS(path_);
+}
+
+void TUlvoDatabaseManager::CreateDatabase() {
+  if (!datasets_.empty()) throw rtl::Exception("TUlvoDatabaseManager.CreateDatabase - Some datasets are connected.");
+  if (!singleFile_) return;
+  const std::string folder = rtl::utf8ToCp1252(std::filesystem::path(rtl::cp1252ToUtf8(path_)).parent_path().string());
+  if (DiskType(folder) != std::filesystem::file_type::directory)
+    throw rtl::Exception("TUlvoDatabaseManager.CreateDatabase - Cannot create database file \"" + path_ +
+                         "\" as the directory \"" + folder + "\" does not exist");
+  auto& registry = db::State().PFSManager;
+  if (!registry || !registry->CreatePFS(path_, GetPassword(), fileMode_, inMemory_))
+    throw rtl::Exception("TUlvoDatabaseManager.CreateDatabase - Cannot create database file \"" + path_ + "\"");
+}
+
+bool TUlvoDatabaseManager::DatabaseExists() {
+  if (singleFile_) return inMemory_ ? GetFileSystem(fsmSingleFile) != nullptr
+                                    : DiskType(path_) == std::filesystem::file_type::regular;
+  return inMemory_ || DiskType(path_) == std::filesystem::file_type::directory;
+}
+
+std::string TUlvoDatabaseManager::GetPassword() const {
+  std::lock_guard guard(AccessState().DatabaseManagerLock);
+  const TUlvoDatabase* database = FindDatabaseInList(path_, databases_);
+  return database != nullptr ? database->Password() : std::string();
+}
+
+bool TUlvoDatabaseManager::ServesKey(std::string_view key) const {
+  std::lock_guard guard(AccessState().DatabaseManagerLock);
+  if (rtl::SameText(key, "MEMORY")) {
+    if (rtl::SameText(path_, key)) return true;
+  } else if (path_ == key) {
+    return true;
+  }
+  for (const TUlvoDatabase* database : databases_)
+    if (!IsPathName(database->DatabaseName()) && rtl::SameText(database->DatabaseName(), key)) return true;
+  return false;
+}
+
+TFileRef TUlvoDatabaseManager::OpenFile(const std::string& fileName, TFileStoreMode storeMode,
+                                        const TOpenFileFlags& flags) {
+  auto fs = GetFileSystem(storeMode);
+  if (!fs) {
+    if (flags.Create) throw rtl::EFCreateError("Cannot create file \"" + fileName + "\"");
+    throw rtl::EFOpenError("Cannot open file \"" + fileName + "\"");
+  }
+  if (fs->StoreMode() != fsmMemory || flags.Create || fs->FileExists(fileName))
+    return fs->OpenFile(fileName, flags.Create, flags.ReadOnly, flags.Exclusive);
+  // A memory file not yet there starts as a copy of the own store's file.
+  auto own = GetFileSystem(0);
+  if (!own || own == fs) throw rtl::EFOpenError("Cannot open file \"" + fileName + "\"");
+  TFileRef source = own->OpenFile(fileName, false, true, false);
+  try {
+    TFileRef copy = fs->OpenFile(fileName, true, flags.ReadOnly, flags.Exclusive);
+    try {
+      copy->CopyFrom(*source, 0);
+    } catch (...) {
+      fs->CloseFile(*copy);
+      fs->DeleteFile(fileName);
+      throw;
+    }
+    copy->SetPosition(0);
+    own->CloseFile(*source);
+    return copy;
+  } catch (...) {
+    own->CloseFile(*source);
+    throw;
+  }
+}
+
+void TUlvoDatabaseManager::CloseFile(TAbstractFile& file) { file.FileSystem().CloseFile(file); }
+
+bool TUlvoDatabaseManager::FileExists(const std::string& fileName, TFileStoreMode storeMode) {
+  auto fs = GetFileSystem(storeMode);
+  return fs && fs->FileExists(fileName);
+}
+
+bool TUlvoDatabaseManager::DeleteFile(const std::string& fileName, TFileStoreMode storeMode) {
+  auto fs = GetFileSystem(storeMode);
+  return fs && fs->DeleteFile(fileName);
+}
+
+bool TUlvoDatabaseManager::RenameFile(const std::string& oldName, const std::string& newName,
+                                      TFileStoreMode storeMode) {
+  auto fs = GetFileSystem(storeMode);
+  return fs && fs->RenameFile(oldName, newName);
+}
+
+bool TUlvoDatabaseManager::ReplaceFile(const std::string& tempName, const std::string& fileName,
+                                       TFileStoreMode storeMode) {
+  auto fs = GetFileSystem(storeMode);
+  return fs && fs->ReplaceFile(tempName, fileName);
+}
+
+void TUlvoDatabaseManager::SaveFileFromMemory(const std::string& fileName) {
+  try {
+    auto memory = GetFileSystem(fsmMemory);
+    auto own = GetFileSystem(0);
+    if (!memory || !own || memory == own || !memory->FileExists(fileName)) return;
+    TFileRef source = memory->OpenFile(fileName, false, true, false);
+    try {
+      TFileRef target = own->OpenFile(fileName, true, false, false);
+      try {
+        target->CopyFrom(*source, 0);
+        target->Flush();
+      } catch (...) {
+        own->CloseFile(*target);
+        throw;
+      }
+      own->CloseFile(*target);
+    } catch (...) {
+      memory->CloseFile(*source);
+      throw;
+    }
+    memory->CloseFile(*source);
+  } catch (const std::exception&) {
+    // Saving back is best effort: every failure is swallowed.
+  }
+}
+
+}  // namespace db

@@ -1,0 +1,100 @@
+// TUlvoDatabaseManager: one per physical database (a folder, a single-file
+// container or "MEMORY"), shared by every database component and dataset
+// that names it, freed with its last user. It decides the file store of
+// the database, opens the container through the storage's registry and
+// gives the table storage its files (IDatabaseFiles) by store selector:
+// 0 the own store, 3 memory (the own store for an in-memory single file),
+// 4 the temporary folder (the database's folder, else the system's).
+//
+// Path is resolved once (slashes, a name found ignoring case, the canonical
+// path), so two spellings of one file share a manager and two files whose
+// names differ only in case do not.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/storage/container/page_file.h"
+#include "db/storage/database_files.h"
+#include "db/storage/plain_file.h"
+
+namespace db {
+
+class TUlvoDatabase;
+class TUlvoSessionManager;
+class IUlvoDatasetClient;
+
+class TUlvoDatabaseManager final : public IDatabaseFiles {
+ public:
+  // Made for the database that needs it; records its session's handle.
+  explicit TUlvoDatabaseManager(TUlvoDatabase& database);
+  // Releases the container.
+  ~TUlvoDatabaseManager() override;
+  TUlvoDatabaseManager(const TUlvoDatabaseManager&) = delete;
+  TUlvoDatabaseManager& operator=(const TUlvoDatabaseManager&) = delete;
+
+  void ConnectDatabase(TUlvoDatabase& database);
+  // The database leaves; a manager left without users is freed.
+  void DisconnectDatabase(TUlvoDatabase& database);
+  void RegisterDataset(IUlvoDatasetClient& dataset);
+  // The dataset leaves (made inactive when still active); a manager left
+  // without users is freed.
+  void UnregisterDataset(IUlvoDatasetClient& dataset);
+
+  // The file system of a store selector; null when it cannot be had.
+  std::shared_ptr<TAbstractPlainFileSystem> GetFileSystem(TFileStoreMode mode);
+  // A single-file database not in memory: open or release its container.
+  void OpenFileSystem();
+  void CloseFileSystem();
+  // Creates the container of a single-file database.
+  void CreateDatabase();
+  bool DatabaseExists();
+  // The password of the first non-temporary connected database of this path.
+  std::string GetPassword() const;
+  // Whether the manager serves a key (resolved path, or "MEMORY" and
+  // aliases ignoring case).
+  bool ServesKey(std::string_view key) const;
+
+  // --- IDatabaseFiles ---
+  TFileRef OpenFile(const std::string& fileName, TFileStoreMode storeMode, const TOpenFileFlags& flags) override;
+  void CloseFile(TAbstractFile& file) override;
+  bool FileExists(const std::string& fileName, TFileStoreMode storeMode) override;
+  bool DeleteFile(const std::string& fileName, TFileStoreMode storeMode) override;
+  bool RenameFile(const std::string& oldName, const std::string& newName, TFileStoreMode storeMode) override;
+  bool ReplaceFile(const std::string& tempName, const std::string& fileName, TFileStoreMode storeMode) override;
+  void SaveFileFromMemory(const std::string& fileName) override;
+  bool SyncWrites() const override { return syncWrites_; }
+
+  bool ReadOnly() const { return readOnly_; }
+  bool InMemory() const { return inMemory_; }
+  usfs::TDatabaseFileMode FileMode() const { return fileMode_; }
+  TUlvoSessionManager* SessionHandle() const { return sessionHandle_; }
+  bool SingleFile() const { return singleFile_; }
+  const std::string& Path() const { return path_; }
+  TFileStoreMode StoreMode() const { return storeMode_; }
+  std::int32_t DatabaseCount() const { return static_cast<std::int32_t>(databases_.size()); }
+  std::int32_t DatasetCount() const { return static_cast<std::int32_t>(datasets_.size()); }
+  TUlvoDatabase* Databases(std::int32_t index) const { return databases_.at(static_cast<std::size_t>(index)); }
+
+ private:
+  // Store mode of a selector (0 and the in-memory single file's 3 are the own store).
+  TFileStoreMode ModeOf(TFileStoreMode mode) const;
+  // Frees the manager when no database and no dataset uses it any more.
+  void FreeIfUnused();
+
+  std::vector<TUlvoDatabase*> databases_;
+  std::vector<IUlvoDatasetClient*> datasets_;
+  bool readOnly_ = false;
+  bool inMemory_ = false;
+  usfs::TDatabaseFileMode fileMode_ = usfs::TDatabaseFileMode::dfmNormal;
+  TUlvoSessionManager* sessionHandle_ = nullptr;
+  bool singleFile_ = false;
+  std::string path_;
+  TFileStoreMode storeMode_ = fsmDisk;
+  bool syncWrites_ = true;
+};
+
+}  // namespace db
