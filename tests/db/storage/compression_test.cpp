@@ -1,6 +1,7 @@
 // BLOB compression: round trips of every level, the chunk framing of the PPM
 // levels, and the refusal of damaged, truncated, foreign or oversized data
-// without over-allocation.
+// without over-allocation; the PPM model itself at every order, across
+// restarts when its memory runs out, and its compression on typical data.
 #include "db/storage/compression.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/storage/ppmd_model.h"
 #include "rtl/exceptions.h"
 
 namespace {
@@ -321,6 +323,115 @@ TEST(Compression, OrderAndMemoryComeFromTheInfoWord) {
   Bytes restored;
   ASSERT_TRUE(Decompress(packed, db::clDefault, 30000, restored));
   EXPECT_TRUE(restored == data);
+}
+
+// One chunk as the framing lays it out, coded with any order and memory.
+Bytes PpmChunk(const Bytes& data, int order, int memoryMB) {
+  Bytes chunk(8);
+  db::ppmd::EncodeStream(data.data(), data.size(), order, memoryMB, chunk);
+  const std::uint32_t length = static_cast<std::uint32_t>(chunk.size() - 4);
+  const std::uint32_t info = static_cast<std::uint32_t>(memoryMB - 1) << 4 | static_cast<std::uint32_t>(order - 1) | 6u << 12;
+  for (int i = 0; i < 4; ++i) {
+    chunk[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+    chunk[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(info >> (8 * i));
+  }
+  return chunk;
+}
+
+TEST(PpmModel, RoundTripsAtEveryOrderWithTheInfoWordsSettings) {
+  // Text with long repeats reaches the deepest contexts of every order.
+  Bytes data = TextData(20000, 11);
+  const Bytes again(data.begin() + 3000, data.begin() + 9000);
+  data.insert(data.end(), again.begin(), again.end());
+  for (int order = 1; order <= db::ppmd::kMaxOrder; ++order) {
+    for (int memoryMB : {1, 256}) {
+      SCOPED_TRACE("order " + std::to_string(order) + ", " + std::to_string(memoryMB) + " MB");
+      const Bytes chunk = PpmChunk(data, order, memoryMB);
+      EXPECT_EQ(PpmChunk(data, order, memoryMB), chunk);  // nothing but the input decides the output
+      Bytes restored;
+      ASSERT_TRUE(Decompress(chunk, db::clDefault, static_cast<std::int32_t>(data.size()), restored));
+      EXPECT_TRUE(restored == data);
+    }
+  }
+}
+
+TEST(PpmModel, RoundTripsAcrossRestartsWhenMemoryRunsOut) {
+  // 1 MB holds the contexts of a few ten thousand bytes at high orders, so
+  // the model restarts many times within the slice.
+  const Bytes data = MixedData(600000);
+  for (int order : {2, 6, 16}) {
+    SCOPED_TRACE(order);
+    const Bytes chunk = PpmChunk(data, order, 1);
+    Bytes restored;
+    ASSERT_TRUE(Decompress(chunk, db::clDefault, static_cast<std::int32_t>(data.size()), restored));
+    EXPECT_TRUE(restored == data);
+  }
+  // Noise followed by a repeat of its start: a model with room still knows
+  // the start and codes the repeat in little; one that restarted on the way
+  // pays for it in full.
+  Bytes noise = RandomData(100000, 14);
+  noise.insert(noise.end(), noise.begin(), noise.begin() + 20000);
+  const Bytes roomy = PpmChunk(noise, 16, 64);
+  const Bytes tight = PpmChunk(noise, 16, 1);
+  EXPECT_LT(roomy.size(), 100000u + 5000u);
+  EXPECT_GT(tight.size(), 120000u);
+  for (const Bytes* chunk : {&roomy, &tight}) {
+    Bytes restored;
+    ASSERT_TRUE(Decompress(*chunk, db::clDefault, static_cast<std::int32_t>(noise.size()), restored));
+    EXPECT_TRUE(restored == noise);
+  }
+}
+
+TEST(PpmModel, CompressionOnTypicalData) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    TCompressionLevel level;
+    std::size_t limit;  // largest acceptable output
+  };
+  const std::string unit = "Z\xFC" "nder 4711;";
+  Bytes period(100000);
+  for (std::size_t i = 0; i < period.size(); ++i) period[i] = static_cast<std::uint8_t>(unit[i % unit.size()]);
+  const Case cases[] = {
+      {"word text, level 2", TextData(200000, 1), db::clDefault, 22000},
+      {"word text, level 3", TextData(200000, 1), db::clMax, 29000},
+      {"one byte repeated", Bytes(1000000, 'a'), db::clDefault, 1000},
+      {"one byte repeated, level 3", Bytes(1000000, 'a'), db::clMax, 1000},
+      {"a short period", period, db::clMax, 500},
+      // Random data grows by little more than the escapes cost and still
+      // fits a block of InSize + InSize div 20 + 50 bytes.
+      {"random, level 2", RandomData(200000, 12), db::clDefault, 200000 + 10000 + 50},
+      {"random, level 3", RandomData(200000, 12), db::clMax, 200000 + 10000 + 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes packed = Compress(c.data, c.level);
+    EXPECT_LE(packed.size(), c.limit);
+    Bytes restored;
+    ASSERT_TRUE(Decompress(packed, c.level, static_cast<std::int32_t>(c.data.size()), restored));
+    EXPECT_TRUE(restored == c.data);
+  }
+}
+
+TEST(PpmModel, DamageAnywhereIsRefusedOrRestoresWithinBounds) {
+  const Bytes data = TextData(20000, 13);
+  for (TCompressionLevel level : {db::clDefault, db::clMax}) {
+    const Bytes packed = Compress(data, level);
+    for (std::size_t at = 8; at < packed.size(); at += packed.size() / 97 + 1) {
+      SCOPED_TRACE(at);
+      Bytes damaged = packed;
+      damaged[at] ^= static_cast<std::uint8_t>(1u << (at % 8));
+      Bytes restored;
+      std::int32_t size = static_cast<std::int32_t>(data.size());
+      const bool ok = db::dnDecompressBuffer(damaged.data(), static_cast<std::int32_t>(damaged.size()), restored,
+                                             level, size);
+      EXPECT_EQ(static_cast<std::size_t>(size), restored.size());
+      EXPECT_LE(restored.size(), data.size());
+      if (!ok) {
+        EXPECT_TRUE(restored.empty());
+      }
+    }
+  }
 }
 
 }  // namespace
