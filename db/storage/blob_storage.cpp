@@ -314,6 +314,9 @@ void TBlobStorage::Save(const TBlobTable& table, bool force) {
     headers_.Parts(i) = std::move(image.Parts[static_cast<std::size_t>(i)]);
   }
   for (std::int32_t rec = 0; rec < r; ++rec) map_[rec] = rec * k;
+  // The saved free list lacks them: the next save (at the latest the one
+  // at close) records them, or a reopen would lose them for good.
+  changed_ = !pending_.empty();
   freeParts_.AppendParts(pending_.data(), static_cast<std::int32_t>(pending_.size()));
   std::vector<BLOBExtent>().swap(pending_);
   fileHeader_.PartsCount = freeParts_.Count();

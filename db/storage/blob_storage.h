@@ -158,7 +158,8 @@ class TBlobStorage {
   static TBlobTable TableOf(TUlvoDataManager& manager);
 
   // Whether rows, values or the free list changed since the last load or
-  // save; an unforced Save of an unchanged storage writes nothing.
+  // save (or that save freed pending extents, which its image does not
+  // list yet); an unforced Save of an unchanged storage writes nothing.
   bool Changed() const { return changed_; }
   const TBLOBFileHeader& FileHeader() const { return fileHeader_; }
   std::int32_t BlockSize() const { return fileHeader_.BlockSize; }

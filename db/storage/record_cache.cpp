@@ -228,9 +228,11 @@ std::int32_t TdnRecordsArray::GetPageToUse(std::int32_t pageNo) {
 }
 
 std::int32_t TdnRecordsArray::LoadedSlot(std::int32_t pageNo) {
-  std::int32_t slot = pageIndex_.Count() == 1 && pageIndex_.Key(0) == pageNo ? pageIndex_.Value(0)
-                                                                               : FindPageSlot(pageNo);
-  if (slot >= 0) return slot;
+  std::int32_t slot = CachedSlot(pageNo);
+  if (slot >= 0) {
+    recentSlot_ = slot;
+    return slot;
+  }
   slot = GetPageToUse(pageNo);
   try {
     PageAt(slot).LoadPage(pageNo);
@@ -238,6 +240,7 @@ std::int32_t TdnRecordsArray::LoadedSlot(std::int32_t pageNo) {
     DropPage(slot);  // a half-read page must not be found later
     throw;
   }
+  recentSlot_ = slot;
   return slot;
 }
 
@@ -267,15 +270,23 @@ std::uint8_t* TdnRecordsArray::GetRecordBuffer(std::int32_t recNo) {
   return page.GetRecordPtr(recNo);
 }
 
+// A slot holding a page number is that page's entry in the index, so the
+// slot found last is checked before the index is searched.
+std::int32_t TdnRecordsArray::CachedSlot(std::int32_t pageNo) const {
+  if (recentSlot_ < SlotCount() && pages_[static_cast<std::size_t>(recentSlot_)]->PageNo() == pageNo)
+    return recentSlot_;
+  return FindPageSlot(pageNo);
+}
+
 void TdnRecordsArray::LockRecordPage(std::int32_t recNo) {
   GetRecordBuffer(recNo);
-  const std::int32_t slot = FindPageSlot(PageOfRecord(recNo));
+  const std::int32_t slot = CachedSlot(PageOfRecord(recNo));
   if (slot < 0) Raise("TdnRecordsArray.LockRecordPage - Page is already unloaded.");
   PageAt(slot).Lock();
 }
 
 void TdnRecordsArray::UnlockRecordPage(std::int32_t recNo) {
-  const std::int32_t slot = recNo >= 0 ? FindPageSlot(PageOfRecord(recNo)) : -1;
+  const std::int32_t slot = recNo >= 0 ? CachedSlot(PageOfRecord(recNo)) : -1;
   if (slot < 0 || PageAt(slot).LockCount() <= 0) Raise("TdnRecordsArray.UnlockRecordPage - Page is already unloaded.");
   PageAt(slot).Unlock();
 }

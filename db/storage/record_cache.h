@@ -147,6 +147,8 @@ class TdnRecordsArray {
   void DropPage(std::int32_t slot);
   // Slot of a cached page, else a slot with the page loaded.
   std::int32_t LoadedSlot(std::int32_t pageNo);
+  // FindPageSlot, trying the slot found last first.
+  std::int32_t CachedSlot(std::int32_t pageNo) const;
   void Touch(TRecordsPage& page) { page.Touch(++useCounter_); }
 
   TRecordTable& table_;
@@ -157,6 +159,7 @@ class TdnRecordsArray {
   std::int32_t slotLimit_ = kRecordModeSlots;
   std::int32_t lastSlot_ = -1;
   std::int32_t unusedPages_ = 0;  // pages with PageNo -1
+  std::int32_t recentSlot_ = 0;   // slot LoadedSlot found last (checked, never trusted)
   bool wholeTable_ = false;
   bool cacheDisabled_;
   std::uint64_t useCounter_ = 0;

@@ -74,6 +74,8 @@ void TUSFSFile::Open(bool create) {
   handle_ = container_->FileOpen(path, mode);
   if (handle_ >= 0) return;
   if (create || ReadOnly()) fail();
+  // Writing refused (a read-only container): open for reading, as a
+  // write-protected disk file is; ReadOnly tells the caller.
   StoreReadOnly(true);
   handle_ = container_->FileOpen(path, kModeRead | share);
   if (handle_ >= 0) return;

@@ -13,20 +13,27 @@ namespace {
 
 std::int64_t Now() { return State().MillisecondClock(); }
 
-// Grows the vector's room to the capacity the growth rule chose; room is
-// given back when the vector is emptied.
+// Room for the initial count. Later the growth rule only reports Capacity
+// and the vectors grow geometrically: reserving each step exactly moved
+// every entry again and again. Room is given back when the log is emptied.
 template <typename T>
 void Reserve(std::vector<T>& v, std::int32_t capacity) {
   const auto size = static_cast<std::size_t>(capacity);
   if (size > v.capacity()) v.reserve(size);
 }
 
+// Records that go to the file in one write instead of one each: adjacent
+// entries for consecutive record numbers. Shorter runs are written record
+// by record (little to gain); a run stops at about kMaxRunBytes.
+constexpr std::size_t kMinRunRecords = 4;
+constexpr std::size_t kMaxRunBytes = std::size_t{1} << 20;
+
 }  // namespace
 
 TdnBuffersArray::TdnBuffersArray() : growth_(1000, 100, 10000, 10, 10) {}
 
 std::int32_t TdnBuffersArray::Add(std::vector<std::uint8_t> buffer) {
-  Reserve(buffers_, growth_.CapacityFor(Count(), Count() + 1));
+  growth_.CapacityFor(Count(), Count() + 1);
   totalBytes_ += static_cast<std::int64_t>(buffer.size());
   buffers_.push_back(std::move(buffer));
   return Count() - 1;
@@ -34,7 +41,7 @@ std::int32_t TdnBuffersArray::Add(std::vector<std::uint8_t> buffer) {
 
 void TdnBuffersArray::SetCount(std::int32_t n) {
   DN_ASSERT(n >= 0 && n <= Count());
-  Reserve(buffers_, growth_.CapacityFor(Count(), n));
+  growth_.CapacityFor(Count(), n);
   if (n == 0) {
     std::vector<std::vector<std::uint8_t>>().swap(buffers_);
     totalBytes_ = 0;
@@ -66,7 +73,7 @@ void TdnBufferLogArray::AddEntry(std::uint8_t kind, std::vector<std::uint8_t> da
   } else if (extentCount > 0) {
     entry.Extents.AppendParts(extents, extentCount);
   }
-  Reserve(entries_, growth_.CapacityFor(Count(), Count() + 1));
+  growth_.CapacityFor(Count(), Count() + 1);
   entry.BufferNo = bufferList_.Add(std::move(data));
   entries_.push_back(std::move(entry));
   if (kind == kLogRecord) newest_[recNo] = Count() - 1;
@@ -102,10 +109,53 @@ void TdnBufferLogArray::WriteAt(TAbstractFile& file, std::int64_t offset, const 
   }
 }
 
+std::size_t TdnBufferLogArray::RecordRunEnd(std::size_t first) const {
+  const TLogEntry& head = entries_[first];
+  const std::size_t size = bufferList_.Buffer(head.BufferNo).size();
+  std::size_t end = first + 1;
+  if (size == 0) return end;
+  while (end < entries_.size() && (end - first) * size < kMaxRunBytes) {
+    const TLogEntry& next = entries_[end];
+    if (next.Kind != kLogRecord || bufferList_.Buffer(next.BufferNo).size() != size ||
+        std::int64_t{next.RecNo} != std::int64_t{head.RecNo} + static_cast<std::int64_t>(end - first))
+      break;
+    ++end;
+  }
+  return end;
+}
+
+void TdnBufferLogArray::WriteRecordRun(std::size_t first, std::size_t end) {
+  const std::int64_t size = static_cast<std::int64_t>(bufferList_.Buffer(entries_[first].BufferNo).size());
+  std::vector<std::uint8_t> run;
+  run.reserve(static_cast<std::size_t>(size) * (end - first));
+  for (std::size_t i = first; i < end; ++i) {
+    const std::vector<std::uint8_t>& data = bufferList_.Buffer(entries_[i].BufferNo);
+    run.insert(run.end(), data.begin(), data.end());
+  }
+  TAbstractFile& file = *table_.DataFile;
+  const std::int64_t offset = table_.DataStart + entries_[first].RecNo * size;
+  if (file.GetPosition() != offset) file.SetPosition(offset);
+  const auto count = static_cast<std::int64_t>(run.size());
+  const std::int64_t written = file.Write(run.data(), count);
+  if (written == count) return;
+  // Reported as the record-by-record writes would have been: the first
+  // record not written whole, and how much of it was.
+  const std::int64_t whole = written > 0 ? written / size : 0;
+  const std::int64_t part = written < 0 ? written : written - whole * size;
+  throw rtl::Exception("TdnBufferLogArray.FlushBuffers - error writing data to data file, xx = " +
+                       std::to_string(part) + ", bc = " + std::to_string(size));
+}
+
 void TdnBufferLogArray::FlushBuffers() {
-  for (const TLogEntry& entry : entries_) {
+  for (std::size_t index = 0; index < entries_.size(); ++index) {
+    const TLogEntry& entry = entries_[index];
     const std::vector<std::uint8_t>& data = bufferList_.Buffer(entry.BufferNo);
     if (entry.Kind == kLogRecord) {
+      if (const std::size_t end = RecordRunEnd(index); end - index >= kMinRunRecords) {
+        WriteRecordRun(index, end);
+        index = end - 1;
+        continue;
+      }
       const auto size = static_cast<std::int64_t>(data.size());
       WriteAt(*table_.DataFile, table_.DataStart + entry.RecNo * size, data.data(), size, "data file");
       continue;

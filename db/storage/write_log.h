@@ -9,7 +9,9 @@
 // BLOB entries own their data and write it extent by extent to the BLOB data
 // file at FirstBlock * BlockSize. A short write raises and keeps every entry,
 // so a later flush writes them all again in the same order (rewriting an
-// entry that did reach the file is harmless). Offsets are 64-bit.
+// entry that did reach the file is harmless). Offsets are 64-bit. Records
+// logged back to back for consecutive numbers (a bulk append) go to the file
+// in one write.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +107,11 @@ class TdnBufferLogArray {
  private:
   void WriteAt(TAbstractFile& file, std::int64_t offset, const std::uint8_t* data, std::int64_t count,
                const char* what);
+  // End of the run of record entries from `first` on that lie back to back
+  // in the data file (consecutive numbers, same size).
+  std::size_t RecordRunEnd(std::size_t first) const;
+  // Writes entries [first, end) of such a run with one write.
+  void WriteRecordRun(std::size_t first, std::size_t end);
 
   TRecordTable& table_;
   TAbstractFile* blobFile_;

@@ -97,6 +97,12 @@ void TUSingleFileSystem::PromptPassword(const std::string& fileName, std::string
 
 int TUSingleFileSystem::FileOpen(std::string_view fileName, std::uint16_t mode, std::string_view password,
                                  std::string_view question, std::string_view answer) {
+  LastError = 0;
+  if (readOnly_ && (mode == kCreateMode || (mode & 3) != 0)) {
+    // Like a write-protected disk file: neither created nor opened for writing.
+    LastError = kErrWriteData;
+    return -1;
+  }
   std::string pw(password);
   if (mode == kCreateMode) {
     FileCreate(fileName, password, question, answer);

@@ -45,6 +45,9 @@ class TUSingleFileSystem {
 
   int FileCreate(std::string_view fileName, std::string_view password = {}, std::string_view question = {},
                  std::string_view answer = {});
+  // Mode kCreateMode creates (or empties) the file first. A read-only
+  // container refuses creating and write access (mode and 3 not 0): -1 with
+  // LastError kErrWriteData.
   int FileOpen(std::string_view fileName, std::uint16_t mode, std::string_view password = {},
                std::string_view question = {}, std::string_view answer = {});
   void FileClose(int handle);

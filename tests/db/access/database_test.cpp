@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <ostream>
+
 #include "db/access/access_fixture.h"
 #include "db/access/database_manager.h"
 #include "db/access/registries.h"
@@ -344,6 +346,7 @@ struct StoreCase {
   const char* kind;
   TFileStoreMode own, memory, temporary;  // store mode behind selectors 0, 3, 4
 };
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.kind; }
 
 class DatabaseFiles : public AccessTest, public ::testing::WithParamInterface<StoreCase> {
  protected:

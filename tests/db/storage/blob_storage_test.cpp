@@ -57,6 +57,22 @@ TEST_F(BlobStorageTest, FreedBlocksAreReusedOnlyAfterTheNextSave) {
   EXPECT_EQ(blobs->Headers().EndBlock, 5);
 }
 
+TEST_F(BlobStorageTest, BlocksFreedByTheLastSaveStayFreeAfterReopen) {
+  Make(512);
+  AddRecords(1);
+  Write(0, kMemoField, ValueBytes(1500));  // (0,3)
+  Flush();
+  Write(0, kMemoField, ValueBytes(600));   // (3,2); (0,3) waits for the save
+  Flush();
+  EXPECT_EQ(Free(), (std::vector<BLOBExtent>{{0, 3}}));
+  Flush();  // as at close: nothing else changed
+  Reopen();
+  EXPECT_EQ(Free(), (std::vector<BLOBExtent>{{0, 3}}));
+  EXPECT_EQ(Read(0, kMemoField), ValueBytes(600));
+  Write(0, kGraphicField, ValueBytes(1400));
+  EXPECT_EQ(PartsOf(0, kGraphicField), (std::vector<BLOBExtent>{{0, 3}}));
+}
+
 TEST_F(BlobStorageTest, FreeListIsTakenFromItsEnd) {
   // A saved table whose free list is (10,2), (20,4) and whose `.bdf` has 24 blocks.
   Make(512);

@@ -155,11 +155,12 @@ TEST_P(DataManagerTest, ReadOnlyRules) {
     m.DisconnectDataset(reader);
     EXPECT_EQ(StoredHeader(ReadFile(Db(), "T.dat")).ChangeCounter, 8);
   }
-  if (GetParam() == fsmDisk) {
-    // Files that can only be opened for reading make every dataset read-only.
-    // (Files of a write-protected container do not report it yet.)
+  {
+    // Files that can only be opened for reading (a write-protected folder or
+    // container) make every dataset read-only.
     usfs::State().WriteFault.DenyWriteOpen = true;
     ReopenDatabase();
+    const std::vector<std::uint8_t> before = ReadFile(Db(), "T.dat");
     TUlvoDataManager& m = Manager("T");
     TFakeDatasetLink first, second;
     ASSERT_EQ(m.ConnectDataset(first), kOpenOk);
@@ -168,9 +169,11 @@ TEST_P(DataManagerTest, ReadOnlyRules) {
     EXPECT_TRUE(first.ReadOnlyValue);
     ASSERT_EQ(m.ConnectDataset(second), kOpenOk);
     EXPECT_TRUE(second.ReadOnlyValue);
-    usfs::State().WriteFault.DenyWriteOpen = false;
+    ++m.MutableTableHeader().ChangeCounter;
     m.DisconnectDataset(second);
     m.DisconnectDataset(first);
+    EXPECT_EQ(ReadFile(Db(), "T.dat"), before) << "the close writes nothing";
+    usfs::State().WriteFault.DenyWriteOpen = false;
   }
 }
 

@@ -1,15 +1,13 @@
 // Record changes of an open table and the upkeep of its index orders: the
 // returned positions and orders for the cases that matter, the burst rule on
-// the injected clock, the delete errors on a damaged order, the test fault
-// hook, and a model test that runs random changes against a reference model
-// across flush, close and reopen.
+// the injected clock, the delete errors on a damaged order and the test
+// fault hook. Random changes against a reference model: table_model_test.cpp.
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,11 +34,6 @@ struct TRow {
   bool operator==(const TRow&) const = default;
 };
 
-std::string Show(const TRow& r) {
-  return std::to_string(r.Id) + " " + r.Name + " " + (r.Score ? rtl::FloatToStr(*r.Score) : "null") + " " +
-         std::to_string(r.Num) + " " + std::to_string(r.Note);
-}
-
 class RecordChangesTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -52,19 +45,13 @@ class RecordChangesTest : public EngineTest {
     c.Location = dir / "db";
     database = std::make_unique<TFakeDatabase>(registry, c);
   }
-  void UseMemoryStore() {
-    TFakeDatabaseConfig c;
-    c.OwnStore = fsmMemory;
-    c.Location = "records";
-    database = std::make_unique<TFakeDatabase>(registry, c);
-  }
   void TearDown() override {
     Close();
     database.reset();
     EngineTest::TearDown();
   }
 
- public:  // the model run below drives the fixture
+ public:  // the case tables below drive the fixture
 
   // Creates the table and opens it through a dataset.
   void Create(std::int32_t cache = 1000, const std::string& password = "") {
@@ -417,155 +404,6 @@ TEST_F(RecordChangesTest, AppendFaultHookFailsTheAppendBeforeAnyChange) {
   State().AppendRecordFault = nullptr;
   EXPECT_EQ(Append({9, "zz", 1.0, 1, 0}, index["ByName"]), 5);
   EXPECT_EQ(Count(), 6);
-}
-
-// Random changes compared with a reference model (record id -> row). After
-// each change: the record count, the returned position and the caller's
-// order; every `checkEvery` changes: every record and every built order as a
-// sorted permutation; every 500 changes across flush, close and reopen.
-// Further operations (BLOB values) join Step's switch.
-class ModelRun {
- public:
-  ModelRun(RecordChangesTest& t, std::uint32_t seed, std::int32_t targetCount, std::int32_t checkEvery)
-      : t_(t), random_(seed), target_(targetCount), checkEvery_(checkEvery) {}
-
-  void Run(std::int32_t operations) {
-    for (std::int32_t op = 1; op <= operations; ++op) {
-      Step();
-      if (::testing::Test::HasFatalFailure()) return;
-      if (op % checkEvery_ == 0 || op % 500 == 0) CheckAll();
-      if (op % 500 == 0) {
-        t_.manager->FlushBuffers();
-        t_.Reopen();
-        CheckRecords();
-        // Orders built at close were saved sorted and are taken as they are.
-        if (allOrdersKept_) {
-          EXPECT_EQ(t_.manager->Indexes().SortCount(), 0);
-        }
-      }
-      if (::testing::Test::HasFailure()) {
-        ADD_FAILURE() << "after operation " << op;
-        return;
-      }
-    }
-  }
-
-  std::map<std::int32_t, TRow>& Model() { return model_; }
-  std::int32_t& NextId() { return nextId_; }
-
-  // Above the small-table limit every order stays built.
-  void SetAllOrdersKept() { allOrdersKept_ = true; }
-
-  void CheckAll() {
-    CheckRecords();
-    t_.ExpectBuiltOrdersSorted();
-  }
-  void CheckRecords() {
-    ASSERT_EQ(t_.Count(), static_cast<std::int32_t>(model_.size()));
-    std::map<std::int32_t, TRow> seen;
-    for (std::int32_t n = 0; n < t_.Count(); ++n) {
-      const TRow r = t_.Read(n);
-      EXPECT_TRUE(seen.emplace(r.Id, r).second) << "id twice: " << r.Id;
-    }
-    EXPECT_TRUE(seen == model_);
-  }
-
- private:
-  TRow RandomRow(std::int32_t id) {
-    static const char* kNames[] = {"anna", "Anna", "ANNA", "bert", "Bert", "carl", "dora", "emil", ""};
-    TRow r;
-    r.Id = id;
-    r.Name = kNames[Pick(9)];
-    if (Pick(5) != 0) r.Score = static_cast<double>(Pick(7)) / 2;
-    r.Num = static_cast<std::int32_t>(Pick(6));
-    r.Note = static_cast<std::int32_t>(Pick(1000));
-    return r;
-  }
-  std::uint32_t Pick(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random_); }
-
-  void Step() {
-    // The clock: mostly quick changes, now and then a pause.
-    t_.now += Pick(20) == 0 ? 1500 : Pick(30);
-    const std::int32_t count = t_.Count();
-    const char* names[] = {"@ID", "ByName", "ByScore", "ByNum"};
-    const std::int32_t caller = t_.index[names[Pick(4)]];
-    t_.manager->Indexes().PrepareIndex(caller, 0);  // as a dataset does for its current index
-    const TIndexOrder& order = t_.manager->Indexes().Order(caller);
-    const std::uint32_t kind = count == 0 ? 0 : count < target_ ? Pick(4) : 1 + Pick(4);
-    if (kind == 0) {
-      const TRow r = RandomRow(nextId_++);
-      const std::int32_t at = t_.Append(r, caller);
-      model_[r.Id] = r;
-      ASSERT_EQ(t_.Count(), count + 1);
-      ASSERT_EQ(order.Item(at), count) << "append " << Show(r);
-    } else if (kind <= 2) {
-      const auto recNo = static_cast<std::int32_t>(Pick(static_cast<std::uint32_t>(count)));
-      const TRow old = t_.Read(recNo);
-      TRow r = kind == 1 ? RandomRow(old.Id) : old;
-      r.Note = static_cast<std::int32_t>(Pick(1000));  // kind 2: no key changes
-      const std::int32_t from = t_.manager->FindRecordPosition(caller, recNo, -1);
-      const std::int32_t to = t_.Modify(r, caller, recNo);
-      model_[r.Id] = r;
-      ASSERT_EQ(t_.Count(), count);
-      if (kind == 2) {
-        ASSERT_EQ(to, from);
-      }
-      ASSERT_EQ(order.Item(to > from ? to - 1 : to), recNo) << "modify " << Show(old) << " to " << Show(r);
-      ASSERT_EQ(t_.Read(recNo), r);
-    } else {
-      const auto recNo = static_cast<std::int32_t>(Pick(static_cast<std::uint32_t>(count)));
-      const std::int32_t last = count - 1;
-      const TRow gone = t_.Read(recNo);
-      const TRow moved = t_.Read(last);
-      const std::int32_t lastAt = recNo < last ? t_.manager->FindRecordPosition(caller, last, -1) : 0;
-      ASSERT_EQ(t_.manager->dnDeleteRecord(caller, recNo), lastAt);
-      model_.erase(gone.Id);
-      ASSERT_EQ(t_.Count(), last);
-      if (recNo < last) {
-        ASSERT_EQ(t_.Read(recNo), moved);
-      }
-    }
-    ASSERT_EQ(order.Count(), t_.Count());
-  }
-
-  RecordChangesTest& t_;
-  std::mt19937 random_;
-  std::int32_t target_;
-  std::int32_t checkEvery_;
-  std::map<std::int32_t, TRow> model_;
-  std::int32_t nextId_ = 1;
-  bool allOrdersKept_ = false;
-};
-
-TEST_F(RecordChangesTest, ModelOfASmallTableUnderTheBurstRule) {
-  for (const std::string password : {"", "s3cret"}) {
-    SCOPED_TRACE(password.empty() ? "plain" : "enciphered");
-    Create(1000, password);
-    ModelRun run(*this, 13, 8, 1);
-    run.Run(5000);
-    Close();
-  }
-}
-
-TEST_F(RecordChangesTest, ModelOfALargeTableWithASmallCache) {
-  // A budget of the fewest pages the cache allows (and a write log due every few records).
-  State().AvailableMemory = [] { return std::uint64_t{8192}; };
-  UseMemoryStore();  // the files' durability is not under test here
-  Create(30);
-  ModelRun run(*this, 29, 50000, 500);
-  run.SetAllOrdersKept();
-  manager->DisableAutoSave();
-  for (std::int32_t n = 0; n < 50000; ++n) {
-    const std::int32_t id = run.NextId()++;
-    std::optional<double> score;
-    if (n % 7 != 0) score = n % 100;
-    const TRow r{id, std::string(1, static_cast<char>('a' + n % 26)), score, n % 1000, 0};
-    Append(r, 0);
-    run.Model()[r.Id] = r;
-  }
-  manager->EnableAutoSave(true);
-  run.CheckAll();
-  run.Run(5000);
 }
 
 }  // namespace

@@ -151,6 +151,43 @@ TEST_P(WriteLogTest, FailedRecordWriteKeepsEveryEntry) {
   EXPECT_EQ(FileRecord(2), RecordOf(2));
 }
 
+// Records logged back to back for consecutive numbers go out as one write;
+// the newest copy still wins, a break in the numbers starts a new run, and a
+// run that falls short is reported for the record it stopped in, keeping
+// every entry for the next flush.
+TEST_P(WriteLogTest, ConsecutiveRecordsWrittenAsOneRun) {
+  WriteTable(12);
+  std::unique_ptr<FaultyFile> faulty;
+  if (GetParam() != fsmDisk) {
+    faulty = std::make_unique<FaultyFile>(dat);
+    table.DataFile = faulty.get();
+  }
+  TdnBufferLogArray log(table, nullptr, 0, 0);
+  const std::int32_t order[] = {2, 3, 4, 5, 6, 3, 9, 10, 11, 12, 13, 0};
+  for (std::int32_t i = 0; i < 12; ++i) log.AddEntry(kLogRecord, RecordOf(order[i], i + 1), order[i], nullptr, 0);
+  // Runs 2..6, then 3 alone, then 9..13 (growing the file), then 0.
+  if (faulty) {
+    faulty->FailAt = 3;
+    faulty->ShortBy = 2 * kRecordSize + 3;  // stops 13 bytes into record 11
+    EXPECT_EQ(Raised([&] { log.FlushBuffers(); }),
+              "TdnBufferLogArray.FlushBuffers - error writing data to data file, xx = 13, bc = 16");
+    EXPECT_EQ(faulty->Writes, 3);
+    EXPECT_EQ(log.Count(), 12);
+    EXPECT_EQ(FileRecord(10), RecordOf(10, 8));
+    EXPECT_EQ(FileRecord(0), RecordOf(0));  // behind the failed run: untouched
+  }
+  log.FlushBuffers();
+  EXPECT_EQ(log.Count(), 0);
+  EXPECT_EQ(FileRecord(0), RecordOf(0, 12));
+  EXPECT_EQ(FileRecord(1), RecordOf(1));
+  EXPECT_EQ(FileRecord(2), RecordOf(2, 1));
+  EXPECT_EQ(FileRecord(3), RecordOf(3, 6));  // the later copy
+  for (std::int32_t r = 4; r <= 6; ++r) EXPECT_EQ(FileRecord(r), RecordOf(r, r - 1)) << r;
+  for (std::int32_t r = 7; r <= 8; ++r) EXPECT_EQ(FileRecord(r), RecordOf(r)) << r;
+  for (std::int32_t r = 9; r <= 13; ++r) EXPECT_EQ(FileRecord(r), RecordOf(r, r - 2)) << r;
+  EXPECT_EQ(dat->GetSize(), kDataStart + 14 * kRecordSize);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, WriteLogTest, ::testing::Values(fsmDisk, fsmSingleFile, fsmMemory),
                          StoreParamName);
 

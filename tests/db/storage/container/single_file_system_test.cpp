@@ -181,6 +181,17 @@ TEST_F(FileApiTest, ReadOnlyContainerRefusesEveryWrite) {
     EXPECT_EQ(fs->LastError, kErrWriteData);
     EXPECT_EQ(fs->FileSetSize(h, 10), kErrWriteData);
     fs->FileClose(h);
+    // Write access and creating are refused, even for the existing file.
+    for (std::uint16_t mode : std::initializer_list<std::uint16_t>{1, 2, 0x12, 0x22, 0x42, kCreateMode}) {
+      fs->LastError = 0;
+      EXPECT_EQ(fs->FileOpen("f", mode), -1) << mode;
+      EXPECT_EQ(fs->LastError, kErrWriteData) << mode;
+    }
+    for (std::uint16_t mode : std::initializer_list<std::uint16_t>{0, 0x10, 0x40}) {
+      const int r = fs->FileOpen("f", mode);
+      EXPECT_GE(r, 0) << mode;
+      fs->FileClose(r);
+    }
     EXPECT_EQ(fs->FileCreate("g"), -1);
     EXPECT_EQ(fs->FileOpen("g", kCreateMode), -1);
     EXPECT_FALSE(fs->DeleteFile("f"));
