@@ -37,14 +37,6 @@ std::int64_t BlocksOf(const std::vector<BLOBExtent>& parts) {
   return blocks;
 }
 
-std::vector<std::uint8_t> ReadWhole(TAbstractFile& file) {
-  const std::int64_t size = file.GetSize();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
-  file.SetPosition(0);
-  if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  return bytes;
-}
-
 void WriteHeader(const TBLOBFileHeader& h, TLeWriter& out) {
   out.I32(h.BlockSize);
   out.I32(h.PartsCount);
@@ -198,7 +190,7 @@ void TBlobStorage::Load(const TBlobTable& table) {
   const std::string staged = table.BifName + ".new";  // left by a stopped save
   if (!table.ReadOnly && table.Files != nullptr && table.Files->FileExists(staged, table.StoreMode))
     table.Files->DeleteFile(staged, table.StoreMode);
-  const std::vector<std::uint8_t> file = ReadWhole(**table.Bif);
+  const std::vector<std::uint8_t> file = ReadWholeFile(**table.Bif);
   std::vector<std::uint8_t> image;
   if (version < kRawBLOBImageBelowVersion) {
     image = file;

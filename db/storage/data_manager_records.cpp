@@ -40,6 +40,14 @@ std::int32_t Incremented(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1u);
 }
 
+// An append or modify of this record: its id raises LastAutoInc, and the
+// change is counted.
+void CountChange(const std::uint8_t* record, const TRecordGeometry& geometry, TTableHeader& table) {
+  const std::int32_t id = RecordId(record, geometry);
+  if (id >= table.LastAutoInc) table.LastAutoInc = id;
+  table.ChangeCounter = Incremented(table.ChangeCounter);
+}
+
 // Position in the first n entries of order where `key` belongs (or an entry
 // equal to it under the total order).
 std::int32_t PlaceInOrder(TdnRecordsArray& cache, const TIndexOrder& order, const TKeyComparator& compare,
@@ -69,13 +77,11 @@ std::int32_t TUlvoDataManager::AppendRecord(const std::uint8_t* record, std::int
   TDataManagerLock lock(*this);
   if (State().AppendRecordFault) State().AppendRecordFault();
   const std::int32_t size = headers_.Geometry.RecordSize;
-  // Own copy: the caller's buffer may be a cache page that the search reloads.
+  // Own copy: the caller's buffer may be a cache page that a search reloads.
   const std::vector<std::uint8_t> fresh(record, record + size);
   const std::vector<bool> kept = OrdersToKeep(indexes_, headers_.Table.RecordCount, indexNo);
   TTableHeader& table = headers_.Table;
-  const std::int32_t id = RecordId(fresh.data(), headers_.Geometry);
-  if (id >= table.LastAutoInc) table.LastAutoInc = id;
-  table.ChangeCounter = Incremented(table.ChangeCounter);
+  CountChange(fresh.data(), headers_.Geometry, table);
 
   const std::int32_t n = table.RecordCount;
   recordCache_->AppendRecord(fresh.data());
@@ -103,12 +109,11 @@ std::int32_t TUlvoDataManager::AppendRecord(const std::uint8_t* record, std::int
 std::int32_t TUlvoDataManager::ModifyRecord(const std::uint8_t* record, std::int32_t indexNo, std::int32_t recNo) {
   TDataManagerLock lock(*this);
   const std::int32_t size = headers_.Geometry.RecordSize;
+  // Own copy: the caller's buffer may be a cache page that a search reloads.
   const std::vector<std::uint8_t> fresh(record, record + size);
   const std::vector<bool> kept = OrdersToKeep(indexes_, headers_.Table.RecordCount, indexNo);
   TTableHeader& table = headers_.Table;
-  const std::int32_t id = RecordId(fresh.data(), headers_.Geometry);
-  if (id >= table.LastAutoInc) table.LastAutoInc = id;
-  table.ChangeCounter = Incremented(table.ChangeCounter);
+  CountChange(fresh.data(), headers_.Geometry, table);
   const std::int32_t n = table.RecordCount;
 
   std::int32_t result = 0;

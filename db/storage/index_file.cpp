@@ -14,14 +14,6 @@
 namespace db {
 namespace {
 
-std::vector<std::uint8_t> ReadWhole(TAbstractFile& file) {
-  const std::int64_t size = file.GetSize();
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
-  file.SetPosition(0);
-  if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  return bytes;
-}
-
 bool IsTemporaryName(const std::string& name) { return !name.empty() && name[0] == '$'; }
 
 }  // namespace
@@ -34,7 +26,7 @@ TIndexLoadResult TTableIndexes::LoadIndexes(TIndexFileAccess& file) {
   if (!table_->ReadOnly() && file.Files.FileExists(newName, file.StoreMode)) {
     file.Files.DeleteFile(newName, file.StoreMode);
   }
-  const std::vector<std::uint8_t> bytes = ReadWhole(*file.File);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(*file.File);
   TLeReader in(bytes);
   bool readable = bytes.size() >= static_cast<std::size_t>(kIndexFileHeaderSize);
   std::int32_t atIndexes = 0;

@@ -101,4 +101,12 @@ void TAbstractPlainFileSystem::FreeAllFiles() {
   }
 }
 
+std::vector<std::uint8_t> ReadWholeFile(TAbstractFile& file) {
+  const std::int64_t size = file.GetSize();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+  file.SetPosition(0);
+  if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  return bytes;
+}
+
 }  // namespace db

@@ -148,4 +148,7 @@ class TAbstractPlainFileSystem : public std::enable_shared_from_this<TAbstractPl
   bool syncWrites_ = true;
 };
 
+// Every byte of the file, read from position 0.
+std::vector<std::uint8_t> ReadWholeFile(TAbstractFile& file);
+
 }  // namespace db
