@@ -53,6 +53,7 @@ struct TAccessState {
   std::vector<std::unique_ptr<TUlvoDatabaseManager>> DatabaseManagerList;
 
   TAccessHooks Hooks;
+  bool IndexProgressShown = false;  // the one index-building report is showing
 };
 
 // The state in use (a fresh one before dnInitEngine and after dnDoneEngine).

@@ -97,6 +97,7 @@ class TUlvoDatabase : public ds::TComponent {
 
  private:
   friend class TUlvoSession;
+  friend class TUlvoDataset;  // CheckSessionName for a dataset naming it
   void DoOpen();
   void DoClose();
   void Connect();

@@ -226,9 +226,18 @@ void TBlobStorage::Load(const TBlobTable& table) {
   SetEndBlockFromFile(table);
 }
 
+bool TBlobStorage::SaveNeeded(const TBlobTable& table, bool force) const {
+  return force || (!table.ReadOnly && changed_ && BlobFieldCount(*table.Fields) > 0);
+}
+
 void TBlobStorage::Save(const TBlobTable& table, bool force) {
-  if (!force && (table.ReadOnly || !changed_ || BlobFieldCount(*table.Fields) == 0)) return;
-  TBLOBImage image;
+  if (!SaveNeeded(table, force)) return;
+  Install(table, PrepareSave());
+}
+
+TBLOBSave TBlobStorage::PrepareSave() const {
+  TBLOBSave save;
+  TBLOBImage& image = save.Image;
   image.Header = fileHeader_;
   const std::int32_t k = fileHeader_.FieldCount;
   const std::int32_t r = fileHeader_.RecordCount;
@@ -252,8 +261,15 @@ void TBlobStorage::Save(const TBlobTable& table, bool force) {
     image.FreeParts.assign(freeParts_.Items(), freeParts_.Items() + freeParts_.Count());
   }
   image.Header.PartsCount = static_cast<std::int32_t>(image.FreeParts.size());
-  const std::vector<std::uint8_t> packed = PackImage(EncodeBLOBImage(image));
+  save.File = PackImage(EncodeBLOBImage(image));
+  return save;
+}
 
+void TBlobStorage::Install(const TBlobTable& table, TBLOBSave save) {
+  TBLOBImage& image = save.Image;
+  const std::vector<std::uint8_t>& packed = save.File;
+  const std::int32_t k = fileHeader_.FieldCount;
+  const std::int32_t r = fileHeader_.RecordCount;
   // The blocks the new image points at are on disk before it replaces the old one.
   if (table.Log != nullptr && table.Log->Count() > 0) table.Log->FlushBuffers();
   if (table.Bdf != nullptr && r > 0) table.Bdf->Flush();

@@ -91,6 +91,13 @@ std::vector<std::uint8_t> EncodeBLOBImage(const TBLOBImage& image);
 std::optional<TBLOBImage> DecodeBLOBImage(std::span<const std::uint8_t> image, std::int32_t blobFieldCount,
                                           std::int64_t bdfSize);
 
+// A `.bif` save made ready: the image (rows in record order) and the file
+// bytes that hold it.
+struct TBLOBSave {
+  TBLOBImage Image;
+  std::vector<std::uint8_t> File;
+};
+
 // What a BLOB operation needs of its table; the data manager makes one for
 // every call from its current state.
 struct TBlobTable {
@@ -131,6 +138,13 @@ class TBlobStorage {
   // still holds entries is flushed first, so that `.bdf` holds every value
   // the new image points at.
   void Save(const TBlobTable& table, bool force);
+  // Whether Save(table, force) would write.
+  bool SaveNeeded(const TBlobTable& table, bool force) const;
+  // Save in two steps, so a caller can record the new `.bif` before it is
+  // put in place: the image of the current state, then its installation
+  // (the rest of Save; the state must not change in between).
+  TBLOBSave PrepareSave() const;
+  void Install(const TBlobTable& table, TBLOBSave save);
   // No rows, no free extents, K = the table's BLOB fields, the table's
   // version; EndBlock from the `.bdf` size.
   void Clear(const TBlobTable& table);

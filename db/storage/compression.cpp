@@ -10,9 +10,12 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
+#include "db/storage/engine_state.h"
 #include "db/storage/ppmd_model.h"
 #include "rtl/exceptions.h"
 
@@ -55,12 +58,52 @@ std::uint32_t GetLE32(const std::uint8_t* at) {
          static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
-bool CompressZlib(const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& out) {
-  uLongf length = compressBound(static_cast<uLong>(size));
-  out.resize(length);
-  if (compress2(out.data(), &length, in, static_cast<uLong>(size), 1) != Z_OK) return false;
-  out.resize(length);
+// One zlib stream at level 1 (the settings compress2 uses), reset for each
+// input: its set-up, about 270 KB of working memory that the C library hands
+// back to the system when freed, costs milliseconds per call.
+bool DeflateWith(z_stream& stream, const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& out) {
+  if (size > std::numeric_limits<uInt>::max()) return false;
+  const uLong bound = deflateBound(&stream, static_cast<uLong>(size));
+  if (bound > std::numeric_limits<uInt>::max()) return false;
+  out.resize(bound);
+  if (deflateReset(&stream) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef*>(in);
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(bound);
+  const int status = deflate(&stream, Z_FINISH);
+  stream.next_in = nullptr;
+  stream.next_out = nullptr;
+  if (status != Z_STREAM_END) return false;
+  out.resize(stream.total_out);
   return true;
+}
+
+}  // namespace
+
+struct TDeflateCache {
+  z_stream Stream{};
+  bool Ready = false;
+  TDeflateCache() { Ready = deflateInit(&Stream, 1) == Z_OK; }
+  ~TDeflateCache() {
+    if (Ready) deflateEnd(&Stream);
+  }
+  TDeflateCache(const TDeflateCache&) = delete;
+  TDeflateCache& operator=(const TDeflateCache&) = delete;
+};
+
+namespace {
+
+// The engine's kept stream; a second thread meanwhile uses one of its own.
+bool CompressZlib(const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& out) {
+  EngineState& state = State();
+  std::unique_lock<std::mutex> hold(state.DeflateCacheLock, std::try_to_lock);
+  if (hold.owns_lock()) {
+    if (!state.DeflateCache || !state.DeflateCache->Ready) state.DeflateCache = std::make_shared<TDeflateCache>();
+    return state.DeflateCache->Ready && DeflateWith(state.DeflateCache->Stream, in, size, out);
+  }
+  TDeflateCache own;
+  return own.Ready && DeflateWith(own.Stream, in, size, out);
 }
 
 bool CompressPpm(const std::uint8_t* in, std::size_t size, const PpmLevel& level, std::vector<std::uint8_t>& out) {

@@ -7,7 +7,9 @@
 // the BLOB header image, the `.dat` headers (the commit point), the cut of
 // `.dat` to its records, then Flush of the files written. A stop before the
 // header keeps the previous record count; records beyond it are cut at the
-// next open.
+// next open. A flush that rewrites records in place (or drops records) and
+// also changes `.bif` has no such single commit point: it goes through the
+// table's redo journal (table_journal.h), which an open completes.
 #include "db/storage/data_manager.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "db/storage/record_cache.h"
 #include "db/storage/record_crypt.h"
 #include "db/storage/table_convert.h"
+#include "db/storage/table_journal.h"
 #include "db/storage/write_log.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
@@ -229,6 +232,11 @@ std::int32_t TUlvoDataManager::Open() {
   forcedReadOnly_ = false;
   InitTableHeader();
   if (!IsPlainFileName(tableName_)) return kOpenNoDatFile;
+  // A committed flush that stopped half-way is completed before anything
+  // reads the files (raises for a read-only open that cannot).
+  if (fileStoreMode_ != fsmMemory && databaseManager_->FileExists(tableName_ + kDatExt, fileStoreMode_)) {
+    TTableJournalFile(*databaseManager_, fileStoreMode_, tableName_).Recover(readOnly_);
+  }
   try {
     if (!OpenFiles(false)) {
       CloseFiles();
@@ -463,6 +471,10 @@ void TUlvoDataManager::CommitPending() {
       headers_.Geometry.DataStart + std::int64_t{table.RecordCount} * headers_.Geometry.RecordSize;
   if (!logPending && !headerChanged && !HasBLOBs() && datFile_->GetSize() == expectedSize) return;
 
+  if (NeedsJournal(stored)) {
+    CommitThroughJournal(expectedSize);
+    return;
+  }
   if (logPending) writeLog_->FlushBuffers();
   if (HasBLOBs()) SaveBLOBHeaders(false);
   const bool writeHeader = logPending || headerChanged;
@@ -471,6 +483,81 @@ void TUlvoDataManager::CommitPending() {
   if (cut) datFile_->SetSize(expectedSize);
   if (writeHeader || cut) datFile_->Flush();
   if (logPending && bdfFile_) bdfFile_->Flush();
+}
+
+bool TUlvoDataManager::NeedsJournal(const TTableHeader& stored) {
+  if (fileStoreMode_ == fsmMemory || !HasBLOBs() || stored.ChangeCounter == -1) return false;
+  if (!Blobs().SaveNeeded(TBlobStorage::TableOf(*this), false)) return false;
+  if (headers_.Table.RecordCount < stored.RecordCount) return true;
+  for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
+    const TLogEntry& entry = writeLog_->Entry(i);
+    if (entry.Kind == kLogRecord && entry.RecNo < stored.RecordCount) return true;
+  }
+  return false;
+}
+
+void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
+  TTableHeader& table = headers_.Table;
+  const TBlobTable blobTable = TBlobStorage::TableOf(*this);
+  TBLOBSave save = Blobs().PrepareSave();
+
+  // The records to write (the newest copy of each) and the headers.
+  TTableJournal journal;
+  std::vector<std::int32_t> recNos;
+  const std::int64_t blockSize = Blobs().BlockSize();
+  for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
+    const TLogEntry& entry = writeLog_->Entry(i);
+    if (entry.Kind == kLogRecord) {
+      recNos.push_back(entry.RecNo);
+      continue;
+    }
+    std::int64_t blocks = 0;
+    for (std::int32_t e = 0; e < entry.Extents.Count(); ++e) blocks += entry.Extents[e].BlockCount;
+    const std::int64_t have = static_cast<std::int64_t>(writeLog_->BufferList().Buffer(entry.BufferNo).size());
+    if (have < blocks * blockSize) {
+      throw rtl::Exception("TdnBufferLogArray.FlushBuffers - error writing data to blob file, xx = " +
+                           std::to_string(have) + ", bc = " + std::to_string(blocks * blockSize));
+    }
+  }
+  std::sort(recNos.begin(), recNos.end());
+  recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+  for (const std::int32_t recNo : recNos) {
+    const std::uint8_t* stored = writeLog_->FindRecord(recNo);
+    const auto size = static_cast<std::size_t>(headers_.Geometry.RecordSize);
+    journal.DatWrites.push_back({headers_.Geometry.DataStart + std::int64_t{recNo} * headers_.Geometry.RecordSize,
+                                 std::vector<std::uint8_t>(stored, stored + size)});
+  }
+  journal.DatWrites.push_back({0, EncodeTableHeaders(table, headers_.Fields)});
+  journal.DatSize = expectedSize;
+  journal.BifFile = save.File;
+
+  // The BLOB blocks the new `.bif` points at come first: no committed image
+  // points at them yet.
+  for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
+    const TLogEntry& entry = writeLog_->Entry(i);
+    if (entry.Kind != kLogBLOB) continue;
+    const std::vector<std::uint8_t>& data = writeLog_->BufferList().Buffer(entry.BufferNo);
+    std::int64_t done = 0;
+    for (std::int32_t e = 0; e < entry.Extents.Count(); ++e) {
+      const BLOBExtent& extent = entry.Extents[e];
+      const std::int64_t count = std::int64_t{extent.BlockCount} * blockSize;
+      bdfFile_->SetPosition(std::int64_t{extent.FirstBlock} * blockSize);
+      bdfFile_->WriteBuffer(data.data() + done, count);
+      done += count;
+    }
+  }
+  bdfFile_->Flush();
+
+  // The commit point; then the same writes as a plain flush, and the
+  // journal goes. A stop from here on is completed by the next open.
+  TTableJournalFile journalFile(*databaseManager_, fileStoreMode_, tableName_);
+  journalFile.Write(journal);
+  writeLog_->FlushBuffers();
+  Blobs().Install(blobTable, std::move(save));
+  WriteTableHeaders(*datFile_, table, headers_.Fields);
+  if (datFile_->GetSize() != expectedSize) datFile_->SetSize(expectedSize);
+  datFile_->Flush();
+  journalFile.Retire();
 }
 
 void TUlvoDataManager::FlushBuffers() {
@@ -546,7 +633,8 @@ void TUlvoDataManager::SaveInMemoryTable() {
 void TUlvoDataManager::DeleteTable() {
   TDataManagerLock hold(*this);
   if (active_) throw rtl::Exception("Error in TUlvoDataManager.DeleteTable - table is open.");
-  for (const char* ext : {kBdfExt, kBifExt, kIdxExt, kDatExt}) {
+  // The journal goes first: it must never complete another table's files.
+  for (const char* ext : {kJournalExt, kBdfExt, kBifExt, kIdxExt, kDatExt}) {
     const std::string name = tableName_ + ext;
     if (databaseManager_->FileExists(name, fileStoreMode_) && !databaseManager_->DeleteFile(name, fileStoreMode_)) {
       throw rtl::Exception("Error in TUlvoDataManager.DeleteTable - " + name + " file cannot be deleted.");
@@ -561,7 +649,7 @@ void TUlvoDataManager::RenameTable(const std::string& newName) {
     std::string From, To;
   };
   std::vector<TRename> renames;
-  for (const char* ext : {kBdfExt, kBifExt, kIdxExt, kDatExt}) {
+  for (const char* ext : {kJournalExt, kBdfExt, kBifExt, kIdxExt, kDatExt}) {
     const std::string from = tableName_ + ext;
     if (databaseManager_->FileExists(from, fileStoreMode_)) renames.push_back({from, newName + ext});
   }

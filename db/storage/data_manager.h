@@ -5,7 +5,8 @@
 // The class is split over several sources by concern: data_manager.cpp
 // (lifecycle, connect, open, flush, close, whole-table file operations,
 // field look-ups), data_manager_create.cpp (CreateTable, IsValidName),
-// data_manager_records.cpp (record changes and index maintenance) and
+// data_manager_records.cpp (record changes and index maintenance),
+// data_manager_indexes.cpp (adding and deleting indexes) and
 // data_manager_blobs.cpp (the BLOB operations, delegating to TBlobStorage).
 //
 // Lifetime: the access layer holds managers by std::shared_ptr (one per
@@ -17,7 +18,10 @@
 //
 // Commit order of every flush: logged records and BLOB blocks, the `.bif`
 // image, the `.dat` headers (the commit point), the cut of `.dat`, then the
-// files' Flush. Every public operation runs under the table's recursive lock.
+// files' Flush. A flush that rewrites committed records (or drops records)
+// and changes `.bif` commits through the table's redo journal instead
+// (table_journal.h). Every public operation runs under the table's
+// recursive lock.
 #pragma once
 
 #include <cstdint>
@@ -113,6 +117,16 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   void RenameTable(const std::string& newName);
   void SaveInMemoryTable();
 
+  // --- Indexes of the open table (data_manager_indexes.cpp) ---
+  // Adds an index; `.idx` is written unless noSave. A field the table does
+  // not have raises native error 1067.
+  void AddIndex(std::string_view name, std::string_view fields, bool noSave, std::string_view caseInsFields,
+                std::string_view descFields, std::uint8_t options);
+  // Adds an unsaved index under a fresh "$_IDX_" name; the name.
+  std::string CreateAutoIndex(std::string_view fields, std::string_view descFields, std::string_view caseInsFields);
+  // Deletes an index and writes `.idx`; the position the index had.
+  std::int32_t DeleteIndex(std::string_view name);
+
   // --- Creation ---
   void CreateTable(const std::vector<FieldDef>& fieldDefs, const std::vector<IndexDef>& indexDefs,
                    std::int32_t cacheSize, bool autoIndexes);
@@ -201,6 +215,11 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   // Writes everything pending in commit order; used by FlushBuffers,
   // AutoSaveHeaders and EnableAutoSave(true).
   void CommitPending();
+  // Whether a flush needs the redo journal: `.bif` changes and records
+  // committed in `.dat` (stored: its header on disk) are rewritten or dropped.
+  bool NeedsJournal(const TTableHeader& stored);
+  // The flush through the journal; see table_journal.h.
+  void CommitThroughJournal(std::int64_t expectedSize);
   TIndexFileAccess IndexFileAccess();
   // Opens one table file, raising the OpenFiles text; a file that could only
   // be opened for reading makes the table forced read-only.

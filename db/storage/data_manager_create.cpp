@@ -6,6 +6,7 @@
 
 #include "db/storage/blob_storage.h"
 #include "db/storage/data_manager.h"
+#include "db/storage/table_journal.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -135,6 +136,12 @@ void TUlvoDataManager::CreateTable(const std::vector<FieldDef>& fieldDefs, const
   headers_.Fields = std::move(fields);
 
   try {
+    // A journal left by an earlier table of this name must not complete the new one.
+    if (fileStoreMode_ != fsmMemory && databaseManager_->FileExists(tableName_ + kJournalExt, fileStoreMode_) &&
+        !databaseManager_->DeleteFile(tableName_ + kJournalExt, fileStoreMode_)) {
+      throw rtl::Exception("Error in TUlvoDataManager.CreateTable - " + tableName_ + kJournalExt +
+                           " file cannot be deleted.");
+    }
     OpenFiles(true);
     WriteTableHeaders(*datFile_, table, headers_.Fields);
     headers_.Geometry.DataStart = datFile_->GetSize();

@@ -12,6 +12,7 @@
 // stores them encoded), then AutoSaveHeaders decides whether to write.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/storage/data_manager.h"
@@ -76,9 +77,10 @@ std::vector<bool> OrdersToKeep(TTableIndexes& indexes, std::int32_t recordCount,
 std::int32_t TUlvoDataManager::AppendRecord(const std::uint8_t* record, std::int32_t indexNo) {
   TDataManagerLock lock(*this);
   if (State().AppendRecordFault) State().AppendRecordFault();
+  recordCache_->SetClock(State().MillisecondClock());
   const std::int32_t size = headers_.Geometry.RecordSize;
   // Own copy: the caller's buffer may be a cache page that a search reloads.
-  const std::vector<std::uint8_t> fresh(record, record + size);
+  std::vector<std::uint8_t> fresh(record, record + size);
   const std::vector<bool> kept = OrdersToKeep(indexes_, headers_.Table.RecordCount, indexNo);
   TTableHeader& table = headers_.Table;
   CountChange(fresh.data(), headers_.Geometry, table);
@@ -100,7 +102,7 @@ std::int32_t TUlvoDataManager::AppendRecord(const std::uint8_t* record, std::int
       order.Insert(position, n);
       if (i == indexNo) result = position;
     }
-    writeLog_->AddEntry(kLogRecord, fresh, n, nullptr, 0);
+    writeLog_->AddEntry(kLogRecord, std::move(fresh), n, nullptr, 0);
   }
   AutoSaveHeaders();
   return result;
@@ -108,9 +110,10 @@ std::int32_t TUlvoDataManager::AppendRecord(const std::uint8_t* record, std::int
 
 std::int32_t TUlvoDataManager::ModifyRecord(const std::uint8_t* record, std::int32_t indexNo, std::int32_t recNo) {
   TDataManagerLock lock(*this);
+  recordCache_->SetClock(State().MillisecondClock());
   const std::int32_t size = headers_.Geometry.RecordSize;
   // Own copy: the caller's buffer may be a cache page that a search reloads.
-  const std::vector<std::uint8_t> fresh(record, record + size);
+  std::vector<std::uint8_t> fresh(record, record + size);
   const std::vector<bool> kept = OrdersToKeep(indexes_, headers_.Table.RecordCount, indexNo);
   TTableHeader& table = headers_.Table;
   CountChange(fresh.data(), headers_.Geometry, table);
@@ -136,7 +139,7 @@ std::int32_t TUlvoDataManager::ModifyRecord(const std::uint8_t* record, std::int
       if (i == indexNo) result = to;
     }
     std::memcpy(old.Data(), fresh.data(), static_cast<std::size_t>(size));
-    writeLog_->AddEntry(kLogRecord, fresh, recNo, nullptr, 0);
+    writeLog_->AddEntry(kLogRecord, std::move(fresh), recNo, nullptr, 0);
   }
   AutoSaveHeaders();
   return result;
@@ -149,6 +152,7 @@ std::int32_t TUlvoDataManager::dnDeleteRecord(std::int32_t indexNo, std::int32_t
   const std::int32_t last = n - 1;
   // A number outside the table would drop the last record instead.
   if (recNo < 0 || recNo > last) throw rtl::Exception(kMissingRecord + rtl::IntToStr(recNo));
+  recordCache_->SetClock(State().MillisecondClock());
   const std::vector<bool> kept = OrdersToKeep(indexes_, n, indexNo);
   table.ChangeCounter = Incremented(table.ChangeCounter);
 

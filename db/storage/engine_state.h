@@ -22,6 +22,7 @@ namespace db {
 
 class TPFSManager;
 class TUlvoDataManager;
+struct TDeflateCache;  // compression.cpp
 
 struct EngineState {
   EngineState();
@@ -49,6 +50,10 @@ struct EngineState {
   // Test-only fault injection: when set, TUlvoDataManager::AppendRecord calls
   // it before changing anything, so a throwing hook fails the append cleanly.
   std::function<void()> AppendRecordFault;
+  // zlib's deflate state kept between dnCompressBuffer calls (setting it up
+  // costs milliseconds); used under DeflateCacheLock.
+  std::shared_ptr<TDeflateCache> DeflateCache;
+  std::mutex DeflateCacheLock;
 };
 
 EngineState& State();

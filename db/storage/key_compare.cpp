@@ -86,13 +86,19 @@ int CompareValues(const TKeyPart& part, const std::uint8_t* a, const std::uint8_
   }
 }
 
-int ComparePart(const TKeyPart& part, const std::uint8_t* a, const std::uint8_t* b) {
+// Searches compare keys many times per change: the common fixed-size types
+// are compared here, inline, the rest by CompareValues.
+inline int ComparePart(const TKeyPart& part, const std::uint8_t* a, const std::uint8_t* b) {
   if (part.IsRecordId) return Sign(Load<std::uint32_t>(a + part.Offset), Load<std::uint32_t>(b + part.Offset));
   int result = 0;
   const bool nullA = part.NullOffset >= 0 && (a[part.NullOffset] & part.NullMask) != 0;
   const bool nullB = part.NullOffset >= 0 && (b[part.NullOffset] & part.NullMask) != 0;
   if (nullA || nullB) {
     result = nullA == nullB ? 0 : (nullA ? -1 : 1);
+  } else if (part.Type == ftInteger) {
+    result = Sign(Load<std::int32_t>(a + part.Offset), Load<std::int32_t>(b + part.Offset));
+  } else if (part.Type == ftLargeint) {
+    result = Sign(Load<std::int64_t>(a + part.Offset), Load<std::int64_t>(b + part.Offset));
   } else {
     result = CompareValues(part, a + part.Offset, b + part.Offset);
   }

@@ -39,9 +39,9 @@ void TRecordsPage::SetMaxRecordCount(std::int32_t n) {
   recCount_ = std::min(recCount_, n);
 }
 
-void TRecordsPage::Touch(std::uint64_t stamp) {
+void TRecordsPage::Touch(std::uint64_t stamp, std::int64_t now) {
   ++accessCount_;
-  lastAccess_ = Now();
+  lastAccess_ = now;
   useStamp_ = stamp;
 }
 
@@ -158,7 +158,7 @@ TRecordPin::~TRecordPin() {
 // ---- TdnRecordsArray ----
 
 TdnRecordsArray::TdnRecordsArray(TRecordTable& table, const TdnBufferLogArray& log, bool cacheDisabled)
-    : table_(table), log_(log), pageIndex_(0), cacheDisabled_(cacheDisabled) {
+    : table_(table), log_(log), pageIndex_(0), cacheDisabled_(cacheDisabled), clock_(Now()) {
   Configure();
 }
 
@@ -194,6 +194,7 @@ void TdnRecordsArray::DropPage(std::int32_t slot) {
 }
 
 std::int32_t TdnRecordsArray::GetPageToUse(std::int32_t pageNo) {
+  clock_ = Now();
   std::int32_t chosen = -1;
   // An unused page first, then a new one while the budget allows, then the
   // least recently used unpinned page.
@@ -230,7 +231,7 @@ std::int32_t TdnRecordsArray::GetPageToUse(std::int32_t pageNo) {
 std::int32_t TdnRecordsArray::LoadedSlot(std::int32_t pageNo) {
   std::int32_t slot = CachedSlot(pageNo);
   if (slot >= 0) {
-    recentSlot_ = slot;
+    SlotHint(pageNo) = slot;
     return slot;
   }
   slot = GetPageToUse(pageNo);
@@ -240,7 +241,7 @@ std::int32_t TdnRecordsArray::LoadedSlot(std::int32_t pageNo) {
     DropPage(slot);  // a half-read page must not be found later
     throw;
   }
-  recentSlot_ = slot;
+  SlotHint(pageNo) = slot;
   return slot;
 }
 
@@ -257,7 +258,7 @@ void TdnRecordsArray::EnsureLastPage() {
 
 // A record beyond the table's count is found only while its page still
 // holds it (the last record during a delete).
-std::uint8_t* TdnRecordsArray::GetRecordBuffer(std::int32_t recNo) {
+std::uint8_t* TdnRecordsArray::LoadRecordBuffer(std::int32_t recNo) {
   if (recNo < 0) Raise("TRecordsPage.GetRecordPtr - Cannot find record");
   const std::int32_t slot = LoadedSlot(PageOfRecord(recNo));
   TRecordsPage& page = PageAt(slot);
@@ -271,10 +272,10 @@ std::uint8_t* TdnRecordsArray::GetRecordBuffer(std::int32_t recNo) {
 }
 
 // A slot holding a page number is that page's entry in the index, so the
-// slot found last is checked before the index is searched.
+// page's hint is checked before the index is searched.
 std::int32_t TdnRecordsArray::CachedSlot(std::int32_t pageNo) const {
-  if (recentSlot_ < SlotCount() && pages_[static_cast<std::size_t>(recentSlot_)]->PageNo() == pageNo)
-    return recentSlot_;
+  const std::int32_t hint = SlotHint(pageNo);
+  if (pageNo >= 0 && hint < SlotCount() && pages_[static_cast<std::size_t>(hint)]->PageNo() == pageNo) return hint;
   return FindPageSlot(pageNo);
 }
 
@@ -304,11 +305,11 @@ std::uint8_t* TdnRecordsArray::AppendRecord(const std::uint8_t* source) {
 
 void TdnRecordsArray::DeleteRecord(std::int32_t recNo) {
   const std::int32_t last = table_.RecordCount;  // the record that leaves
-  const std::int32_t lastPageSlot = FindPageSlot(PageOfRecord(last));
+  const std::int32_t lastPageSlot = CachedSlot(PageOfRecord(last));
   TRecordsPage* lastPage =
       lastPageSlot >= 0 && PageAt(lastPageSlot).ContainsRecord(last) ? &PageAt(lastPageSlot) : nullptr;
   if (recNo != last) {
-    if (const std::int32_t slot = FindPageSlot(PageOfRecord(recNo)); slot >= 0) {
+    if (const std::int32_t slot = CachedSlot(PageOfRecord(recNo)); slot >= 0) {
       TRecordsPage& page = PageAt(slot);
       if (lastPage != nullptr) {
         std::memcpy(page.GetRecordPtr(recNo), lastPage->GetRecordPtr(last),
@@ -323,7 +324,7 @@ void TdnRecordsArray::DeleteRecord(std::int32_t recNo) {
     lastPage->DeleteLastRecord();
     if (lastPage->RecCount() == 0 && lastPage->PageNo() > 0) DropPage(lastPageSlot);
   }
-  const std::int32_t newLast = last > 0 ? FindPageSlot(PageOfRecord(last - 1)) : FindPageSlot(0);
+  const std::int32_t newLast = last > 0 ? CachedSlot(PageOfRecord(last - 1)) : CachedSlot(0);
   lastSlot_ = newLast;
 }
 

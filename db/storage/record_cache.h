@@ -15,8 +15,12 @@
 // TRecordPin for code holding record addresses) keep a page, and so the
 // addresses into it, from being reused; only when every page is pinned and
 // the budget is used does a new page raise "There are no free pages".
+//
+// A page's LastAccess is informational (reuse goes by use order): record
+// accesses stamp it with the clock read at the last page load or SetClock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -45,12 +49,17 @@ class TRecordsPage {
 
   // Buffer for n records.
   void SetMaxRecordCount(std::int32_t n);
-  void Touch(std::uint64_t stamp);
+  // One more access at time `now` (ms), `stamp` in the cache's use order.
+  void Touch(std::uint64_t stamp, std::int64_t now);
   bool ContainsRecord(std::int32_t recNo) const {
     return recNo >= firstRecNo_ && recNo - firstRecNo_ < recCount_;
   }
   // The record's address (does not touch; the cache does).
   std::uint8_t* GetRecordPtr(std::int32_t recNo);
+  // The same without the check, for a record the page contains.
+  std::uint8_t* RecordAddress(std::int32_t recNo) {
+    return buffer_.data() + std::int64_t{recNo - firstRecNo_} * recordSize_;
+  }
   // One more record, copied from source (left as it is when null).
   std::uint8_t* AppendRecord(const std::uint8_t* source);
   void CopyRecords(std::int32_t startRecNo, std::uint8_t* dest, std::int32_t n) const;
@@ -119,11 +128,29 @@ class TdnRecordsArray {
   // Settles the page that takes appends.
   void EnsureLastPage();
   // Address of a record's plain copy; valid until the next cache call
-  // unless its page is pinned.
-  std::uint8_t* GetRecordBuffer(std::int32_t recNo);
+  // unless its page is pinned. Inline for a page its hint finds (searches
+  // ask for many records in a row), else LoadRecordBuffer.
+  std::uint8_t* GetRecordBuffer(std::int32_t recNo) {
+    if (recNo >= 0) {
+      const std::int32_t pageNo = recNo / recordsPerPage_;
+      const std::int32_t hint = SlotHint(pageNo);
+      if (hint < SlotCount()) {
+        TRecordsPage& page = PageAt(hint);
+        if (page.PageNo() == pageNo && page.ContainsRecord(recNo)) {
+          Touch(page);
+          return page.RecordAddress(recNo);
+        }
+      }
+    }
+    return LoadRecordBuffer(recNo);
+  }
   void LockRecordPage(std::int32_t recNo);
   void UnlockRecordPage(std::int32_t recNo);
   TRecordPin PinRecord(std::int32_t recNo) { return TRecordPin(*this, recNo); }
+  // The time (ms) that record accesses give their page as LastAccess until
+  // the next call or page load: the clock is read once per operation, not
+  // once per record access.
+  void SetClock(std::int64_t now) { clock_ = now; }
   // Appends record RecordCount (called before the table's count grows).
   std::uint8_t* AppendRecord(const std::uint8_t* source);
   // Record L = RecordCount (already lowered) leaves; its copy takes recNo's place.
@@ -147,9 +174,15 @@ class TdnRecordsArray {
   void DropPage(std::int32_t slot);
   // Slot of a cached page, else a slot with the page loaded.
   std::int32_t LoadedSlot(std::int32_t pageNo);
-  // FindPageSlot, trying the slot found last first.
+  // GetRecordBuffer for any record: loads its page when needed.
+  std::uint8_t* LoadRecordBuffer(std::int32_t recNo);
+  // FindPageSlot, trying the page's slot hint first.
   std::int32_t CachedSlot(std::int32_t pageNo) const;
-  void Touch(TRecordsPage& page) { page.Touch(++useCounter_); }
+  std::int32_t& SlotHint(std::int32_t pageNo) { return slotHints_[static_cast<std::uint32_t>(pageNo) % kSlotHints]; }
+  std::int32_t SlotHint(std::int32_t pageNo) const {
+    return slotHints_[static_cast<std::uint32_t>(pageNo) % kSlotHints];
+  }
+  void Touch(TRecordsPage& page) { page.Touch(++useCounter_, clock_); }
 
   TRecordTable& table_;
   const TdnBufferLogArray& log_;
@@ -159,10 +192,14 @@ class TdnRecordsArray {
   std::int32_t slotLimit_ = kRecordModeSlots;
   std::int32_t lastSlot_ = -1;
   std::int32_t unusedPages_ = 0;  // pages with PageNo -1
-  std::int32_t recentSlot_ = 0;   // slot LoadedSlot found last (checked, never trusted)
+  // Slot where LoadedSlot last found a page of this hash (checked, never
+  // trusted): most lookups skip the search of the page index.
+  static constexpr std::uint32_t kSlotHints = 1024;
+  std::array<std::int32_t, kSlotHints> slotHints_{};
   bool wholeTable_ = false;
   bool cacheDisabled_;
   std::uint64_t useCounter_ = 0;
+  std::int64_t clock_;  // see SetClock
 };
 
 }  // namespace db

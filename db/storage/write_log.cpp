@@ -2,6 +2,8 @@
 #include "db/storage/write_log.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "db/storage/engine_state.h"
@@ -22,11 +24,13 @@ void Reserve(std::vector<T>& v, std::int32_t capacity) {
   if (size > v.capacity()) v.reserve(size);
 }
 
-// Records that go to the file in one write instead of one each: adjacent
-// entries for consecutive record numbers. Shorter runs are written record
-// by record (little to gain); a run stops at about kMaxRunBytes.
-constexpr std::size_t kMinRunRecords = 4;
-constexpr std::size_t kMaxRunBytes = std::size_t{1} << 20;
+// A flush writes each record's newest copy in record-number order, in
+// spans of one write each: neighbouring numbers join a span, and so do
+// numbers apart by at most kMaxGapBytes of unlogged records, whose current
+// bytes are read from the file and written back unchanged. A span stops at
+// about kMaxRunBytes.
+constexpr std::int64_t kMaxGapBytes = 4096;
+constexpr std::int64_t kMaxRunBytes = std::int64_t{64} << 10;  // small enough to stay in the CPU caches
 
 }  // namespace
 
@@ -109,57 +113,22 @@ void TdnBufferLogArray::WriteAt(TAbstractFile& file, std::int64_t offset, const 
   }
 }
 
-std::size_t TdnBufferLogArray::RecordRunEnd(std::size_t first) const {
-  const TLogEntry& head = entries_[first];
-  const std::size_t size = bufferList_.Buffer(head.BufferNo).size();
-  std::size_t end = first + 1;
-  if (size == 0) return end;
-  while (end < entries_.size() && (end - first) * size < kMaxRunBytes) {
-    const TLogEntry& next = entries_[end];
-    if (next.Kind != kLogRecord || bufferList_.Buffer(next.BufferNo).size() != size ||
-        std::int64_t{next.RecNo} != std::int64_t{head.RecNo} + static_cast<std::int64_t>(end - first))
-      break;
-    ++end;
+std::vector<TdnBufferLogArray::TRecordWrite> TdnBufferLogArray::NewestRecords() const {
+  std::vector<TRecordWrite> records;
+  records.reserve(newest_.size());
+  for (const auto& [recNo, index] : newest_) {
+    const std::vector<std::uint8_t>& data = bufferList_.Buffer(entries_[static_cast<std::size_t>(index)].BufferNo);
+    records.push_back({recNo, data.data(), static_cast<std::int64_t>(data.size())});
   }
-  return end;
+  std::sort(records.begin(), records.end(),
+            [](const TRecordWrite& a, const TRecordWrite& b) { return a.RecNo < b.RecNo; });
+  return records;
 }
 
-void TdnBufferLogArray::WriteRecordRun(std::size_t first, std::size_t end) {
-  const std::int64_t size = static_cast<std::int64_t>(bufferList_.Buffer(entries_[first].BufferNo).size());
-  std::vector<std::uint8_t> run;
-  run.reserve(static_cast<std::size_t>(size) * (end - first));
-  for (std::size_t i = first; i < end; ++i) {
-    const std::vector<std::uint8_t>& data = bufferList_.Buffer(entries_[i].BufferNo);
-    run.insert(run.end(), data.begin(), data.end());
-  }
-  TAbstractFile& file = *table_.DataFile;
-  const std::int64_t offset = table_.DataStart + entries_[first].RecNo * size;
-  if (file.GetPosition() != offset) file.SetPosition(offset);
-  const auto count = static_cast<std::int64_t>(run.size());
-  const std::int64_t written = file.Write(run.data(), count);
-  if (written == count) return;
-  // Reported as the record-by-record writes would have been: the first
-  // record not written whole, and how much of it was.
-  const std::int64_t whole = written > 0 ? written / size : 0;
-  const std::int64_t part = written < 0 ? written : written - whole * size;
-  throw rtl::Exception("TdnBufferLogArray.FlushBuffers - error writing data to data file, xx = " +
-                       std::to_string(part) + ", bc = " + std::to_string(size));
-}
-
-void TdnBufferLogArray::FlushBuffers() {
-  for (std::size_t index = 0; index < entries_.size(); ++index) {
-    const TLogEntry& entry = entries_[index];
+void TdnBufferLogArray::WriteBLOBEntries() {
+  for (const TLogEntry& entry : entries_) {
+    if (entry.Kind != kLogBLOB) continue;
     const std::vector<std::uint8_t>& data = bufferList_.Buffer(entry.BufferNo);
-    if (entry.Kind == kLogRecord) {
-      if (const std::size_t end = RecordRunEnd(index); end - index >= kMinRunRecords) {
-        WriteRecordRun(index, end);
-        index = end - 1;
-        continue;
-      }
-      const auto size = static_cast<std::int64_t>(data.size());
-      WriteAt(*table_.DataFile, table_.DataStart + entry.RecNo * size, data.data(), size, "data file");
-      continue;
-    }
     std::int64_t done = 0;
     for (std::int32_t i = 0; i < entry.Extents.Count(); ++i) {
       const BLOBExtent& extent = entry.Extents[i];
@@ -177,6 +146,72 @@ void TdnBufferLogArray::FlushBuffers() {
       done += expected;
     }
   }
+}
+
+void TdnBufferLogArray::WriteRecordEntries() {
+  const std::vector<TRecordWrite> records = NewestRecords();
+  if (records.empty()) return;
+  TAbstractFile& file = *table_.DataFile;
+  const std::int64_t fileSize = file.GetSize();
+  // Every byte of a span is read or copied in before it is written.
+  std::unique_ptr<std::uint8_t[]> span;
+  std::int64_t spanRoom = 0;
+  std::size_t first = 0;
+  while (first < records.size()) {
+    const std::int64_t size = records[first].Size;
+    const std::int64_t start = table_.DataStart + records[first].RecNo * size;
+    std::size_t end = first + 1;
+    std::int64_t gapEnd = start;  // end of the last unlogged stretch inside the span
+    while (end < records.size() && size > 0 && records[end].Size == size) {
+      const std::int64_t at = table_.DataStart + records[end].RecNo * size;
+      const std::int64_t gap = at - (table_.DataStart + records[end - 1].RecNo * size) - size;
+      // Gap bytes come from the file, so they must lie inside it.
+      if (gap > kMaxGapBytes || (gap > 0 && at > fileSize) || at + size - start > kMaxRunBytes) break;
+      if (gap > 0) gapEnd = at;
+      ++end;
+    }
+    if (end - first == 1) {
+      WriteAt(file, start, records[first].Data, size, "data file");
+      first = end;
+      continue;
+    }
+    const std::int64_t length = table_.DataStart + records[end - 1].RecNo * size + size - start;
+    if (length > spanRoom) {
+      span = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
+      spanRoom = length;
+    }
+    if (gapEnd > start) {
+      if (file.GetPosition() != start) file.SetPosition(start);
+      const std::int64_t want = gapEnd - start;
+      if (file.Read(span.get(), want) != want) {
+        // The file changed under the log: each record on its own instead.
+        for (std::size_t i = first; i < end; ++i) {
+          WriteAt(file, table_.DataStart + records[i].RecNo * size, records[i].Data, size, "data file");
+        }
+        first = end;
+        continue;
+      }
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      const std::int64_t at = table_.DataStart + records[i].RecNo * size - start;
+      std::memcpy(span.get() + at, records[i].Data, static_cast<std::size_t>(size));
+    }
+    if (file.GetPosition() != start) file.SetPosition(start);
+    const std::int64_t written = file.Write(span.get(), length);
+    if (written != length) {
+      // Reported as the record-by-record writes would have been: the record
+      // the write stopped in, and how much of it was written.
+      const std::int64_t part = written < 0 ? written : written % size;
+      throw rtl::Exception("TdnBufferLogArray.FlushBuffers - error writing data to data file, xx = " +
+                           std::to_string(part) + ", bc = " + std::to_string(size));
+    }
+    first = end;
+  }
+}
+
+void TdnBufferLogArray::FlushBuffers() {
+  WriteBLOBEntries();
+  WriteRecordEntries();
   growth_.CapacityFor(Count(), 0);
   std::vector<TLogEntry>().swap(entries_);
   newest_.clear();

@@ -7,14 +7,17 @@
 // Record entries hold the stored form (EncodeRecord of the table runs on the
 // log's copy); a record goes to DataStart + RecNo * size of the .dat file.
 // BLOB entries own their data and write it extent by extent to the BLOB data
-// file at FirstBlock * BlockSize. A short write raises and keeps every entry,
-// so a later flush writes them all again in the same order (rewriting an
-// entry that did reach the file is harmless). Offsets are 64-bit. Records
-// logged back to back for consecutive numbers (a bulk append) go to the file
-// in one write.
+// file at FirstBlock * BlockSize. A flush writes the BLOB entries in the
+// order logged, then the newest copy of each record in record-number order,
+// neighbouring and nearby records joined into one write (the few unlogged
+// records between them are read from the file and written back as they
+// are). A short write raises and keeps every entry, so a later flush writes
+// them all again (rewriting an entry that did reach the file is harmless).
+// Offsets are 64-bit.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -60,12 +63,31 @@ class TdnBuffersArray {
 inline constexpr std::uint8_t kLogRecord = 0;
 inline constexpr std::uint8_t kLogBLOB = 1;
 
+// The extent list of a log entry, allocated only for BLOB entries: record
+// entries (nearly all of a log) stay small.
+class TLogExtents {
+ public:
+  std::int32_t Count() const { return parts_ ? parts_->Count() : 0; }
+  const BLOBExtent& operator[](std::int32_t index) const {
+    DN_ASSERT(parts_ != nullptr);
+    return (*parts_)[index];
+  }
+  // Appends the first n extents of `extents` (n > 0).
+  void AppendParts(const BLOBExtent* extents, std::int32_t n) {
+    if (!parts_) parts_ = std::make_unique<TdnBLOBPartsArray>(0);
+    parts_->AppendParts(extents, n);
+  }
+
+ private:
+  std::unique_ptr<TdnBLOBPartsArray> parts_;
+};
+
 struct TLogEntry {
   std::int64_t Tick = 0;        // clock (ms) when logged
   std::int32_t RecNo = -1;      // -1 for a BLOB write
   std::uint8_t Kind = kLogRecord;
   std::int32_t BufferNo = 0;    // index into BufferList
-  TdnBLOBPartsArray Extents{0}; // where BLOB data goes; empty for a record
+  TLogExtents Extents;          // where BLOB data goes; empty for a record
 };
 
 class TdnBufferLogArray {
@@ -101,17 +123,23 @@ class TdnBufferLogArray {
   // Flushes when due; tells whether it did.
   bool FlushIfDue();
   bool IsDue() const;
-  // Writes every entry, oldest first, and empties the log.
+  // Writes every entry (BLOB data in log order, then each record's newest
+  // copy by record number) and empties the log.
   void FlushBuffers();
 
  private:
   void WriteAt(TAbstractFile& file, std::int64_t offset, const std::uint8_t* data, std::int64_t count,
                const char* what);
-  // End of the run of record entries from `first` on that lie back to back
-  // in the data file (consecutive numbers, same size).
-  std::size_t RecordRunEnd(std::size_t first) const;
-  // Writes entries [first, end) of such a run with one write.
-  void WriteRecordRun(std::size_t first, std::size_t end);
+  // A record's newest logged copy, as a flush writes it.
+  struct TRecordWrite {
+    std::int32_t RecNo;
+    const std::uint8_t* Data;
+    std::int64_t Size;
+  };
+  // The newest copy of each logged record, by record number.
+  std::vector<TRecordWrite> NewestRecords() const;
+  void WriteBLOBEntries();
+  void WriteRecordEntries();
 
   TRecordTable& table_;
   TAbstractFile* blobFile_;

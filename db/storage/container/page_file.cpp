@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "db/storage/container/free_space.h"
 #include "db/storage/container/usfs_cipher.h"
@@ -242,20 +244,21 @@ bool TPageFileManager::ReadPage(std::int32_t pageNo, TPage& page, std::string_vi
   if (size > 0 && page.Data.empty()) throw rtl::Exception("TPageFileManager.ReadPage - pData is nil.");
   if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
   // Header and data in one read; a page cut short reads short.
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kPageHeaderSize + size));
+  const int length = kPageHeaderSize + size;
+  if (runBuffer_.size() < static_cast<std::size_t>(length)) runBuffer_.resize(static_cast<std::size_t>(length));
   file_->SetPosition(offset);
-  const int got = file_->Read(buffer.data(), static_cast<int>(buffer.size()));
+  const int got = file_->Read(runBuffer_.data(), length);
   if (got < kPageHeaderSize) {
     LastError = kErrReadHeader;
     return false;
   }
-  ParsePageHeader(buffer.data(), page);
+  ParsePageHeader(runBuffer_.data(), page);
   if (size == 0) return true;
-  if (got != static_cast<int>(buffer.size())) {
+  if (got != length) {
     LastError = kErrReadData;
     return false;
   }
-  std::memcpy(page.Data.data(), buffer.data() + kPageHeaderSize, static_cast<std::size_t>(size));
+  std::memcpy(page.Data.data(), runBuffer_.data() + kPageHeaderSize, static_cast<std::size_t>(size));
   const std::uint32_t sum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
   if ((page.ChecksumType == 0 && sum != page.Checksum) ||
       (page.ChecksumType == 1 && sum != (page.Checksum & 0xFFFFu))) {
@@ -267,6 +270,90 @@ bool TPageFileManager::ReadPage(std::int32_t pageNo, TPage& page, std::string_vi
     return false;
   }
   return true;
+}
+
+int TPageFileManager::ReadPageRun(std::int32_t pageNo, int count, std::uint8_t* out, std::string_view key) {
+  LastError = 0;
+  if (key.empty()) key = fileKey_;
+  const int size = PageDataSize();
+  const std::int64_t offset = PageOffset(pageNo);
+  if (pageNo < 0 || count <= 0 || offset > file_->GetSize()) {
+    LastError = kErrReadHeader;
+    return 0;
+  }
+  const std::int64_t bytes = std::int64_t{count} * PageSize();
+  if (bytes > std::numeric_limits<int>::max()) throw rtl::RangeError();
+  if (runBuffer_.size() < static_cast<std::size_t>(bytes)) runBuffer_.resize(static_cast<std::size_t>(bytes));
+  file_->SetPosition(offset);
+  const std::int64_t got = file_->Read(runBuffer_.data(), static_cast<int>(bytes));
+  TPage page;
+  for (int i = 0; i < count; ++i) {
+    // As ReadPage: a page cut short reads short.
+    const std::int64_t at = std::int64_t{i} * PageSize();
+    if (got - at < kPageHeaderSize) {
+      LastError = kErrReadHeader;
+      return i;
+    }
+    if (got - at < kPageHeaderSize + size) {
+      LastError = kErrReadData;
+      return i;
+    }
+    ParsePageHeader(runBuffer_.data() + at, page);
+    std::uint8_t* data = out + std::int64_t{i} * size;
+    std::memcpy(data, runBuffer_.data() + at + kPageHeaderSize, static_cast<std::size_t>(size));
+    const std::uint32_t sum = PageChecksum(data, static_cast<std::size_t>(size), page.ChecksumType);
+    if ((page.ChecksumType == 0 && sum != page.Checksum) ||
+        (page.ChecksumType == 1 && sum != (page.Checksum & 0xFFFFu))) {
+      LastError = kErrChecksum;
+      return i;
+    }
+    if (!DecodeBuffer(data, static_cast<std::size_t>(size), key, page.EncryptionType)) {
+      LastError = kErrDecrypt;
+      return i;
+    }
+  }
+  return count;
+}
+
+bool TPageFileManager::EncodePage(TPage& page, std::string_view key, std::uint8_t* out) {
+  LastError = 0;
+  if (key.empty()) key = fileKey_;
+  const int size = PageDataSize();
+  if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
+  if (!EncodeBuffer(page.Data.data(), static_cast<std::size_t>(size), key, page.EncryptionType)) {
+    LastError = kErrEncrypt;
+    return false;
+  }
+  if (page.ChecksumType == 0 || page.ChecksumType == 1)
+    page.Checksum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
+  SerializePageHeader(page, out);
+  std::memcpy(out + kPageHeaderSize, page.Data.data(), static_cast<std::size_t>(size));
+  return true;
+}
+
+int TPageFileManager::TornTailStart(std::int32_t pageNo) const {
+  // Boundaries of 4 KiB: those of larger memory pages are among them.
+  constexpr std::int64_t kMemoryPage = 4096;
+  const std::int64_t start = file_->PartFileOffset(PageOffset(pageNo));
+  const std::int64_t boundary = (start / kMemoryPage + 1) * kMemoryPage - start;  // page-relative, > 0
+  if (boundary >= PageSize()) return PageDataSize();
+  return static_cast<int>(std::max<std::int64_t>(0, boundary - kPageHeaderSize));
+}
+
+bool TPageFileManager::WriteRaw(std::int32_t pageNo, const std::uint8_t* raw, std::int64_t length) {
+  // Page 0 holds the file header; no page write may reach it.
+  if (pageNo < 1) {
+    LastError = kErrWriteHeader;
+    return false;
+  }
+  if (length > std::numeric_limits<int>::max()) throw rtl::RangeError();
+  file_->SetPosition(PageOffset(pageNo));
+  const std::int64_t written = file_->Write(raw, static_cast<int>(length));
+  if (written == length) return true;
+  // The page the write stopped in: without its whole header, or without its data.
+  const std::int64_t into = written < 0 ? 0 : written % PageSize();
+  LastError = into < kPageHeaderSize ? kErrWriteHeader : kErrWriteData;
+  return false;
 }
 
 bool TPageFileManager::WritePage(std::int32_t pageNo, TPage& page, std::string_view key, int size) {
@@ -284,25 +371,12 @@ bool TPageFileManager::WritePage(std::int32_t pageNo, TPage& page, std::string_v
     if (page.ChecksumType == 0 || page.ChecksumType == 1)
       page.Checksum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
   }
-  // Page 0 holds the file header; no page write may reach it.
-  if (pageNo < 1) {
-    LastError = kErrWriteHeader;
-    return false;
-  }
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kPageHeaderSize + (withData ? size : 0)));
-  SerializePageHeader(page, buffer.data());
-  if (withData) std::memcpy(buffer.data() + kPageHeaderSize, page.Data.data(), static_cast<std::size_t>(size));
-  file_->SetPosition(PageOffset(pageNo));
-  const int written = file_->Write(buffer.data(), static_cast<int>(buffer.size()));
-  if (written < kPageHeaderSize) {
-    LastError = kErrWriteHeader;
-    return false;
-  }
-  if (written < static_cast<int>(buffer.size())) {
-    LastError = kErrWriteData;
-    return false;
-  }
-  return true;
+  // Header and data in one write, through a buffer kept for reuse.
+  const int length = kPageHeaderSize + (withData ? size : 0);
+  if (runBuffer_.size() < static_cast<std::size_t>(length)) runBuffer_.resize(static_cast<std::size_t>(length));
+  SerializePageHeader(page, runBuffer_.data());
+  if (withData) std::memcpy(runBuffer_.data() + kPageHeaderSize, page.Data.data(), static_cast<std::size_t>(size));
+  return WriteRaw(pageNo, runBuffer_.data(), length);
 }
 
 bool TPageFileManager::AddPages(int count) {

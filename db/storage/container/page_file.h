@@ -80,12 +80,28 @@ class TPageFileManager {
   // Empty key: FileKey. size < 0: PageDataSize; 0: the header only.
   bool ReadPage(std::int32_t pageNo, TPage& page, std::string_view key = {}, int size = -1);
   bool WritePage(std::int32_t pageNo, TPage& page, std::string_view key = {}, int size = -1);
+  // WritePage short of the write, for a whole page: the data enciphered and
+  // checksummed in place, header and data put at out (PageSize bytes).
+  bool EncodePage(TPage& page, std::string_view key, std::uint8_t* out);
+  // Writes length bytes of pages made by EncodePage from pageNo on with one
+  // file write; false with LastError as WritePage gives for the page where
+  // the write stopped.
+  bool WriteRaw(std::int32_t pageNo, const std::uint8_t* raw, std::int64_t length);
+  // Reads count pages from pageNo on with one file read and checks each as
+  // ReadPage does; page i's data (PageDataSize bytes, deciphered) goes to
+  // out + i * PageDataSize. The pages delivered; LastError says why fewer.
+  int ReadPageRun(std::int32_t pageNo, int count, std::uint8_t* out, std::string_view key = {});
   bool AddPages(int count);
   bool Flush();
   TPage AllocPageBuffer() const;
 
   int PageDataSize() const { return PageSize() - kPageHeaderSize; }
   std::int64_t PageOffset(std::int32_t pageNo) const { return static_cast<std::int64_t>(pageNo) * PageSize(); }
+  // The first data offset of the page that lies past a memory-page boundary
+  // of the disk file, or PageDataSize() when there is none. A process killed
+  // during a write can leave the write cut at such a boundary: the header
+  // (with its checksum) new and the bytes from here on old.
+  int TornTailStart(std::int32_t pageNo) const;
 
   static bool EncodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);
   static bool DecodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);
@@ -135,6 +151,7 @@ class TPageFileManager {
   std::array<std::uint8_t, kFileHeaderSize> header_{};
   std::string fileKey_;
   std::string password_;
+  std::vector<std::uint8_t> runBuffer_;  // raw pages of the page reads and writes, kept for reuse
 };
 
 // Checksum of page data by checksum type (types other than 0 and 1: 0).

@@ -215,6 +215,18 @@ bool TUserFilePageMapManager::SetFileSize(TDirItem& fileRec, bool initPages, std
   return true;
 }
 
+bool TUserFilePageMapManager::EntryInFront(const TDirItem& fileRec, int index) {
+  TMaps maps = GetMaps(fileRec);
+  const int m = index / entriesPerMapPage_;
+  return (index % entriesPerMapPage_) * 4 + 4 <= pm_.TornTailStart(maps.MapPages[m]);
+}
+
+void TUserFilePageMapManager::ReplaceDataPage(const TDirItem& fileRec, int index, std::int32_t pageNo) {
+  TMaps maps = GetMaps(fileRec);
+  maps.DataPages[index] = pageNo;
+  SaveMaps(static_cast<int>(index / entriesPerMapPage_), 1, maps.DataPages, maps.MapPages);
+}
+
 bool TUserFilePageMapManager::GetPagesForRange(TDirItem& fileRec, bool grow, std::int64_t pos, std::int64_t count,
                                                TIntegerArray& pages) {
   LastError = 0;

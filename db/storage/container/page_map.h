@@ -40,6 +40,11 @@ class TUserFilePageMapManager {
   // Pages for NewSize; commit (when given) runs once on success, before any
   // page is freed.
   bool SetFileSize(TDirItem& fileRec, bool initPages, std::int64_t newSize, const TCommit& commit = {});
+  // Whether the map entry of data page `index` lies before the torn tail of
+  // its map page, so that rewriting that map page cannot break it.
+  bool EntryInFront(const TDirItem& fileRec, int index);
+  // Points data page `index` of the file at pageNo and rewrites its map page.
+  void ReplaceDataPage(const TDirItem& fileRec, int index, std::int32_t pageNo);
   bool GetPagesForRange(TDirItem& fileRec, bool grow, std::int64_t pos, std::int64_t count, TIntegerArray& pages);
   std::int64_t PagesForSize(std::int64_t size) const;
   // Drops the cached lists of a file whose pages were given away.

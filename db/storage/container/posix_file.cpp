@@ -53,6 +53,7 @@ template <typename Growing>
 int WriteFault(Growing growing) {
   TWriteFaultHook& hook = State().WriteFault;
   ++hook.WriteCount;
+  if (State().BeforeWrite) State().BeforeWrite(hook.WriteCount);
   if (hook.FailAt <= 0 || hook.WriteCount != hook.FailAt) return 0;
   if (hook.Action == TWriteFaultAction::Kill) raise(SIGKILL);
   return growing() ? ENOSPC : EIO;

@@ -158,20 +158,31 @@ int TUSingleFileSystem::FileRead(int handle, void* buffer, int count) {
   if (pages.Count() == 0) throw rtl::Exception("TUSingleFileSystem.FileRead - no pages were found by UFM.");
   const std::string key = DataKey(h, item);
   const int d = pageManager_->PageDataSize();
-  TPage page = pageManager_->AllocPageBuffer();
+  // Pages that follow each other in the container are read together.
+  const int maxRun = std::max(1, kMaxRunBytes / pageManager_->PageSize());
   auto* out = static_cast<std::uint8_t*>(buffer);
   int done = 0;
   int offset = static_cast<int>(h.Position % d);
-  for (std::int32_t p : pages) {
-    if (done >= n) break;
-    if (!pageManager_->ReadPage(p, page, key)) {
+  for (int k = 0; k < pages.Count() && done < n;) {
+    int run = 1;
+    while (k + run < pages.Count() && run < maxRun &&
+           std::int64_t{pages[k + run]} == std::int64_t{pages[k]} + run)
+      ++run;
+    const std::size_t runBytes = static_cast<std::size_t>(run) * static_cast<std::size_t>(d);
+    if (pageBuffer_.size() < runBytes) pageBuffer_.resize(runBytes);
+    const int got = pageManager_->ReadPageRun(pages[k], run, pageBuffer_.data(), key);
+    for (int i = 0; i < got && done < n; ++i) {
+      const int chunk = std::min(d - offset, n - done);
+      std::memcpy(out + done, pageBuffer_.data() + static_cast<std::size_t>(i) * d + offset,
+                  static_cast<std::size_t>(chunk));
+      done += chunk;
+      offset = 0;
+    }
+    if (got < run) {
       LastError = pageManager_->LastError;
       break;
     }
-    const int chunk = std::min(d - offset, n - done);
-    std::memcpy(out + done, page.Data.data() + offset, static_cast<std::size_t>(chunk));
-    done += chunk;
-    offset = 0;
+    k += run;
   }
   h.Position += done;
   return done;
@@ -192,10 +203,15 @@ bool TUSingleFileSystem::ZeroTail(const TUserFileHandle& h, const TDirItem& item
     return false;
   }
   if (std::all_of(page.Data.begin() + used, page.Data.end(), [](std::uint8_t b) { return b == 0; })) return true;
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(d - used), 0);
+  const std::uint8_t encryption = item.HasPassword ? 1 : pageManager_->Encrypted();
+  const bool move = MustMovePage(pageNo, page, used, zeros.data(), d - used, encryption != 0) &&
+                    pageMaps_->EntryInFront(item, static_cast<int>(index));
   std::fill(page.Data.begin() + used, page.Data.end(), 0);
   page.PageType = ptUserData;
-  page.EncryptionType = item.HasPassword ? 1 : pageManager_->Encrypted();
+  page.EncryptionType = encryption;
   page.ChecksumType = 0;
+  if (move) return MovePage(item, static_cast<int>(index), page, key);
   if (!pageManager_->WritePage(pageNo, page, key)) {
     LastError = pageManager_->LastError;
     return false;
@@ -224,36 +240,99 @@ int TUSingleFileSystem::FileWrite(int handle, const void* buffer, int count) {
   if (pages.Count() == 0) return 0;
   const std::string key = DataKey(h, item);
   const int d = pageManager_->PageDataSize();
+  const int pageSize = pageManager_->PageSize();
+  // Pages that follow each other in the container are written together.
+  const int maxRun = std::max(1, kMaxRunBytes / pageSize);
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   TPage page = pageManager_->AllocPageBuffer();
   int done = 0;
   int offset = static_cast<int>(h.Position % d);
-  for (std::int32_t p : pages) {
-    if (done >= count) break;
-    const int chunk = std::min(d - offset, count - done);
-    if (offset != 0 || chunk < d) {
-      if (!pageManager_->ReadPage(p, page, key)) {
+  const int firstIndex = static_cast<int>(h.Position / d);
+  const std::uint8_t encryption = item.HasPassword ? 1 : pageManager_->Encrypted();
+  for (int k = 0; k < pages.Count() && done < count;) {
+    int run = 1;
+    while (k + run < pages.Count() && run < maxRun &&
+           std::int64_t{pages[k + run]} == std::int64_t{pages[k]} + run)
+      ++run;
+    const std::size_t runBytes = static_cast<std::size_t>(run) * static_cast<std::size_t>(pageSize);
+    if (pageBuffer_.size() < runBytes) pageBuffer_.resize(runBytes);
+    int used = 0;
+    bool moved = false;
+    for (; used < run && done < count; ++used) {
+      const int chunk = std::min(d - offset, count - done);
+      const bool partial = offset != 0 || chunk < d;
+      // A page that keeps bytes of its own is written alone: it may move.
+      if (partial && used > 0) break;
+      if (partial) {
+        if (!pageManager_->ReadPage(pages[k], page, key)) {
+          LastError = pageManager_->LastError;
+          return 0;
+        }
+        moved = MustMovePage(pages[k], page, offset, in + done, chunk, encryption != 0) &&
+                pageMaps_->EntryInFront(item, firstIndex + k);
+      }
+      std::memcpy(page.Data.data() + offset, in + done, static_cast<std::size_t>(chunk));
+      page.PageType = ptUserData;
+      page.EncryptionType = encryption;
+      page.ChecksumType = 0;
+      if (moved) {
+        if (!MovePage(item, firstIndex + k, page, key)) return 0;
+        done += chunk;
+        offset = 0;
+        used = 1;
+        break;
+      }
+      if (!pageManager_->EncodePage(page, key, pageBuffer_.data() + static_cast<std::size_t>(used) * pageSize)) {
         LastError = pageManager_->LastError;
         return 0;
       }
+      done += chunk;
+      offset = 0;
     }
-    std::memcpy(page.Data.data() + offset, in + done, static_cast<std::size_t>(chunk));
-    page.PageType = ptUserData;
-    page.EncryptionType = item.HasPassword ? 1 : pageManager_->Encrypted();
-    page.ChecksumType = 0;
-    if (!pageManager_->WritePage(p, page, key)) {
+    if (!moved && !pageManager_->WriteRaw(pages[k], pageBuffer_.data(), std::int64_t{used} * pageSize)) {
       // The item keeps its old size: the file reads as before.
       LastError = pageManager_->LastError;
       return 0;
     }
-    done += chunk;
-    offset = 0;
+    k += used;
   }
   h.Position += done;
   item.Size = std::max(item.Size, h.Position);
   item.LastWriteTime = NowFileTime();
   directory_->WriteItem(h.ItemNo, item);
   return done;
+}
+
+bool TUSingleFileSystem::MustMovePage(std::int32_t pageNo, const TPage& page, int offset, const std::uint8_t* src,
+                                      int chunk, bool enciphered) const {
+  // Enciphered bytes may change anywhere in the page.
+  const int from = enciphered || page.EncryptionType != 0 ? offset
+                                                          : std::max(offset, pageManager_->TornTailStart(pageNo));
+  for (int i = from; i < offset + chunk; ++i)
+    if (page.Data[static_cast<std::size_t>(i)] != src[i - offset]) return true;
+  return false;
+}
+
+bool TUSingleFileSystem::MovePage(const TDirItem& item, int index, TPage& page, const std::string& key) {
+  const std::int32_t old = pageMaps_->GetMaps(item).DataPages[index];
+  TIntegerArray fresh;
+  if (!freeSpace_->GetPages(1, old, fresh, false) || fresh.Count() < 1) {
+    LastError = kErrNoPage;
+    FireDiskFull(LastError);
+    return false;
+  }
+  // The new copy is whole before the map names it; the old page is given
+  // back only after that.
+  if (!pageManager_->WritePage(fresh[0], page, key)) {
+    LastError = pageManager_->LastError;
+    freeSpace_->FreePages(fresh);
+    return false;
+  }
+  pageMaps_->ReplaceDataPage(item, index, fresh[0]);
+  TIntegerArray gone;
+  gone.Add(old);
+  freeSpace_->FreePages(gone);
+  return true;
 }
 
 std::int64_t TUSingleFileSystem::FileSeek(int handle, int origin, std::int64_t offset) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/storage/container/directory.h"
 #include "db/storage/container/free_space.h"
@@ -25,6 +26,7 @@ namespace usfs {
 
 inline constexpr int kErrUnknownHandle = -6;
 inline constexpr int kErrFileInUse = -16;
+inline constexpr int kMaxRunBytes = 64 << 10;  // most bytes FileRead or FileWrite moves with one file access
 
 struct TUserFileHandle {
   std::int32_t ItemNo = -1;
@@ -93,6 +95,12 @@ class TUSingleFileSystem {
   void FireDiskFull(int code);
   // Zeroes the old last page behind Size before the file grows.
   bool ZeroTail(const TUserFileHandle& h, const TDirItem& item);
+  // A partial write of a page that holds other bytes goes to a fresh page
+  // when the kill of an in-place write could leave the page failing its
+  // checksum (bytes past TornTailStart changing), losing those other bytes.
+  bool MustMovePage(std::int32_t pageNo, const TPage& page, int offset, const std::uint8_t* src, int chunk,
+                    bool enciphered) const;
+  bool MovePage(const TDirItem& item, int index, TPage& page, const std::string& key);
   // Frees the pages of an item that no stored item names any more.
   void ReleasePages(const TDirItem& old);
 
@@ -108,6 +116,7 @@ class TUSingleFileSystem {
   std::unique_ptr<TUserFilePageMapManager> pageMaps_;
   std::map<int, TUserFileHandle> handles_;
   int lastHandle_ = -1;
+  std::vector<std::uint8_t> pageBuffer_;  // pages of one FileRead or FileWrite run, kept for reuse
 };
 
 // Whether password opens the container (true when it is not encrypted).

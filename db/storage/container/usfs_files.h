@@ -146,6 +146,8 @@ class TUSFSHugeFile {
   std::int64_t StartOffset() const { return startOffset_; }
   int PartCount() const { return static_cast<int>(parts_.size()); }
   TUSFSAbstractFile& Part(int index) { return *parts_.at(static_cast<std::size_t>(index)); }
+  // Where the byte at logical position pos lies in its part file.
+  std::int64_t PartFileOffset(std::int64_t pos) const { return LocatePosition(pos).fileOffset; }
 
  private:
   struct TLocation {

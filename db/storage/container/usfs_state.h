@@ -29,6 +29,9 @@ struct TContainerState {
   int CurrentExtentPageCount = 8;            // pages per extent of new containers
   std::string PasswordQuestionKey = "Tq7!mRw%2Lp#9xZ=k";  // key text of the question field
   TWriteFaultHook WriteFault;
+  // Called at each counted write with its number (WriteFault.WriteCount)
+  // before the hook may break it; it must not write through hooked files.
+  std::function<void(std::int64_t)> BeforeWrite;
   // Asks for the password of a file inside a container (file name, password
   // to edit); false = cancelled. Unset: every prompt counts as cancelled.
   std::function<bool(const std::string& fileName, std::string& password)> PasswordPrompt;

@@ -5,8 +5,10 @@
 #include "db/storage/compression.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,6 +142,33 @@ TEST(Compression, RoundTripsAtEveryLevel) {
       EXPECT_TRUE(restored == c.data);
     }
   }
+}
+
+// Level 1 keeps one zlib stream between calls: every call, in any order and
+// from several threads at once, must give the bytes of a fresh level-1
+// stream (what the files hold).
+TEST(Compression, FastestGivesTheBytesOfAFreshStreamOnEveryCall) {
+  const Bytes inputs[] = {TextData(50000, 3), RandomData(3000, 4), Bytes(70000, 9), Bytes{0x41}};
+  std::vector<Bytes> fresh;
+  for (const Bytes& in : inputs) {
+    uLongf length = compressBound(static_cast<uLong>(in.size()));
+    Bytes out(length);
+    ASSERT_EQ(compress2(out.data(), &length, in.data(), static_cast<uLong>(in.size()), 1), Z_OK);
+    out.resize(length);
+    fresh.push_back(out);
+  }
+  const auto checkAll = [&](int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        if (Compress(inputs[i], db::clFastest) != fresh[i]) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(checkAll(2));
+  std::vector<std::future<bool>> threads;
+  for (int t = 0; t < 4; ++t) threads.push_back(std::async(std::launch::async, checkAll, 5));
+  for (auto& t : threads) EXPECT_TRUE(t.get());
 }
 
 TEST(Compression, MixedFiveMegabytesRoundTripAtPpmLevels) {

@@ -143,6 +143,21 @@ TEST_P(RecordCacheTest, CacheDisabledKeepsTheLast25RecordsUsed) {
   cache.UnlockRecordPage(2);
 }
 
+// Lookups remember the slot a page was found in by the page number's hash:
+// pages whose numbers share it (1024 apart), slots reused for other pages
+// and dropped pages must still give the right records.
+TEST_P(RecordCacheTest, PagesSharingALookupHintGiveTheirOwnRecords) {
+  WriteTable(5000);
+  TdnBufferLogArray log(table, nullptr, 0, 0);
+  TdnRecordsArray cache(table, log, true);  // one record per page, 25 slots
+  std::mt19937 random(3);
+  for (int i = 0; i < 3000; ++i) {
+    const std::int32_t r = static_cast<std::int32_t>(random() % 5) * 1024 + static_cast<std::int32_t>(random() % 40);
+    ASSERT_TRUE(HoldsRecord(cache.GetRecordBuffer(r), r)) << r;
+  }
+  EXPECT_EQ(cache.SlotCount(), 25);
+}
+
 TEST_P(RecordCacheTest, ReadsSeeTheLogBeforeTheFile) {
   WriteTable(10);
   TdnBufferLogArray log(table, nullptr, 0, 0);

@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,15 +158,19 @@ class TCrashTable {
         !registry_->CreatePFS(container_, "", usfs::TDatabaseFileMode::dfmNormal, false))
       throw rtl::Exception("cannot create the container");
     OpenDatabase();
-    auto maker = std::make_shared<TUlvoDataManager>("t", *database_);
+    MakeTable();
+    Release();
+  }
+
+  // CreateTable of the table on the database as it is.
+  void MakeTable() {
+    auto maker = std::make_shared<TUlvoDataManager>("t", Database());
     maker->blobCompressionSetting = 1;
     maker->CreateTable({{"ID", ftAutoInc, 0, false},
                         {"Name", ftString, 12, false},
                         {"Num", ftInteger, 0, false},
                         {"Notes", ftMemo, 0, false}},
                        {{"ByName", "Name", ixCaseInsensitive, "", ""}, {"ByNum", "Num;ID", 0, "", ""}}, 1000, false);
-    maker.reset();
-    Release();
   }
 
   // Connects a dataset; the open result.
@@ -196,6 +199,17 @@ class TCrashTable {
   }
 
   TUlvoDataManager& Manager() { return *manager_; }
+  // The dataset link the next Open connects (e.g. read-only).
+  TFakeDatasetLink& Link() { return link_; }
+  // The database with no table open, for work on the table's files.
+  TFakeDatabase& Database() {
+    if (!database_) {
+      Release();
+      registry_ = std::make_unique<TPFSManager>();
+      OpenDatabase();
+    }
+    return *database_;
+  }
 
   // Makes one change as a dataset posts or deletes a record.
   void Apply(const TCrashChange& c) {
@@ -286,6 +300,29 @@ class TCrashTable {
   bool connected_ = false;
   std::map<std::string, std::int32_t> index_;
 };
+
+// The database files of a table: the container, or the folder's files.
+using TTableFiles = std::vector<std::pair<std::filesystem::path, std::string>>;
+inline TTableFiles SnapshotFiles(const TCrashTable& table) {
+  TTableFiles files;
+  if (table.Store() == fsmSingleFile) {
+    files.emplace_back(table.ContainerPath(), ReadDisk(table.ContainerPath()));
+  } else {
+    for (const auto& entry : std::filesystem::directory_iterator(table.Folder()))
+      files.emplace_back(entry.path().filename(), ReadDisk(entry.path()));
+  }
+  return files;
+}
+// Puts a snapshot in place as the files of `table` (on the same store).
+inline void RestoreFiles(const TTableFiles& files, const TCrashTable& table) {
+  if (table.Store() == fsmSingleFile) {
+    WriteDisk(table.ContainerPath(), files.front().second);
+    return;
+  }
+  std::filesystem::remove_all(table.Folder());
+  std::filesystem::create_directories(table.Folder());
+  for (const auto& [name, bytes] : files) WriteDisk(std::filesystem::path(table.Folder()) / name, bytes);
+}
 
 // A child process running script[from ..] on the table, writing the number
 // of each change that returned to a pipe; `stopAtWrite` > 0 stops it with
@@ -381,38 +418,13 @@ class TCrashChild {
 // acknowledged, `model` holding the state after them: the open result is 0,
 // the table holds that state or the one after the next change, record ids
 // are unique, every order is a sorted permutation, and the container check
-// finds no fault (checked first, as the stop left it). Returns the number of changes the table holds.
-//
-// Two torn forms of the change in flight are known gaps of the commit, let
-// through here and counted in `tears`, the change then completed so the
-// table holds the state after it: a modify that wrote fields and Notes has
-// two commit points (the record is rewritten in place before the new `.bif`
-// is put in place), so a stop between them leaves the new fields with the
-// old Notes; a delete of the last record stopped after the new `.bif` (one
-// row fewer) but before the `.dat` header leaves the record, and the row
-// repair at open gives it an empty Notes.
-struct TTears {
-  int Modify = 0;
-  int Delete = 0;
-};
-
+// finds no fault (checked first, as the stop left it). Returns the number
+// of changes the table holds; `model` becomes the state it holds.
 inline std::size_t CheckAfterStop(TCrashTable& table, const std::vector<TCrashChange>& script, std::size_t acked,
-                                  TCrashModel& model, TTears& tears) {
+                                  TCrashModel& model) {
   TCrashModel next = model;
   const bool inFlight = acked < script.size();
   if (inFlight) ApplyChange(next, script[acked]);
-  // The known torn forms of the change in flight (see above).
-  std::optional<TCrashModel> torn;
-  if (inFlight && script[acked].Kind == TCrashChange::Modify && script[acked].WritesNotes) {
-    torn = next;
-    const TCrashRow& old = model.at(script[acked].Row.Id);
-    (*torn)[old.Id].NotesSize = old.NotesSize;
-    (*torn)[old.Id].NotesSeed = old.NotesSeed;
-  } else if (inFlight && script[acked].Kind == TCrashChange::Delete) {
-    torn = model;
-    (*torn)[script[acked].Row.Id].NotesSize = 0;
-  }
-  bool completeInFlight = false;
   std::size_t holds = acked;
   // The container as the stop left it, before an open repairs anything.
   if (table.Store() == fsmSingleFile) {
@@ -425,10 +437,8 @@ inline std::size_t CheckAfterStop(TCrashTable& table, const std::vector<TCrashCh
     if (result != kOpenOk) return acked;
     TCrashModel actual;
     std::map<std::int32_t, std::vector<std::uint8_t>> notes;
-    std::int32_t lastId = 0;  // the id of the last physical record
     for (std::int32_t n = 0; n < table.Count(); ++n) {
       const TCrashRow r = table.Read(n);
-      lastId = r.Id;
       EXPECT_TRUE(actual.emplace(r.Id, r).second) << "record id twice: " << r.Id;
       notes[r.Id] = table.ReadNotes(n);
     }
@@ -447,10 +457,6 @@ inline std::size_t CheckAfterStop(TCrashTable& table, const std::vector<TCrashCh
     } else if (inFlight && matches(next)) {
       holds = acked + 1;
       model = next;
-    } else if (torn && matches(*torn) &&
-               (script[acked].Kind == TCrashChange::Modify || script[acked].Row.Id == lastId)) {
-      ++(script[acked].Kind == TCrashChange::Modify ? tears.Modify : tears.Delete);
-      completeInFlight = true;
     } else {
       std::string diff;
       for (const auto& [id, row] : model) {
@@ -480,11 +486,6 @@ inline std::size_t CheckAfterStop(TCrashTable& table, const std::vector<TCrashCh
     for (std::int32_t i = 0; i < indexes.IndexCount(); ++i) {
       indexes.PrepareIndex(i, 0);
       EXPECT_TRUE(IsSortedPermutation(indexes.Header(i), table.Manager(), indexes.Order(i))) << indexes.Header(i).Name;
-    }
-    if (completeInFlight) {
-      table.Apply(script[acked]);
-      holds = acked + 1;
-      model = next;
     }
     table.Release();
   } catch (const rtl::Exception& e) {

@@ -1,14 +1,17 @@
 // Durability of the table storage under a process stop, on a disk folder
 // and on a single-file container: a child changes a table with two indexes
 // and a Memo field as a dataset does, acknowledging each returned change;
-// it is killed after a random number of acknowledgements (crash test) or
-// stopped at each of its disk writes in turn (stop sweep). After every stop
+// it is killed after a random number of acknowledgements (crash test), or
+// its files are taken as a stop at each of its disk writes leaves them
+// (stop sweep, with real stops to show they agree). After every stop
 // the table opens, holds every acknowledged change and the change in flight
 // wholly or not at all, and its orders and container are sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -30,28 +33,9 @@ class TableCrashBase : public EngineTest {
     EngineTest::TearDown();
   }
 
-  // The database files of a table: the container, or the folder's files.
-  using TFiles = std::vector<std::pair<std::filesystem::path, std::string>>;
-  static TFiles Snapshot(const TCrashTable& table) {
-    TFiles files;
-    if (table.Store() == fsmSingleFile) {
-      files.emplace_back(table.ContainerPath(), ReadDisk(table.ContainerPath()));
-    } else {
-      for (const auto& entry : std::filesystem::directory_iterator(table.Folder()))
-        files.emplace_back(entry.path().filename(), ReadDisk(entry.path()));
-    }
-    return files;
-  }
-  // Puts a snapshot in place as the files of `table` (on the same store).
-  static void Restore(const TFiles& files, const TCrashTable& table) {
-    if (table.Store() == fsmSingleFile) {
-      WriteDisk(table.ContainerPath(), files.front().second);
-      return;
-    }
-    std::filesystem::remove_all(table.Folder());
-    std::filesystem::create_directories(table.Folder());
-    for (const auto& [name, bytes] : files) WriteDisk(std::filesystem::path(table.Folder()) / name, bytes);
-  }
+  using TFiles = TTableFiles;
+  static TFiles Snapshot(const TCrashTable& table) { return SnapshotFiles(table); }
+  static void Restore(const TFiles& files, const TCrashTable& table) { RestoreFiles(files, table); }
 
   // A clock that moves 7 ms at every reading, from 1,000 s on at each
   // restart, so that a run and its repetition make the same writes.
@@ -68,13 +52,6 @@ class TableCrashBase : public EngineTest {
 
 class TableCrashTest : public TableCrashBase, public ::testing::WithParamInterface<TFileStoreMode> {};
 
-// How often the change in flight was found torn in one of the known forms.
-void ReportTears(const TTears& tears) {
-  ::testing::Test::RecordProperty("torn_modifies", tears.Modify);
-  ::testing::Test::RecordProperty("torn_deletes", tears.Delete);
-  std::printf("torn changes in flight: %d modifies, %d deletes\n", tears.Modify, tears.Delete);
-}
-
 bool KilledBySignal(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 
 // 50 kills, each after 1 to 30 acknowledged changes and a random pause of up
@@ -86,7 +63,6 @@ TEST_P(TableCrashTest, KillAfterAcknowledgedChangesKeepsThem) {
   const std::vector<TCrashChange> script = MakeCrashScript(7, 4000, 40);
   std::mt19937 random(11);
   TCrashModel model;
-  TTears tears;
   std::size_t done = 0;
   for (int round = 0; round < kKills && !HasFailure(); ++round) {
     const auto stopAfter = std::uniform_int_distribution<std::size_t>(1, 30)(random);
@@ -101,14 +77,20 @@ TEST_P(TableCrashTest, KillAfterAcknowledgedChangesKeepsThem) {
     ASSERT_GE(child.Acks(), stopAfter);
     const std::size_t acked = done + child.Acks();
     for (std::size_t k = done; k < acked; ++k) ApplyChange(model, script[k]);
-    done = CheckAfterStop(table, script, acked, model, tears);
+    done = CheckAfterStop(table, script, acked, model);
   }
-  ReportTears(tears);
 }
 
 // The stop sweep in parts that CTest runs one by one: each part sweeps every
 // kSweepParts-th session of the same scenario.
 constexpr std::size_t kSweepParts = 6;
+
+// STATION_SWEEP_ALL_STOPS=1 makes every stop of the sweep also for real (a
+// child killed at that write) instead of one per session.
+bool KillEveryStop() {
+  const char* all = std::getenv("STATION_SWEEP_ALL_STOPS");
+  return all != nullptr && std::string(all) == "1";
+}
 
 // The parameter: store mode + 256 * part.
 class TableStopSweepTest : public TableCrashBase, public ::testing::WithParamInterface<int> {
@@ -117,16 +99,34 @@ class TableStopSweepTest : public TableCrashBase, public ::testing::WithParamInt
   std::size_t Part() const { return static_cast<std::size_t>(GetParam() / 256); }
 };
 
+// Two snapshots of a disk folder hold the same files.
+bool SameFiles(const std::vector<std::pair<std::filesystem::path, std::string>>& a,
+               const std::vector<std::pair<std::filesystem::path, std::string>>& b) {
+  if (a.size() != b.size()) return false;
+  auto sorted = [](auto files) {
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto x = sorted(a), y = sorted(b);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
+}
+
 // A scripted run of 60 changes on a table of a few records, in sessions of
-// five changes (open, changes, close), each session stopped at its N-th disk
-// write for every N, from a copy of the files before it. Freed BLOB blocks
-// are reused within a session. Several children run side by side, each on
-// its own copy.
+// five changes (open, changes, close), each stopped at its N-th disk write
+// for every N. A stop at a write leaves on disk exactly what was written
+// before it, so the session runs once with the files copied at each of its
+// writes, and every copy is checked as a stopped child would leave it. Real
+// stops (a forked child killed at that write, from a copy of the files
+// before the session) show that the copies are those states: one per
+// session, or every one with STATION_SWEEP_ALL_STOPS=1. Freed BLOB blocks
+// are reused within a session.
 TEST_P(TableStopSweepTest, StopAtEveryWriteKeepsAcknowledgedChanges) {
   constexpr std::size_t kSetup = 6;
   constexpr std::size_t kChanges = 60;
   constexpr std::size_t kSession = 5;
-  constexpr std::size_t kParallel = 4;
   TCrashTable table(Store(), dir / "db", dir / "tables.udb");
   table.Create();
   const std::vector<TCrashChange> script = MakeCrashScript(23, kSetup + kChanges, 10);
@@ -135,67 +135,81 @@ TEST_P(TableStopSweepTest, StopAtEveryWriteKeepsAcknowledgedChanges) {
   for (std::size_t k = 0; k < kSetup; ++k) table.Apply(script[k]);
   table.Release();
 
-  // The sessions run once in this process: the files before each, its writes.
-  struct TSession {
-    std::size_t First;      // its first change
-    TFiles Files;           // the files before it
-    TCrashModel Before;     // the table before it
-    std::int64_t Writes;    // its disk writes, open and close included
-  };
-  std::vector<TSession> sessions;
+  TCrashTable copy(Store(), dir / "copydb", dir / "copy.udb");
+  const bool killAll = KillEveryStop();
   TCrashModel model;
   for (std::size_t k = 0; k < kSetup; ++k) ApplyChange(model, script[k]);
-  for (std::size_t first = kSetup; first < script.size(); first += kSession) {
-    TFiles files = Snapshot(table);
+  std::int64_t stops = 0, kills = 0;
+  std::size_t session = 0;
+  for (std::size_t first = kSetup; first < script.size() && !HasFailure(); first += kSession, ++session) {
+    const std::size_t end = std::min(first + kSession, script.size());
+    const bool swept = session % kSweepParts == Part();
+    const TFiles before = Snapshot(table);
+    // The session, with the files as a stop at each write would leave them.
+    struct TStop {
+      std::int64_t Write;
+      std::size_t Acked;  // changes returned before that write
+      TFiles Files;
+    };
+    std::vector<TStop> stopStates;
+    std::size_t acked = first;
     usfs::State().WriteFault = {};
+    if (swept) {
+      usfs::State().BeforeWrite = [&](std::int64_t n) { stopStates.push_back({n, acked, Snapshot(table)}); };
+    }
     RestartClock();
     ASSERT_EQ(table.Open(), kOpenOk);
-    const std::size_t end = std::min(first + kSession, script.size());
-    for (std::size_t k = first; k < end; ++k) table.Apply(script[k]);
+    for (std::size_t k = first; k < end; ++k) {
+      table.Apply(script[k]);
+      acked = k + 1;
+    }
     table.Release();
-    sessions.push_back({first, std::move(files), model, usfs::State().WriteFault.WriteCount});
-    for (std::size_t k = first; k < end; ++k) ApplyChange(model, script[k]);
-    ASSERT_GE(sessions.back().Writes, static_cast<std::int64_t>(end - first));
-  }
+    const std::int64_t writes = usfs::State().WriteFault.WriteCount;
+    usfs::State().WriteFault = {};
+    usfs::State().BeforeWrite = nullptr;
+    ASSERT_GE(writes, static_cast<std::int64_t>(end - first));
+    if (!swept) {
+      for (std::size_t k = first; k < end; ++k) ApplyChange(model, script[k]);
+      continue;
+    }
+    ASSERT_EQ(stopStates.size(), static_cast<std::size_t>(writes));
 
-  std::vector<std::unique_ptr<TCrashTable>> copies;
-  for (std::size_t i = 0; i < kParallel; ++i) {
-    const std::string slot = "slot" + std::to_string(i);
-    copies.push_back(std::make_unique<TCrashTable>(Store(), dir / (slot + "db"), dir / (slot + ".udb")));
-  }
-  TTears tears;
-  std::int64_t stops = 0;
-  for (std::size_t s = Part(); s < sessions.size() && !HasFailure(); s += kSweepParts) {
-    const TSession& session = sessions[s];
-    const std::vector<TCrashChange> part(script.begin(),
-                                         script.begin() + static_cast<std::ptrdiff_t>(
-                                                              std::min(session.First + kSession, script.size())));
-    for (std::int64_t first = 1; first <= session.Writes && !HasFailure(); first += kParallel) {
-      const std::int64_t last = std::min<std::int64_t>(first + kParallel - 1, session.Writes);
-      std::vector<std::unique_ptr<TCrashChild>> children;
-      for (std::int64_t n = first; n <= last; ++n) {
-        TCrashTable& copy = *copies[static_cast<std::size_t>(n - first)];
-        Restore(session.Files, copy);
+    const std::vector<TCrashChange> part(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(end));
+    for (const TStop& stop : stopStates) {
+      if (HasFailure()) break;
+      SCOPED_TRACE("session " + std::to_string(session) + ", stop at write " + std::to_string(stop.Write) + " of " +
+                   std::to_string(writes));
+      TCrashModel after = model;
+      for (std::size_t k = first; k < stop.Acked; ++k) ApplyChange(after, script[k]);
+      if (killAll || stop.Write == (writes + 1) / 2) {
+        Restore(before, copy);
         RestartClock();
-        children.push_back(std::make_unique<TCrashChild>(copy, part, session.First, n));
-      }
-      for (std::int64_t n = first; n <= last; ++n) {
-        SCOPED_TRACE("session " + std::to_string(s) + ", stop at write " + std::to_string(n) + " of " +
-                     std::to_string(session.Writes));
-        TCrashChild& child = *children[static_cast<std::size_t>(n - first)];
+        TCrashChild child(copy, part, first, stop.Write);
         const int status = child.Finish(false);
         EXPECT_TRUE(KilledBySignal(status)) << "the child ended by itself, status " << status;
-        TCrashModel after = session.Before;
-        const std::size_t acked = session.First + child.Acks();
-        for (std::size_t k = session.First; k < acked; ++k) ApplyChange(after, script[k]);
-        CheckAfterStop(*copies[static_cast<std::size_t>(n - first)], part, acked, after, tears);
-        ++stops;
+        EXPECT_EQ(first + child.Acks(), stop.Acked);
+        ++kills;
+        // Disk files must match byte for byte; a container also stamps its
+        // files with the wall clock, so its stopped state is checked too.
+        if (Store() != fsmSingleFile) {
+          EXPECT_TRUE(SameFiles(Snapshot(copy), stop.Files))
+              << "a stopped child left other bytes than the copy made at that write";
+          CheckAfterStop(copy, part, stop.Acked, after);
+          ++stops;
+          continue;
+        }
+        TCrashModel killed = after;
+        CheckAfterStop(copy, part, stop.Acked, killed);
       }
+      Restore(stop.Files, copy);
+      CheckAfterStop(copy, part, stop.Acked, after);
+      ++stops;
     }
+    for (std::size_t k = first; k < end; ++k) ApplyChange(model, script[k]);
   }
   EXPECT_GT(stops, 0);
-  std::printf("stops %lld\n", static_cast<long long>(stops));
-  ReportTears(tears);
+  std::printf("stops %lld, %lld of them also made by a killed child\n", static_cast<long long>(stops),
+              static_cast<long long>(kills));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TableCrashTest, ::testing::Values(fsmDisk, fsmSingleFile),

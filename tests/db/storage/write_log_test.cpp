@@ -1,6 +1,6 @@
 // The write log over a .dat file of each store: its byte budget, when it is
-// due, the order of writes, BLOB extents, and failed writes that keep every
-// entry for a later flush.
+// due, what a flush writes (newest copies, nearby records in one write), BLOB
+// extents, and failed writes that keep every entry for a later flush.
 #include <gtest/gtest.h>
 
 #include "db/storage/container/usfs_state.h"
@@ -82,7 +82,7 @@ TEST_P(WriteLogTest, FlushIfDueWritesOnlyWhenDue) {
   EXPECT_EQ(log.ShrinkDelta(), 100);
 }
 
-TEST_P(WriteLogTest, EntriesReachTheFileInTheOrderLogged) {
+TEST_P(WriteLogTest, NewestCopyOfEachRecordReachesTheFile) {
   WriteTable(4);
   TdnBufferLogArray log(table, nullptr, 0, 0);
   log.AddEntry(kLogRecord, RecordOf(2, 1), 2, nullptr, 0);
@@ -123,9 +123,10 @@ TEST_P(WriteLogTest, BlobEntriesGoExtentByExtent) {
 
 // The second of three record writes fails (disk: the injected I/O error;
 // elsewhere a write that falls short); the flush raises, keeps every entry,
-// and a later flush writes all three.
+// and a later flush writes all three. The records lie far enough apart to
+// be written one by one.
 TEST_P(WriteLogTest, FailedRecordWriteKeepsEveryEntry) {
-  WriteTable(5);
+  WriteTable(700);
   std::unique_ptr<FaultyFile> faulty;
   std::string expected;
   if (GetParam() == fsmDisk) {
@@ -139,23 +140,34 @@ TEST_P(WriteLogTest, FailedRecordWriteKeepsEveryEntry) {
     expected = "TdnBufferLogArray.FlushBuffers - error writing data to data file, xx = 10, bc = 16";
   }
   TdnBufferLogArray log(table, nullptr, 0, 0);
-  for (std::int32_t r : {1, 3, 4}) log.AddEntry(kLogRecord, RecordOf(r, 7), r, nullptr, 0);
+  for (std::int32_t r : {600, 1, 300}) log.AddEntry(kLogRecord, RecordOf(r, 7), r, nullptr, 0);
   EXPECT_EQ(Raised([&] { log.FlushBuffers(); }), expected);
   EXPECT_EQ(log.Count(), 3);
-  EXPECT_EQ(0, std::memcmp(log.FindRecord(3), RecordOf(3, 7).data(), kRecordSize));
-  EXPECT_EQ(FileRecord(4), RecordOf(4));
+  ASSERT_NE(log.FindRecord(300), nullptr);
+  EXPECT_EQ(0, std::memcmp(log.FindRecord(300), RecordOf(300, 7).data(), kRecordSize));
+  EXPECT_EQ(FileRecord(1), RecordOf(1, 7));    // written first
+  EXPECT_EQ(FileRecord(600), RecordOf(600));  // behind the failed write: untouched
 
   log.FlushBuffers();
   EXPECT_EQ(log.Count(), 0);
-  for (std::int32_t r : {1, 3, 4}) EXPECT_EQ(FileRecord(r), RecordOf(r, 7)) << r;
+  for (std::int32_t r : {1, 300, 600}) EXPECT_EQ(FileRecord(r), RecordOf(r, 7)) << r;
   EXPECT_EQ(FileRecord(2), RecordOf(2));
 }
 
-// Records logged back to back for consecutive numbers go out as one write;
-// the newest copy still wins, a break in the numbers starts a new run, and a
-// run that falls short is reported for the record it stopped in, keeping
-// every entry for the next flush.
-TEST_P(WriteLogTest, ConsecutiveRecordsWrittenAsOneRun) {
+// Each record's newest copy goes out in record-number order; nearby records
+// share one write, the unlogged records between them keep their stored bytes
+// (here enciphered by the table: they must not be encoded again), a gap
+// beyond the file's end starts a new write, and a write that falls short is
+// reported for the record it stopped in, keeping every entry.
+TEST_P(WriteLogTest, NearbyRecordsWrittenAsOneSpan) {
+  table.EncodeRecord = [](std::uint8_t* record, std::int32_t recNo) {
+    for (std::int32_t i = 0; i < kRecordSize; ++i) record[i] ^= static_cast<std::uint8_t>(0x5A + recNo);
+  };
+  const auto stored = [](std::int32_t r, std::uint8_t salt = 0) {
+    std::vector<std::uint8_t> rec = RecordOf(r, salt);
+    for (auto& b : rec) b ^= static_cast<std::uint8_t>(0x5A + r);
+    return rec;
+  };
   WriteTable(12);
   std::unique_ptr<FaultyFile> faulty;
   if (GetParam() != fsmDisk) {
@@ -163,29 +175,33 @@ TEST_P(WriteLogTest, ConsecutiveRecordsWrittenAsOneRun) {
     table.DataFile = faulty.get();
   }
   TdnBufferLogArray log(table, nullptr, 0, 0);
-  const std::int32_t order[] = {2, 3, 4, 5, 6, 3, 9, 10, 11, 12, 13, 0};
-  for (std::int32_t i = 0; i < 12; ++i) log.AddEntry(kLogRecord, RecordOf(order[i], i + 1), order[i], nullptr, 0);
-  // Runs 2..6, then 3 alone, then 9..13 (growing the file), then 0.
+  struct Logged {
+    std::int32_t recNo;
+    std::uint8_t salt;
+  } const logged[] = {{9, 1}, {2, 2}, {3, 3}, {5, 4}, {3, 5}, {12, 6}, {13, 7}, {0, 8}, {17, 9}, {16, 10}};
+  for (const Logged& e : logged) log.AddEntry(kLogRecord, RecordOf(e.recNo, e.salt), e.recNo, nullptr, 0);
+  // Writes: 0..13 (gaps 1, 4, 6..8, 10..11 read back), then 16..17 (14..15 lie
+  // beyond the file's end).
   if (faulty) {
-    faulty->FailAt = 3;
-    faulty->ShortBy = 2 * kRecordSize + 3;  // stops 13 bytes into record 11
+    faulty->FailAt = 2;
+    faulty->ShortBy = kRecordSize + 3;  // stops 13 bytes into record 16
     EXPECT_EQ(Raised([&] { log.FlushBuffers(); }),
               "TdnBufferLogArray.FlushBuffers - error writing data to data file, xx = 13, bc = 16");
-    EXPECT_EQ(faulty->Writes, 3);
-    EXPECT_EQ(log.Count(), 12);
-    EXPECT_EQ(FileRecord(10), RecordOf(10, 8));
-    EXPECT_EQ(FileRecord(0), RecordOf(0));  // behind the failed run: untouched
+    EXPECT_EQ(faulty->Writes, 2);
+    EXPECT_EQ(log.Count(), 10);
+    EXPECT_EQ(FileRecord(13), stored(13, 7));
+    EXPECT_EQ(FileRecord(1), stored(1));
   }
   log.FlushBuffers();
   EXPECT_EQ(log.Count(), 0);
-  EXPECT_EQ(FileRecord(0), RecordOf(0, 12));
-  EXPECT_EQ(FileRecord(1), RecordOf(1));
-  EXPECT_EQ(FileRecord(2), RecordOf(2, 1));
-  EXPECT_EQ(FileRecord(3), RecordOf(3, 6));  // the later copy
-  for (std::int32_t r = 4; r <= 6; ++r) EXPECT_EQ(FileRecord(r), RecordOf(r, r - 1)) << r;
-  for (std::int32_t r = 7; r <= 8; ++r) EXPECT_EQ(FileRecord(r), RecordOf(r)) << r;
-  for (std::int32_t r = 9; r <= 13; ++r) EXPECT_EQ(FileRecord(r), RecordOf(r, r - 2)) << r;
-  EXPECT_EQ(dat->GetSize(), kDataStart + 14 * kRecordSize);
+  if (faulty) {
+    EXPECT_EQ(faulty->Writes, 3);  // the file reaches into record 16 now: 0..17 in one write
+  }
+  const std::uint8_t expectedSalt[] = {8, 0, 2, 5, 0, 4, 0, 0, 0, 1, 0, 0, 6, 7};
+  for (std::int32_t r = 0; r <= 13; ++r) EXPECT_EQ(FileRecord(r), stored(r, expectedSalt[r])) << r;
+  EXPECT_EQ(FileRecord(16), stored(16, 10));
+  EXPECT_EQ(FileRecord(17), stored(17, 9));
+  EXPECT_EQ(dat->GetSize(), kDataStart + 18 * kRecordSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, WriteLogTest, ::testing::Values(fsmDisk, fsmSingleFile, fsmMemory),

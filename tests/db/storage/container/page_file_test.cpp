@@ -238,6 +238,53 @@ TEST_F(PageFileTest, ShortFilesAndBadPageNumbers) {
   EXPECT_FALSE(pm->WritePage(0, page));       // never over the file header
 }
 
+// A run of pages read at once gives what ReadPage gives page by page, and
+// stops at the first page ReadPage would refuse, with that page's error.
+TEST_F(PageFileTest, PageRunReadsLikeSinglePages) {
+  const int d = 4096 - kPageHeaderSize;
+  {
+    auto pm = Create(path_);
+    ASSERT_TRUE(pm->AddPages(7));  // pages 0..7
+    for (std::int32_t p = 2; p <= 7; ++p) {
+      TPage page = DataPage(*pm, p % 2);
+      page.Data[0] = static_cast<std::uint8_t>(p);
+      ASSERT_TRUE(pm->WritePage(p, page, "key"));
+    }
+  }
+  auto bytes = ReadAll(path_);
+  bytes[kHeaderAt + 6 * 4096 + 32 + 7] ^= 0x01;  // page 6 damaged
+  WriteAll(path_, bytes);
+  auto pm = Open(path_);
+  struct Case {
+    std::int32_t first;
+    int count;
+    int delivered;
+    int error;
+  } const cases[] = {
+      {2, 4, 4, 0},                // 2..5
+      {4, 4, 2, kErrChecksum},     // 4, 5, then the damaged 6
+      {7, 3, 1, kErrReadHeader},   // 7, then past the end
+      {9, 1, 0, kErrReadHeader},
+      {-1, 2, 0, kErrReadHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    std::vector<std::uint8_t> run(static_cast<std::size_t>(c.count) * d, 0xEE);
+    EXPECT_EQ(pm->ReadPageRun(c.first, c.count, run.data(), "key"), c.delivered);
+    EXPECT_EQ(pm->LastError, c.error);
+    for (int i = 0; i < c.delivered; ++i) {
+      TPage single = pm->AllocPageBuffer();
+      ASSERT_TRUE(pm->ReadPage(c.first + i, single, "key"));
+      EXPECT_EQ(single.Data[0], c.first + i);
+      EXPECT_EQ(0, std::memcmp(run.data() + static_cast<std::size_t>(i) * d, single.Data.data(), d)) << i;
+    }
+  }
+  pm->File().SetSize(std::int64_t{7} * 4096 + 100);  // page 7 cut inside its data
+  std::vector<std::uint8_t> run(2 * static_cast<std::size_t>(d));
+  EXPECT_EQ(pm->ReadPageRun(7, 1, run.data(), "key"), 0);
+  EXPECT_EQ(pm->LastError, kErrReadData);
+}
+
 TEST_F(PageFileTest, ReadOnlyContainerDoesNotGrow) {
   Create(path_);
   auto pm = Open(path_, 0);

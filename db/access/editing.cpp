@@ -1,0 +1,365 @@
+// Editing of TUlvoDataset: the framework's insert, post, cancel, delete and
+// refresh hooks, the required-field and unique-key checks, and the upkeep
+// of VisibleRecords in place (one search and one insertion, move or
+// deletion per change instead of a rebuild).
+//
+// Every check runs before anything is written, so a refused record leaves
+// the table and the list as they were. The writes of one post or delete are
+// bracketed by DisableAutoSave / EnableAutoSave(true): the storage commits
+// once at the end, also when a write failed, so a Post or Delete that
+// returned is on disk. IsRecordVisible tests the key range and the filter
+// text; the SQL filter (which reads a stored record, not a buffer) and the
+// master link join there when their callers exist.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "db/access/session.h"
+#include "db/access/ulvo_dataset.h"
+#include "db/storage/data_manager.h"
+#include "db/storage/index_order.h"
+#include "db/storage/record_cache.h"
+#include "db/storage/search_parser.h"
+#include "rtl/exceptions.h"
+#include "rtl/strutils.h"
+
+namespace db {
+
+namespace {
+
+// A name in double quotes, embedded double quotes doubled.
+std::string Quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+// Resumes the storage's saving with a save at once; a failure while
+// another error is under way gives way to that error.
+void ResumeSaving(TUlvoDataManager& dm, bool failing) {
+  if (!failing) {
+    dm.EnableAutoSave(true);
+    return;
+  }
+  try {
+    dm.EnableAutoSave(true);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+// --- Checks ------------------------------------------------------------------------------
+
+void TUlvoDataset::CheckRequiredFields(const std::uint8_t* buffer) {
+  const auto& fields = dataManager_->FieldHeaders();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].Required != 0 && FieldIsNull(buffer, static_cast<std::int32_t>(i)))
+      throw rtl::Exception("Field '" + fields[i].Name + "' must have a value");
+  }
+}
+
+void TUlvoDataset::CheckUniqueKeys(std::uint8_t* buffer, bool post) {
+  TUlvoDataManager& dm = *dataManager_;
+  const std::uint8_t wanted = post ? (ixUnique | ixPrimary) : ixUnique;
+  // A new record is in no order yet: any equal key is another record's.
+  const bool isNew = !post || State() == ds::dsInsert;
+  for (std::int32_t i = 0; i < dm.Indexes().IndexCount(); ++i) {
+    const IndexHeaderType& index = dm.Indexes().Header(i);
+    if ((index.Options & wanted) == 0) continue;
+    const auto n = static_cast<std::int32_t>(index.Fields.size());
+    const std::int32_t position = SearchIndexOrder(buffer, i, n, true, true);
+    if (position < 0) continue;
+    if (post && isNew && n == 1 && index.Fields.front() < 0) {
+      const std::int32_t next =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(dm.TableHeader().LastAutoInc) + 1u);
+      std::memcpy(buffer + dm.Geometry().RecordDataSize, &next, 4);
+      continue;
+    }
+    const std::int32_t found = RecordIdOf(dm.GetRecordBuffer(dm.Indexes().Order(i).Item(position)));
+    if (!isNew && found == RecordIdOf(buffer)) continue;
+    throw ds::EDatabaseError(std::string("TUlvoDataSet.") + (post ? "InternalPost" : "InternalAddRecord") +
+                             " - key violation.\r\nTable name = " + Quoted(tableName_) +
+                             ".\r\nUnique index name = " + Quoted(index.Name) + ".");
+  }
+}
+
+// --- Visibility ----------------------------------------------------------------------------
+
+bool TUlvoDataset::IsFilterActive() const { return Filtered() && !rtl::Trim(Filter()).empty(); }
+
+bool TUlvoDataset::IsRecordListRestricted() {
+  return IsMasterLinkActive() || Filtered() || rangeActive_ || sqlFilter_ != nullptr || maxRows_ != -1;
+}
+
+bool TUlvoDataset::IsRecordVisible(const std::uint8_t* buffer, bool withEvent) {
+  TSessionLock lock(GetSession());
+  if (rangeActive_ && keyBuffers_.size() >= 3) {
+    const TKeyBuffer& start = keyBuffers_[1];
+    const TKeyBuffer& end = keyBuffers_[2];
+    if (CompareKeys(buffer, start.Record.data(), start.FieldCount, currentIndex_) < 0) return false;
+    if (CompareKeys(buffer, end.Record.data(), end.FieldCount, currentIndex_) > 0) return false;
+  }
+  if (IsFilterActive()) {
+    TSearchParser& parser = FilterParser();
+    if (parser.Text() != Filter() || parser.CompiledCount() == 0) {
+      parser.SetOptions(FilterOptionsByte());
+      parser.Prepare(Filter());
+    }
+    if (!parser.MatchRecord(buffer)) return false;
+  }
+  // The SQL filter reads a stored record (EvaluatingRecNo): it joins here
+  // with the direct insert of the SQL engine.
+  if (withEvent && Filtered() && OnFilterRecord) return DoFilterRecord(const_cast<std::uint8_t*>(buffer));
+  return true;
+}
+
+std::int32_t TUlvoDataset::VisiblePlaceOf(const std::uint8_t* buffer) {
+  TUlvoDataManager& dm = *dataManager_;
+  std::int32_t lo = 0, hi = VisibleCount();
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[static_cast<std::size_t>(mid)]);
+    if (CompareKeysTolerant(buffer, pin.Data(), currentIndex_) > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// --- The visible records in step -----------------------------------------------------------
+
+void TUlvoDataset::AppendRecordInOrder(const std::uint8_t* buffer) {
+  TSessionLock lock(GetSession());
+  RefreshIfChanged();
+  TUlvoDataManager& dm = *dataManager_;
+  std::int32_t p = dm.AppendRecord(buffer, currentIndex_);
+  const std::int32_t recNo = dm.TableHeader().RecordCount - 1;
+  if (IsRecordListRestricted()) {
+    if (IsRecordVisible(buffer, false)) {
+      const std::int32_t at = VisibleCount() == 0 ? 0 : VisiblePlaceOf(buffer);
+      visibleRecords_.insert(visibleRecords_.begin() + at, recNo);
+      currentPos_ = at;
+    }
+  } else {
+    p = std::clamp(p, 0, VisibleCount());
+    visibleRecords_.insert(visibleRecords_.begin() + p, recNo);
+    currentPos_ = p;
+  }
+  findMatchesStale_ = true;
+}
+
+void TUlvoDataset::ModifyRecordInOrder(const std::uint8_t* buffer) {
+  TSessionLock lock(GetSession());
+  RefreshIfChanged();
+  if (currentPos_ < 0 || currentPos_ >= VisibleCount()) ds::DatabaseError(ds::msg::SRecordNotFound, this);
+  TUlvoDataManager& dm = *dataManager_;
+  const std::int32_t from = currentPos_;
+  const std::int32_t recNo = visibleRecords_[static_cast<std::size_t>(from)];
+  const std::int32_t p = dm.ModifyRecord(buffer, currentIndex_, recNo);
+  if (IsRecordListRestricted()) {
+    visibleRecords_.erase(visibleRecords_.begin() + from);
+    if (IsRecordVisible(buffer, false)) {
+      // Placed among the others, which are in order once its entry has left.
+      const std::int32_t at = VisiblePlaceOf(buffer);
+      visibleRecords_.insert(visibleRecords_.begin() + at, recNo);
+      currentPos_ = at;
+    } else if (currentPos_ >= VisibleCount()) {
+      --currentPos_;
+    }
+  } else if (p != from && p != from + 1) {
+    // p is an insertion point counted with the old entry present.
+    const std::int32_t to = std::clamp(p > from ? p - 1 : p, 0, VisibleCount() - 1);
+    visibleRecords_.erase(visibleRecords_.begin() + from);
+    visibleRecords_.insert(visibleRecords_.begin() + to, recNo);
+    currentPos_ = to;
+  }
+  findMatchesStale_ = true;
+}
+
+void TUlvoDataset::DeleteRecordInOrder() {
+  TSessionLock lock(GetSession());
+  RefreshIfChanged();
+  if (currentPos_ < 0 || currentPos_ >= VisibleCount()) ds::DatabaseError(ds::msg::SRecordNotFound, this);
+  TUlvoDataManager& dm = *dataManager_;
+  const std::int32_t item = visibleRecords_[static_cast<std::size_t>(currentPos_)];
+  const std::int32_t last = dm.TableHeader().RecordCount - 1;
+  const bool restricted = IsRecordListRestricted();
+  bool lastVisible = true;
+  std::int32_t idx = -1;
+  if (restricted && item < last) {
+    {
+      const TRecordPin pin = dm.RecordCache().PinRecord(last);
+      lastVisible = IsRecordVisible(pin.Data(), false);
+    }
+    if (lastVisible) idx = PhysRecNoToPosition(last);
+  }
+  const std::int32_t b = dm.dnDeleteRecord(currentIndex_, item);
+  if (item < last) {
+    // The last record took number item; positions still count the deleted entry.
+    if (!restricted && b >= 0 && b < VisibleCount()) {
+      visibleRecords_[static_cast<std::size_t>(b)] = item;
+    } else if (restricted && idx >= 0) {
+      visibleRecords_[static_cast<std::size_t>(idx)] = item;
+    }
+  }
+  visibleRecords_.erase(visibleRecords_.begin() + currentPos_);
+  if (visibleRecords_.empty()) {
+    currentPos_ = -1;
+  } else {
+    currentPos_ = std::min(currentPos_, VisibleCount() - 1);
+  }
+  findMatchesStale_ = true;
+}
+
+// --- BLOB values of a post ---------------------------------------------------------------------
+
+void TUlvoDataset::WriteBlobCacheTo(std::uint8_t* buffer, std::int32_t recNo) {
+  for (std::size_t i = 0; i < blobCache_.size(); ++i) {
+    TBlobCacheSlot& slot = blobCache_[i];
+    if (!slot.Stream) continue;
+    TByteStreamAdapter stream(*slot.Stream);
+    dataManager_->WriteBLOBValue(&stream, static_cast<std::int32_t>(i), recNo);
+    SetFieldNull(buffer, static_cast<std::int32_t>(i), slot.Stream->Size() == 0);
+  }
+}
+
+// --- Framework hooks ---------------------------------------------------------------------------
+
+void TUlvoDataset::InternalInsert() { appendingFlag_ = true; }
+
+void TUlvoDataset::InternalCancel() {
+  TSessionLock lock(GetSession());
+  FreeBlobCache();
+  // A cancelled insert ends here: a later post of an edit must not write its
+  // BLOB values to the number a new record would get.
+  appendingFlag_ = false;
+}
+
+void TUlvoDataset::InternalAddRecord(ds::TRecordBuffer buffer, bool) {
+  TSessionLock lock(GetSession());
+  if (buffer == nullptr) throw rtl::Exception("Error in TUlvoDataSet.InternalAddRecord - 0 pointer to Buffer.");
+  if (readOnly_) throw rtl::Exception("Error in TUlvoDataSet.InternalAddRecord - table is read only.");
+  CheckTableOpen("InternalAddRecord");
+  RefreshIfChanged();
+  CheckRequiredFields(buffer);
+  CheckUniqueKeys(buffer, false);
+  TUlvoDataManager& dm = *dataManager_;
+  dm.DisableAutoSave();
+  try {
+    const std::int32_t recNo = dm.TableHeader().RecordCount;
+    if (dm.HasBLOBs()) {
+      dm.dnAddBLOBRecord();
+      try {
+        AppendRecordInOrder(buffer);
+      } catch (...) {
+        // The BLOB row of a record that was not appended goes again.
+        if (dm.TableHeader().RecordCount == recNo) dm.DeleteBLOBRecord(recNo);
+        throw;
+      }
+    } else {
+      AppendRecordInOrder(buffer);
+    }
+    lastBookmark_ = RecordIdOf(buffer);
+    if (dm.HasBLOBs()) {
+      WriteBlobCacheTo(buffer, recNo);
+      FreeBlobCache();
+    }
+  } catch (...) {
+    ResumeSaving(dm, true);
+    throw;
+  }
+  ResumeSaving(dm, false);
+  changeStamp_ = dm.TableHeader().ChangeCounter;
+}
+
+void TUlvoDataset::InternalPost() {
+  TSessionLock lock(GetSession());
+  ds::TDataSet::CheckRequiredFields();
+  if (readOnly_) throw rtl::Exception("Error in TUlvoDataSet.InternalPost - table is read only.");
+  if (!tableOpen_ || dataManager_ == nullptr)
+    throw rtl::Exception("Error in TUlvoDataSet.InternalPost - table is not open.");
+  if (State() != ds::dsEdit && State() != ds::dsInsert)
+    throw rtl::Exception("Error in TUlvoDataSet.InternalPost - invalid state.");
+  std::uint8_t* buffer = GetActiveRecordBuffer();
+  if (buffer == nullptr) throw rtl::Exception("Error in TUlvoDataSet.InternalPost - 0 pointer to buffer.");
+  RefreshIfChanged();
+  currentPos_ = VisibleCount() == 0 ? -1 : std::clamp(currentPos_, 0, VisibleCount() - 1);
+  CheckRequiredFields(buffer);
+  CheckUniqueKeys(buffer, true);
+
+  TUlvoDataManager& dm = *dataManager_;
+  dm.DisableAutoSave();
+  lastBookmark_ = RecordIdOf(buffer);
+  try {
+    if (State() == ds::dsInsert) {
+      const std::int32_t recNo = dm.TableHeader().RecordCount;
+      if (dm.HasBLOBs()) {
+        dm.dnAddBLOBRecord();
+        try {
+          WriteBlobCacheTo(buffer, recNo);
+          AppendRecordInOrder(buffer);
+          FreeBlobCache();
+        } catch (...) {
+          if (dm.TableHeader().RecordCount == recNo) dm.DeleteBLOBRecord(recNo);
+          throw;
+        }
+      } else {
+        AppendRecordInOrder(buffer);
+      }
+    } else {
+      const std::int32_t position = FindRecordByID(lastBookmark_);
+      if (position < 0) ds::DatabaseError(ds::msg::SRecordNotFound, this);
+      currentPos_ = position;
+      if (dm.HasBLOBs()) WriteBlobCacheTo(buffer, visibleRecords_[static_cast<std::size_t>(position)]);
+      ModifyRecordInOrder(buffer);
+      FreeBlobCache();
+    }
+  } catch (...) {
+    ResumeSaving(dm, true);
+    throw;
+  }
+  ResumeSaving(dm, false);
+  appendingFlag_ = false;
+  changeStamp_ = dm.TableHeader().ChangeCounter;
+}
+
+void TUlvoDataset::InternalDelete() {
+  TSessionLock lock(GetSession());
+  if (readOnly_) throw rtl::Exception("Error in TUlvoDataSet.InternalDelete - table is read only.");
+  if (!tableOpen_ || dataManager_ == nullptr)
+    throw rtl::Exception("Error in TUlvoDataSet.InternalDelete - table is not open.");
+  RefreshIfChanged();
+  if (VisibleCount() == 0) throw rtl::Exception("Error in TUlvoDataSet.InternalDelete - no records in table.");
+  if (currentPos_ < 0 || currentPos_ >= VisibleCount()) ds::DatabaseError(ds::msg::SRecordNotFound, this);
+  TUlvoDataManager& dm = *dataManager_;
+  dm.DisableAutoSave();
+  try {
+    if (dm.HasBLOBs()) {
+      FreeBlobCache();
+      dm.DeleteBLOBRecord(visibleRecords_[static_cast<std::size_t>(currentPos_)]);
+    }
+    DeleteRecordInOrder();
+  } catch (...) {
+    ResumeSaving(dm, true);
+    throw;
+  }
+  ResumeSaving(dm, false);
+  changeStamp_ = dm.TableHeader().ChangeCounter;
+  if (ActiveBuffer() != nullptr) RefreshActiveRecord();
+}
+
+void TUlvoDataset::InternalRefresh() {
+  TSessionLock lock(GetSession());
+  if (!tableOpen_ || !Active()) return;
+  DataEvent(ds::deDataSetChange);
+  RebuildRecordList();
+}
+
+}  // namespace db

@@ -1,0 +1,195 @@
+// The visible-record list of TUlvoDataset: RebuildRecordList applies the
+// dataset's restrictions in a fixed order — filter (a match set from the
+// compiled Filter text), key range (two binary searches in the current
+// index's order), SQL filter (per record), DISTINCT (first of each group in
+// the DISTINCT index), row limit — and walks the current index's order once
+// to collect what passes. The master range has its place before the filter
+// and stays off until a master link exists (IsMasterLinkActive).
+#include <algorithm>
+#include <cstring>
+
+#include "db/access/engine_routines.h"
+#include "db/access/session.h"
+#include "db/access/ulvo_dataset.h"
+#include "db/storage/data_manager.h"
+#include "db/storage/engine_arrays.h"
+#include "db/storage/record_cache.h"
+#include "db/storage/tbl_exception.h"
+#include "rtl/strutils.h"
+
+namespace db {
+
+// The open table's field numbers and record count for the search parser.
+class TUlvoDataset::TSearchTableLink : public ISearchTable {
+ public:
+  explicit TSearchTableLink(const TUlvoDataset& dataset) : dataset_(dataset) {}
+  std::int32_t InternalGetFieldNo(std::string_view name, bool raiseIfMissing) const override {
+    if (dataset_.dataManager_ == nullptr) throw rtl::Exception("Error in TUlvoDataSet.Filter - no table was opened.");
+    return dataset_.dataManager_->InternalGetFieldNo(name, raiseIfMissing);
+  }
+  std::int32_t RecordCount() const override {
+    return dataset_.dataManager_ != nullptr ? dataset_.dataManager_->TableHeader().RecordCount : 0;
+  }
+
+ private:
+  const TUlvoDataset& dataset_;
+};
+
+TSearchParser& TUlvoDataset::FilterParser() {
+  if (!filterParser_) {
+    searchTable_ = std::make_unique<TSearchTableLink>(*this);
+    filterParser_ = std::make_unique<TSearchParser>(*this, *searchTable_);
+  }
+  return *filterParser_;
+}
+
+std::uint8_t TUlvoDataset::FilterOptionsByte() const {
+  std::uint8_t options = 0;
+  if (FilterOptions.Contains(ds::foCaseInsensitive)) options |= kSearchCaseInsensitive;
+  if (FilterOptions.Contains(ds::foNoPartialCompare)) options |= kSearchNoPartialCompare;
+  return options;
+}
+
+void TUlvoDataset::SetFiltered(bool value) {
+  TSessionLock lock(GetSession());
+  ds::TDataSet::SetFiltered(value);
+  if (!Active()) return;
+  if (value) {
+    TSearchParser& parser = FilterParser();
+    parser.SetOptions(FilterOptionsByte());
+    parser.Prepare(Filter());
+  }
+  RebuildRecordList();
+  First();
+}
+
+void TUlvoDataset::SetDatasetRecordList(const std::vector<std::int32_t>& records) {
+  TSessionLock lock(GetSession());
+  visibleRecords_ = records;
+}
+
+void TUlvoDataset::KeyRangeBounds(std::int32_t& first, std::int32_t& last) {
+  if (keyBuffers_.size() < 3) return;
+  TKeyBuffer& start = keyBuffers_[1];
+  TKeyBuffer& end = keyBuffers_[2];
+  const std::uint8_t* s = start.Record.data();
+  const std::uint8_t* e = end.Record.data();
+  // Nearest mode: an equal position or the insertion point (the last
+  // position when the key is after every record); -1 on an empty table.
+  std::int32_t a = SearchIndexOrder(s, currentIndex_, start.FieldCount, start.Exclusive != 0, false);
+  std::int32_t b = SearchIndexOrder(e, currentIndex_, end.FieldCount, true, false);
+  if (a < 0 || b < 0) {
+    first = 0;
+    last = -1;
+    return;
+  }
+  const std::int32_t ca = CompareWithIndexEntry(s, currentIndex_, start.FieldCount, a);
+  if (start.Exclusive != 0 ? ca >= 0 : ca > 0) ++a;
+  const std::int32_t cb = CompareWithIndexEntry(e, currentIndex_, end.FieldCount, b);
+  if (end.Exclusive != 0 ? cb <= 0 : cb < 0) --b;
+  first = a;
+  last = b;
+}
+
+void TUlvoDataset::RebuildRecordList() {
+  if (!tableOpen_ || recordListUpdateCount_ > 0 || dataManager_ == nullptr) return;
+  TUlvoDataManager& dm = *dataManager_;
+  const std::int32_t remembered =
+      currentPos_ >= 0 && currentPos_ < VisibleCount() ? visibleRecords_[static_cast<std::size_t>(currentPos_)] : -1;
+  visibleRecords_.clear();
+  listBuilt_ = true;
+  currentPos_ = -1;
+  const std::int32_t total = dm.TableHeader().RecordCount;
+
+  // The match set: the filter's result, or every record.
+  TBitsArray everyRecord(0);
+  TBitsArray* matches = nullptr;
+  if (IsFilterActive()) {
+    TSearchParser& parser = FilterParser();
+    if (parser.Text() != Filter() || parser.CompiledCount() == 0) {
+      parser.SetOptions(FilterOptionsByte());
+      parser.Prepare(Filter());
+    }
+    matches = &parser.Parse();
+    if (matches->Size() < total) matches->SetSize(total);
+  } else {
+    everyRecord.SetSize(total);
+    std::fill_n(everyRecord.Data(), total, std::uint8_t{1});
+    matches = &everyRecord;
+  }
+  TBitsArray& m = *matches;
+
+  // Index orders are looked up where used: a temporary DISTINCT index
+  // grows the table's list of orders.
+  PrepareIndex(currentIndex_);
+  std::int32_t first = 0, last = total - 1;
+  if (rangeActive_) KeyRangeBounds(first, last);
+
+  if (sqlFilter_ != nullptr) {
+    struct TEvaluating {
+      std::int32_t& slot;
+      ~TEvaluating() { slot = -1; }
+    } evaluating{evaluatingRecNo_};
+    const TIndexOrder& order = dm.Indexes().Order(currentIndex_);
+    for (std::int32_t k = 0; k < total; ++k) {
+      const std::int32_t rec = order.Item(k);
+      evaluatingRecNo_ = rec;
+      const TTypedValue value = sqlFilter_->GetValue(*this);
+      if (value.FieldType != ftBoolean) throw UTblException(54, Name(), {static_cast<std::int32_t>(value.FieldType)});
+      if (value.IsNull || !AsBoolean(value)) m.SetValue(rec, 0);
+    }
+  }
+
+  if (!distinctFields_.empty()) {
+    std::int32_t index = FindIndexDefByFields(IndexDefs(), distinctFields_, "", "");
+    if (index < 0) {
+      std::string name;
+      CreateTemporaryIndex(distinctFields_, "", name, "");
+      FillIndexDefs();
+      index = FindIndexDefByFields(IndexDefs(), distinctFields_, "", "");
+    }
+    if (index < 0) throw UTblException(32, Name(), {tableName_, distinctFields_});
+    distinctIndex_ = index;
+    PrepareIndex(index);
+    const TIndexOrder& distinctOrder = dm.Indexes().Order(index);
+    const auto fieldCount = static_cast<std::int32_t>(dm.Indexes().Header(index).Fields.size());
+    std::int32_t kept = -1;
+    for (std::int32_t k = 0; k < total; ++k) {
+      const std::int32_t rec = distinctOrder.Item(k);
+      if (m.GetValue(rec) == 0) continue;
+      if (kept >= 0) {
+        const TRecordPin a = dm.RecordCache().PinRecord(kept);
+        const TRecordPin b = dm.RecordCache().PinRecord(rec);
+        if (CompareKeys(a.Data(), b.Data(), fieldCount, index) == 0) {
+          m.SetValue(rec, 0);
+          continue;
+        }
+      }
+      kept = rec;
+    }
+  }
+
+  PrepareIndex(currentIndex_);
+  const TIndexOrder& order = dm.Indexes().Order(currentIndex_);
+  visibleRecords_.reserve(static_cast<std::size_t>(total));
+  std::int32_t matched = 0;
+  for (std::int32_t k = 0; k < total; ++k) {
+    const std::int32_t rec = order.Item(k);
+    if (k < first || k > last) {
+      m.SetValue(rec, 0);
+      continue;
+    }
+    if (m.GetValue(rec) == 0) continue;
+    ++matched;
+    if (firstRow_ >= 0 && matched < firstRow_) continue;
+    if (maxRows_ >= 0 && static_cast<std::int32_t>(visibleRecords_.size()) >= maxRows_) break;
+    visibleRecords_.push_back(rec);
+  }
+  // Set before the position search, which would otherwise rebuild again.
+  changeStamp_ = dm.TableHeader().ChangeCounter;
+  if (remembered >= 0 && remembered < total && m.GetValue(remembered) != 0) {
+    currentPos_ = PhysRecNoToPosition(remembered);
+  }
+}
+
+}  // namespace db

@@ -1,0 +1,22 @@
+// IRowFilter: a condition the SQL engine attaches to a dataset as its SQL
+// filter (SetFilterExpression). The access layer may not depend on the SQL
+// engine, so it sees the expression only through this interface; the
+// rebuild of the visible records evaluates it once per record.
+#pragma once
+
+#include "db/storage/typed_value.h"
+
+namespace db {
+
+class TUlvoDataset;
+
+class IRowFilter {
+ public:
+  virtual ~IRowFilter() = default;
+  // The condition's value for the record the dataset is reading: while the
+  // rebuild evaluates, that is physical record dataset.EvaluatingRecNo().
+  // Anything but a Boolean value is refused by the caller.
+  virtual TTypedValue GetValue(TUlvoDataset& dataset) = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,239 @@
+// Restructure of TUlvoDataset: the table is made again from the field and
+// index definitions in StorageFieldDefs and StoredIndexDefs (which the SQL
+// engine's ALTER TABLE edits) with new encryption and BLOB settings, and
+// every row is copied over from the old table, renamed to a backup name for
+// the time of the copy.
+//
+// Safety: until the last row is copied the old rows stay untouched under
+// the backup name. Any failure after the rename puts them back under the
+// table's own name (a partly made new table is deleted first), so a failed
+// restructure leaves the table as it was. A process killed during the copy
+// leaves the table under the backup name.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dataset/stream.h"
+#include "db/access/registries.h"
+#include "db/access/session.h"
+#include "db/access/table_maintenance_support.h"
+#include "db/access/ulvo_dataset.h"
+#include "db/storage/data_manager.h"
+#include "db/storage/typed_value.h"
+#include "rtl/exceptions.h"
+
+namespace db {
+
+namespace {
+
+std::string MessageOf(const std::exception& e) {
+  if (const auto* r = dynamic_cast<const rtl::Exception*>(&e)) return r->Message();
+  return e.what();
+}
+
+}  // namespace
+
+void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& password,
+                                            TCompressionLevel compression, std::int32_t blockSize) {
+  if (Active()) throw rtl::Exception("Error in TUlvoDataset.InternalRestructureTable - table is opened.");
+  dataManager_.reset();
+  TDBFlagHold flag(*this, kDBFlagMaintenance);
+  TSessionLock lock(GetSession());
+  {
+    TDataManagerRelease release(dataManager_);
+    dataManager_ = dnGetDataManager(tableName_, databaseManager_);
+    if (dataManager_->GetDatasetCount() > 0) {
+      throw rtl::Exception("TUlvoDataSet.InternalRestructureTable - Table is busy, table " + tableName_);
+    }
+  }
+
+  const std::string ownName = tableName_;
+  auto backup = std::make_unique<TUlvoDataset>(nullptr);
+  backup->SetDatabaseName(databaseName_);
+  if (!databaseFileName_.empty()) backup->SetDatabaseFileName(databaseFileName_);
+  backup->SetSessionName(sessionName_);
+  backup->SetInMemory(inMemory_);
+  // The renamed table lives in the same store as this one.
+  if (temporary_) backup->SetTemporary(true);
+  backup->SetCacheEnabled(CacheEnabled());
+  backup->SetCacheSize(cacheSize_);
+  std::string backupName = ownName + "_backup";
+  backup->SetTableName(backupName);
+  for (std::int32_t n = 0; backup->GetExists(); ++n) {
+    backupName = ownName + "_backup" + std::to_string(n);
+    backup->SetTableName(backupName);
+  }
+
+  FieldDefs().Clear();
+  IndexDefs().Clear();
+  InternalRenameTable(backupName, false);
+
+  // The old table's settings, for a dataset that can open it again.
+  const std::string oldPassword = password_;
+  const bool oldEncrypted = encryptedValue_;
+  const std::int32_t oldBlockSize = blobBlockSize_;
+  const TCompressionLevel oldCompression = blobCompression_;
+  const auto restore = [&] {
+    try {
+      backup->Close();
+    } catch (const std::exception& e) {
+      NotifyError(MessageOf(e));
+    }
+    tableName_ = ownName;
+    password_ = oldPassword;
+    encryptedValue_ = oldEncrypted;
+    blobBlockSize_ = oldBlockSize;
+    blobCompression_ = oldCompression;
+    try {
+      if (!backup->GetExists()) return;
+      if (GetExists()) InternalDeleteTable();
+      backup->InternalRenameTable(ownName, false);
+    } catch (const std::exception& e) {
+      NotifyError(MessageOf(e));
+    }
+  };
+  const auto closeThis = [&] {
+    try {
+      Close();
+    } catch (const std::exception& e) {
+      NotifyError(MessageOf(e));
+    }
+  };
+
+  backup->SetPassword(password_);
+  try {
+    backup->Open();
+  } catch (...) {
+    restore();
+    throw;
+  }
+
+  FieldDefs().Clear();
+  for (int i = 0; i < storageFieldDefs_.Count(); ++i) {
+    const ds::TFieldDef& def = storageFieldDefs_[i];
+    FieldDefs().Add(def.Name, def.DataType, def.Size, def.Required);
+  }
+  IndexDefs().Clear();
+  for (int i = 0; i < storedIndexDefs_.Count(); ++i) {
+    const ds::TIndexDef& def = storedIndexDefs_[i];
+    if (!def.Name.empty() && def.Name.front() == '@') continue;
+    ds::TIndexDef& copy = IndexDefs().Add(def.Name, def.Fields, def.Options);
+    copy.DescFields = def.DescFields;
+    copy.CaseInsFields = def.CaseInsFields;
+  }
+
+  tableName_ = ownName;
+  blobBlockSize_ = blockSize;
+  encryptedValue_ = encrypted;
+  password_ = password;
+  blobCompression_ = compression;
+
+  try {
+    InternalCreateTable();
+    Open();
+  } catch (const std::exception& e) {
+    closeThis();
+    restore();
+    throw rtl::Exception("Error in TUlvoDataset.RestructureTable - " + MessageOf(e));
+  }
+
+  try {
+    backup->First();
+    First();
+    ProgressProcess = dnppRestructure;
+    double percent = 0;
+    const int count = backup->RecordCount();
+    const double step = 100.0 / (count > 0 ? static_cast<double>(count) : 0.000001);
+    // BCD fields have no field object: their stored values are copied as they are.
+    std::vector<std::pair<std::int32_t, std::int32_t>> bcdFields;
+    const auto& oldHeaders = backup->DataManager()->FieldHeaders();
+    for (std::size_t f = 0; f < oldHeaders.size(); ++f) {
+      if (oldHeaders[f].FieldType != ftBCD) continue;
+      const std::int32_t to = dataManager_->InternalGetFieldNo(oldHeaders[f].Name, false);
+      if (to >= 0 && dataManager_->GetFieldDataType(to) == ftBCD) {
+        bcdFields.emplace_back(static_cast<std::int32_t>(f), to);
+      }
+    }
+
+    while (!backup->Eof()) {
+      DoProgress(percent);
+      Insert();
+      const ds::TFields& oldFields = backup->Fields();
+      for (int i = 0; i < oldFields.Count(); ++i) {
+        ds::TField& from = oldFields[i];
+        ds::TField* to = nullptr;
+        if (FieldDefs().IndexOf(from.FieldName()) >= 0) {
+          to = FindField(from.FieldName());
+        } else if (i < Fields().Count()) {
+          ds::TField& candidate = Fields()[i];
+          if (backup->FieldDefs().IndexOf(candidate.FieldName()) < 0 && candidate.DataType() == from.DataType()) {
+            to = &candidate;
+          }
+        }
+        if (to == nullptr || from.IsNull()) continue;
+        switch (static_cast<int>(from.DataType())) {
+          case ftString:
+          case ftMemo:
+          case ftFmtMemo:
+          case 23: to->SetAsString(from.AsString()); break;
+          case ftSmallint:
+          case ftInteger:
+          case ftWord: to->SetAsInteger(from.AsInteger()); break;
+          case ftBoolean: to->SetAsBoolean(from.AsBoolean()); break;
+          case ftFloat:
+          case ftCurrency:
+          case ftBCD: to->SetAsFloat(from.AsFloat()); break;
+          case ftDate:
+          case ftTime:
+          case ftDateTime: to->SetAsDateTime(from.AsDateTime()); break;
+          case ftAutoInc: {
+            SetLastAutoIncValue(from.AsInteger());
+            TAutoIncWrite write(*this);
+            to->SetAsInteger(from.AsInteger());
+            break;
+          }
+          case ftBlob:
+          case ftGraphic: {
+            std::unique_ptr<ds::TStream> in = backup->CreateBlobStream(from, ds::bmRead);
+            std::unique_ptr<ds::TStream> out = CreateBlobStream(*to, ds::bmWrite);
+            if (in && out) {
+              const std::string bytes = ds::ReadWholeStream(*in);
+              out->SetSize(0);
+              out->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+            }
+            break;
+          }
+          case ftWideString: to->Assign(from); break;
+          case ftLargeint: to->SetAsLargeInt(from.AsLargeInt()); break;
+          // Bytes keep their value too (a restructure loses no column it keeps).
+          case ftBytes: to->SetAsVariant(from.AsVariant()); break;
+          default: break;
+        }
+      }
+      for (const auto& [fromNo, toNo] : bcdFields) {
+        TTypedValue value;
+        backup->GetFieldValue(value, fromNo, true);
+        if (!value.IsNull) SetFieldValue(value, toNo);
+      }
+      Post();
+      percent += step;
+      backup->Next();
+    }
+  } catch (const std::exception& e) {
+    closeThis();
+    restore();
+    throw rtl::Exception("Error in TUlvoDataset.RestructureTable - error while saving data. Restructure aborted. " +
+                         MessageOf(e));
+  }
+
+  Close();
+  backup->Close();
+  backup->InternalDeleteTable();
+  backup.reset();
+  DoProgress(100);
+  flag.Release();
+}
+
+}  // namespace db
