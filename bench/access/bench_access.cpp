@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "dataset/field.h"
 #include "db/access/access_state.h"
 #include "db/access/database.h"
@@ -32,7 +33,7 @@
 #include "db/access/registries.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/data_manager.h"
-#include "db/storage/dataset_link.h"
+#include "db/storage/support/fake_dataset_link.h"
 #include "rtl/datetime.h"
 #include "rtl/str_to_num.h"
 
@@ -105,26 +106,6 @@ class ScratchFolder {
 // ---------------------------------------------------------------------------
 // Our side
 
-// What the storage reads of the one writer that fills the table.
-class FillLink : public db::IDatasetLink {
- public:
-  std::string Password() const override { return {}; }
-  bool InMemory() const override { return false; }
-  bool Temporary() const override { return false; }
-  bool ReadOnly() const override { return false; }
-  bool CacheDisabled() const override { return false; }
-  std::int32_t CacheSize() const override { return 1000; }
-  bool IgnoreBLOBHeaderErrors() const override { return false; }
-  void SetReadOnly(bool) override {}
-  bool GetEncrypted() const override { return false; }
-  void DoBuildIndexesProgress(bool, bool, std::int32_t) override {}
-  void MatchSearchOperation(const db::TSearchOperation&, std::uint8_t, db::TBitsArray&) override {}
-  bool RecordMatchesOperation(const db::TSearchOperation&, std::uint8_t, const std::uint8_t*) override {
-    return false;
-  }
-  void PrepareValueBuffer(std::int32_t, std::uint8_t&, std::vector<std::uint8_t>&, const std::string&) override {}
-};
-
 // Writes the shots into a new table of a single-file database through the
 // storage, as posting datasets would.
 void FillOurs(const std::string& file, const std::vector<Shot>& shots) {
@@ -146,7 +127,7 @@ void FillOurs(const std::string& file, const std::vector<Shot>& shots) {
   };
   table->CreateTable(fields, {{"ixAuftrag", "Auftragsnr;AuftragSuffix;Messwertnr", 0, "", ""}}, 1000, false);
 
-  FillLink link;
+  db::testing::TFakeDatasetLink link;  // the one writer that fills the table
   if (table->ConnectDataset(link) != db::kOpenOk) throw std::runtime_error("cannot open the new table");
   const db::TRecordGeometry& g = table->Geometry();
   std::vector<std::uint8_t> record;
@@ -318,27 +299,6 @@ double WalkSqlite(const std::string& file, std::int64_t& rows) {
 
 // ---------------------------------------------------------------------------
 
-// Collects each run's time so the pairs' ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios(const std::vector<std::string>& operations) const {
-    for (const std::string& op : operations) {
-      const auto ours = times_.find(op + "/ours");
-      const auto sqlite = times_.find(op + "/sqlite");
-      if (ours == times_.end() || sqlite == times_.end() || sqlite->second <= 0) continue;
-      std::printf("ratio %s %.3f\n", op.c_str(), ours->second / sqlite->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 // Registers one side of an operation; the walk must see every row.
 template <class Walk>
 void Register(const std::string& name, const std::string& file, std::int64_t expected, Walk walk) {
@@ -385,7 +345,7 @@ int main(int argc, char** argv) {
 
     Register("open_walk/ours", ours, n, WalkOurs);
     Register("open_walk/sqlite", sqlite, n, WalkSqlite);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios({"open_walk"});
   }

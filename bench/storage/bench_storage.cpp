@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "db/storage/byte_stream.h"
 #include "db/storage/container/page_file.h"
 #include "db/storage/data_manager.h"
@@ -510,27 +511,6 @@ class SqliteWork {
 
 // ---------------------------------------------------------------------------
 
-// Collects each run's time so the pairs' ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios(const std::vector<std::string>& operations) const {
-    for (const std::string& op : operations) {
-      const auto ours = times_.find(op + "/ours/iterations:1");
-      const auto sqlite = times_.find(op + "/sqlite/iterations:1");
-      if (ours == times_.end() || sqlite == times_.end() || sqlite->second <= 0) continue;
-      std::printf("ratio %s %.3f\n", op.c_str(), ours->second / sqlite->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 // Registers ours then SQLite for one operation; both state objects live in
 // the caller's vectors for the whole run.
 template <class Fn>
@@ -595,9 +575,9 @@ int main(int argc, char** argv) {
     pair("blob_read", [](auto& w) { benchmark::DoNotOptimize(w.BlobReads()); });
   }
 
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios(operations);
+  reporter.PrintRatios(operations, "/iterations:1");
   ours.clear();
   sqlite.clear();
   db::EndEngine();

@@ -23,6 +23,7 @@
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/byte_stream.h"
 #include "db/storage/data_manager.h"
+#include "db/storage/support/fake_dataset_link.h"
 #include "rtl/datetime.h"
 
 namespace db::testing {
@@ -105,25 +106,12 @@ inline std::vector<std::uint8_t> EncodeRow(const TUlvoDataManager& m, const TRow
 }
 
 // What the storage reads of a connected dataset; used to fill tables.
-class TStorageLink : public IDatasetLink {
+class TStorageLink : public TFakeDatasetLink {
  public:
-  explicit TStorageLink(std::string password) : password_(std::move(password)) {}
-  std::string Password() const override { return password_; }
-  bool InMemory() const override { return false; }
-  bool Temporary() const override { return false; }
-  bool ReadOnly() const override { return false; }
-  bool CacheDisabled() const override { return false; }
-  std::int32_t CacheSize() const override { return 1000; }
-  bool IgnoreBLOBHeaderErrors() const override { return false; }
-  void SetReadOnly(bool) override {}
-  bool GetEncrypted() const override { return !password_.empty(); }
-  void DoBuildIndexesProgress(bool, bool, std::int32_t) override {}
-  void MatchSearchOperation(const TSearchOperation&, std::uint8_t, TBitsArray&) override {}
-  bool RecordMatchesOperation(const TSearchOperation&, std::uint8_t, const std::uint8_t*) override { return false; }
-  void PrepareValueBuffer(std::int32_t, std::uint8_t&, std::vector<std::uint8_t>&, const std::string&) override {}
-
- private:
-  std::string password_;
+  explicit TStorageLink(const std::string& password) {
+    PasswordValue = password;
+    EncryptedValue = !password.empty();
+  }
 };
 
 class DatasetTest : public AccessTest {
