@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scratch_folder.h"
 #include "dataset/field.h"
 #include "db/access/access_state.h"
 #include "db/access/database.h"
@@ -83,25 +84,6 @@ std::vector<Shot> MakeShots(std::int32_t n) {
   }
   return shots;
 }
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "bench-access-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // ---------------------------------------------------------------------------
 // Our side
@@ -336,7 +318,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   db::dnInitEngine();
   {
-    ScratchFolder folder;
+    bench::ScratchFolder folder("bench-access");
     const std::string ours = (folder.path() / "KTVDB.UDB").string();
     const std::string sqlite = (folder.path() / "ktvdb.sqlite").string();
     const std::vector<Shot> shots = MakeShots(n);

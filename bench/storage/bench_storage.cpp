@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scratch_folder.h"
 #include "db/storage/byte_stream.h"
 #include "db/storage/container/page_file.h"
 #include "db/storage/data_manager.h"
@@ -77,25 +78,6 @@ std::vector<Row> MakeRows(std::int32_t n) {
   }
   return rows;
 }
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "bench-storage-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // ---------------------------------------------------------------------------
 // Our storage
@@ -340,7 +322,7 @@ class OurWork {
 
   std::int32_t n_;
   std::vector<Row> rows_;
-  ScratchFolder folder_;
+  bench::ScratchFolder folder_{"bench-storage"};
   OurStore store_;
   db::TUlvoDataManager* table_ = nullptr;
   db::TUlvoDataManager* blobs_ = nullptr;
@@ -503,7 +485,7 @@ class SqliteWork {
 
   std::int32_t n_;
   std::vector<Row> rows_;
-  ScratchFolder folder_;
+  bench::ScratchFolder folder_{"bench-storage"};
   sqlite3* db_ = nullptr;
   bool filled_ = false;
   bool blobs_ = false;
