@@ -7,6 +7,19 @@
 //   open_walk  ours: open database and dataset, First to Eof reading all 16
 //              fields through the fields, close. SQLite: open the file, step
 //              "SELECT * FROM Messwerte ORDER BY rowid" reading 16 columns.
+//   locate     ours: 10,000 Locate calls on an open TUlvoTable over
+//              "Auftragsnr;AuftragSuffix;Messwertnr" with random existing
+//              keys, reading the 16 fields after each. SQLite: a prepared
+//              SELECT with the three equalities (its composite index),
+//              reading 16 columns. Both open before the timing.
+//   filtered_walk_key   ours, on an open dataset: Filter
+//              "Auftragsnr = 'A0042'" with foNoPartialCompare set by
+//              Filtered (compiled, matched through the composite index),
+//              then the 50 visible records walked reading the 16 fields.
+//              SQLite, on an open connection: the same WHERE prepared and
+//              stepped (through ixAuftrag), reading 16 columns.
+//   filtered_walk_half  the same with "Zuendergebnis = 1": half the rows,
+//              no index on either side.
 // After Google Benchmark's table one line per operation gives the time
 // ratio: `ratio <operation> <ours/sqlite>`.
 //
@@ -15,12 +28,14 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +48,7 @@
 #include "db/access/engine_routines.h"
 #include "db/access/registries.h"
 #include "db/access/ulvo_dataset.h"
+#include "db/access/ulvo_table.h"
 #include "db/storage/data_manager.h"
 #include "db/storage/support/fake_dataset_link.h"
 #include "rtl/datetime.h"
@@ -66,7 +82,9 @@ std::vector<Shot> MakeShots(std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i) {
     Shot& s = shots[static_cast<std::size_t>(i)];
     const std::int32_t order = i / kRowsPerOrder;
-    s.Auftragsnr = "A-" + std::to_string(100000 + order);
+    char nr[16];
+    std::snprintf(nr, sizeof nr, "A%04d", static_cast<int>(order));
+    s.Auftragsnr = nr;
     s.AuftragSuffix = std::to_string(order % 7);
     s.Messwertnr = i % kRowsPerOrder + 1;
     s.Regelparameter = 100.0 + (i % 97) * 0.5;
@@ -75,7 +93,7 @@ std::vector<Shot> MakeShots(std::int32_t n) {
     s.Impulsdauer = 10.0 + (i % 5);
     s.Zuenderwiderstand = 2.0 + (i % 11) * 0.001;
     s.Zuenderwiderstandnachher = (i % 3) == 0 ? 1e6 : 2.1;
-    s.Zuendergebnis = (i % 3) == 0 ? 1 : 0;
+    s.Zuendergebnis = (i % 2) == 0 ? 1 : 0;
     s.Zuendverzoegerung = 0.25 + (i % 23) * 0.01;
     s.Zeit = start + i / 1440.0;
     s.Regelstufe = i % 9;
@@ -281,6 +299,177 @@ double WalkSqlite(const std::string& file, std::int64_t& rows) {
 
 // ---------------------------------------------------------------------------
 
+// locate
+
+constexpr std::size_t kLocateCount = 10000;
+constexpr const char* kLocateFields = "Auftragsnr;AuftragSuffix;Messwertnr";
+
+struct ShotKey {
+  std::string Auftragsnr;
+  std::string AuftragSuffix;
+  std::int32_t Messwertnr = 0;
+};
+
+// The same seeded draw of existing keys for both sides.
+std::vector<ShotKey> MakeLocateKeys(const std::vector<Shot>& shots) {
+  std::mt19937 random(4711);
+  std::uniform_int_distribution<std::size_t> pick(0, shots.size() - 1);
+  std::vector<ShotKey> keys(kLocateCount);
+  for (ShotKey& key : keys) {
+    const Shot& s = shots[pick(random)];
+    key = {s.Auftragsnr, s.AuftragSuffix, s.Messwertnr};
+  }
+  return keys;
+}
+
+double SumOfFields(const std::vector<ds::TField*>& fields) {
+  double sum = 0;
+  for (const ds::TField* f : fields) {
+    switch (f->DataType()) {
+      case ds::ftString: sum += static_cast<double>(f->AsString().size()); break;
+      case ds::ftFloat: sum += f->AsFloat(); break;
+      case ds::ftDateTime: sum += f->AsDateTime(); break;
+      default: sum += f->AsInteger(); break;
+    }
+  }
+  return sum;
+}
+
+double SumOfColumns(sqlite3_stmt* st) {
+  double sum = 0;
+  for (int c = 0; c < 16; ++c) {
+    switch (sqlite3_column_type(st, c)) {
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        sum += static_cast<double>(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c))).size());
+        break;
+      }
+      case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+      default: sum += sqlite3_column_int(st, c); break;
+    }
+  }
+  return sum;
+}
+
+void RegisterLocate(const std::string& ours, const std::string& sqlite, const std::vector<ShotKey>& keys) {
+  benchmark::RegisterBenchmark("locate/ours", [ours, keys](benchmark::State& state) {
+    db::TUlvoDatabase database(nullptr);
+    database.SetDatabaseName(kAlias);
+    database.SetDatabaseFileName(ours);
+    database.Open();
+    db::TUlvoTable table(nullptr);
+    table.SetDatabaseName(kAlias);
+    table.SetTableName(kTable);
+    table.Open();
+    const std::vector<ds::TField*> fields(table.Fields().begin(), table.Fields().end());
+    for (auto _ : state) {
+      double sum = 0;
+      std::size_t found = 0;
+      for (const ShotKey& key : keys) {
+        if (!table.Locate(kLocateFields, {key.Auftragsnr, key.AuftragSuffix, key.Messwertnr}, {})) continue;
+        ++found;
+        sum += SumOfFields(fields);
+      }
+      benchmark::DoNotOptimize(sum);
+      if (found != keys.size()) {
+        state.SkipWithError("a key was not found");
+        break;
+      }
+    }
+    table.Close();
+    database.Close();
+  })->Unit(benchmark::kMillisecond);
+
+  benchmark::RegisterBenchmark("locate/sqlite", [sqlite, keys](benchmark::State& state) {
+    SqliteDb db(sqlite);
+    Statement select(db.get(),
+                     "SELECT * FROM Messwerte WHERE Auftragsnr = ?1 AND AuftragSuffix = ?2 AND Messwertnr = ?3");
+    sqlite3_stmt* st = select.get();
+    for (auto _ : state) {
+      double sum = 0;
+      std::size_t found = 0;
+      for (const ShotKey& key : keys) {
+        sqlite3_bind_text(st, 1, key.Auftragsnr.data(), static_cast<int>(key.Auftragsnr.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, key.AuftragSuffix.data(), static_cast<int>(key.AuftragSuffix.size()), SQLITE_STATIC);
+        sqlite3_bind_int(st, 3, key.Messwertnr);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+          ++found;
+          sum += SumOfColumns(st);
+        }
+        sqlite3_reset(st);
+      }
+      benchmark::DoNotOptimize(sum);
+      if (found != keys.size()) {
+        state.SkipWithError("a key was not found");
+        break;
+      }
+    }
+  })->Unit(benchmark::kMillisecond);
+}
+
+// ---------------------------------------------------------------------------
+
+// filtered_walk_key, filtered_walk_half
+
+// Registers a filtered walk of both sides; each must see `expected` rows.
+// Database, dataset and connection open before the timing; each run sets
+// the filter (ours: Filter and Filtered, which compiles it and rebuilds the
+// visible records; SQLite: prepares the statement) and reads every row.
+void RegisterFilteredWalk(const std::string& op, const std::string& ours, const std::string& sqlite,
+                          const std::string& where, std::int64_t expected) {
+  benchmark::RegisterBenchmark((op + "/ours").c_str(), [ours, where, expected](benchmark::State& state) {
+    db::TUlvoDatabase database(nullptr);
+    database.SetDatabaseName(kAlias);
+    database.SetDatabaseFileName(ours);
+    database.Open();
+    db::TUlvoDataset table(nullptr);
+    table.SetDatabaseName(kAlias);
+    table.SetTableName(kTable);
+    table.Open();
+    const std::vector<ds::TField*> fields(table.Fields().begin(), table.Fields().end());
+    for (auto _ : state) {
+      table.SetFilter(where);
+      table.FilterOptions = {};
+      table.FilterOptions.Include(ds::foNoPartialCompare);
+      table.Filtered(true);
+      double sum = 0;
+      std::int64_t rows = 0;
+      for (table.First(); !table.Eof(); table.Next()) {
+        sum += SumOfFields(fields);
+        ++rows;
+      }
+      benchmark::DoNotOptimize(sum);
+      if (rows != expected) {
+        state.SkipWithError("the walk missed rows");
+        break;
+      }
+    }
+    table.Close();
+    database.Close();
+  })->Unit(benchmark::kMicrosecond);
+
+  benchmark::RegisterBenchmark((op + "/sqlite").c_str(), [sqlite, where, expected](benchmark::State& state) {
+    SqliteDb db(sqlite);
+    const std::string sql = "SELECT * FROM Messwerte WHERE " + where;
+    for (auto _ : state) {
+      Statement select(db.get(), sql.c_str());
+      double sum = 0;
+      std::int64_t rows = 0;
+      while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        sum += SumOfColumns(select.get());
+        ++rows;
+      }
+      benchmark::DoNotOptimize(sum);
+      if (rows != expected) {
+        state.SkipWithError("the walk missed rows");
+        break;
+      }
+    }
+  })->Unit(benchmark::kMicrosecond);
+}
+
+// ---------------------------------------------------------------------------
+
 // Registers one side of an operation; the walk must see every row.
 template <class Walk>
 void Register(const std::string& name, const std::string& file, std::int64_t expected, Walk walk) {
@@ -327,9 +516,14 @@ int main(int argc, char** argv) {
 
     Register("open_walk/ours", ours, n, WalkOurs);
     Register("open_walk/sqlite", sqlite, n, WalkSqlite);
+    RegisterLocate(ours, sqlite, MakeLocateKeys(shots));
+    // Order 42 holds rows 2,100 .. 2,149: a smaller run finds fewer or none.
+    const std::int64_t keyRows = std::clamp<std::int64_t>(n - 42 * kRowsPerOrder, 0, kRowsPerOrder);
+    RegisterFilteredWalk("filtered_walk_key", ours, sqlite, "Auftragsnr = 'A0042'", keyRows);
+    RegisterFilteredWalk("filtered_walk_half", ours, sqlite, "Zuendergebnis = 1", (n + 1) / 2);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios({"open_walk"});
+    reporter.PrintRatios({"open_walk", "locate", "filtered_walk_key", "filtered_walk_half"});
   }
   db::dnDoneEngine();
   benchmark::Shutdown();

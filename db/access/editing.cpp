@@ -7,9 +7,12 @@
 // the table and the list as they were. The writes of one post or delete are
 // bracketed by DisableAutoSave / EnableAutoSave(true): the storage commits
 // once at the end, also when a write failed, so a Post or Delete that
-// returned is on disk. IsRecordVisible tests the key range and the filter
-// text; the SQL filter (which reads a stored record, not a buffer) and the
-// master link join there when their callers exist.
+// returned is on disk. IsRecordVisible tests the master range, the key
+// range, the filter text and the SQL filter.
+//
+// A direct insert (the SQL engine filling a table) keeps its record in a
+// buffer of its own, which GetActiveRecordBuffer hands every field read and
+// write, and posts through InternalPost without the dataset's events.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -21,6 +24,8 @@
 #include "db/storage/index_order.h"
 #include "db/storage/record_cache.h"
 #include "db/storage/search_parser.h"
+#include "db/storage/tbl_exception.h"
+#include "db/storage/typed_value.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -97,7 +102,16 @@ bool TUlvoDataset::IsRecordListRestricted() {
 }
 
 bool TUlvoDataset::IsRecordVisible(const std::uint8_t* buffer, bool withEvent) {
+  return IsRecordVisible(buffer, withEvent, -1);
+}
+
+bool TUlvoDataset::IsRecordVisible(const std::uint8_t* buffer, bool withEvent, std::int32_t recNo) {
   TSessionLock lock(GetSession());
+  if (IsMasterLinkActive()) {
+    TSearchParser& range = RangeParser();
+    if (range.CompiledCount() == 0) PrepareMasterRange(masterLink_->Fields());
+    if (!range.MatchRecord(buffer)) return false;
+  }
   if (rangeActive_ && keyBuffers_.size() >= 3) {
     const TKeyBuffer& start = keyBuffers_[1];
     const TKeyBuffer& end = keyBuffers_[2];
@@ -112,8 +126,30 @@ bool TUlvoDataset::IsRecordVisible(const std::uint8_t* buffer, bool withEvent) {
     }
     if (!parser.MatchRecord(buffer)) return false;
   }
-  // The SQL filter reads a stored record (EvaluatingRecNo): it joins here
-  // with the direct insert of the SQL engine.
+  if (sqlFilter_ != nullptr) {
+    // The expression reads the record under test: through the dataset's
+    // field reads (the current buffer meanwhile) or by its physical number
+    // (EvaluatingRecNo), as in a rebuild.
+    if (recNo < 0) {
+      const std::int32_t position = SearchIndexOrder(buffer, 0, 1, true, true);
+      if (position >= 0) recNo = dataManager_->Indexes().Order(0).Item(position);
+    }
+    struct TRestore {
+      TUlvoDataset& dataset;
+      std::int32_t recNo;
+      std::uint8_t* buffer;
+      ~TRestore() {
+        dataset.evaluatingRecNo_ = recNo;
+        dataset.evaluatingBuffer_ = buffer;
+      }
+    } restore{*this, evaluatingRecNo_, evaluatingBuffer_};
+    evaluatingRecNo_ = recNo;
+    evaluatingBuffer_ = const_cast<std::uint8_t*>(buffer);
+    const TTypedValue value = sqlFilter_->GetValue(*this);
+    if (value.FieldType != ftBoolean)
+      throw UTblException(1071, Name(), {static_cast<std::int32_t>(value.FieldType)});
+    if (value.IsNull || !AsBoolean(value)) return false;
+  }
   if (withEvent && Filtered() && OnFilterRecord) return DoFilterRecord(const_cast<std::uint8_t*>(buffer));
   return true;
 }
@@ -142,7 +178,7 @@ void TUlvoDataset::AppendRecordInOrder(const std::uint8_t* buffer) {
   std::int32_t p = dm.AppendRecord(buffer, currentIndex_);
   const std::int32_t recNo = dm.TableHeader().RecordCount - 1;
   if (IsRecordListRestricted()) {
-    if (IsRecordVisible(buffer, false)) {
+    if (IsRecordVisible(buffer, false, recNo)) {
       const std::int32_t at = VisibleCount() == 0 ? 0 : VisiblePlaceOf(buffer);
       visibleRecords_.insert(visibleRecords_.begin() + at, recNo);
       currentPos_ = at;
@@ -165,7 +201,7 @@ void TUlvoDataset::ModifyRecordInOrder(const std::uint8_t* buffer) {
   const std::int32_t p = dm.ModifyRecord(buffer, currentIndex_, recNo);
   if (IsRecordListRestricted()) {
     visibleRecords_.erase(visibleRecords_.begin() + from);
-    if (IsRecordVisible(buffer, false)) {
+    if (IsRecordVisible(buffer, false, recNo)) {
       // Placed among the others, which are in order once its entry has left.
       const std::int32_t at = VisiblePlaceOf(buffer);
       visibleRecords_.insert(visibleRecords_.begin() + at, recNo);
@@ -196,7 +232,7 @@ void TUlvoDataset::DeleteRecordInOrder() {
   if (restricted && item < last) {
     {
       const TRecordPin pin = dm.RecordCache().PinRecord(last);
-      lastVisible = IsRecordVisible(pin.Data(), false);
+      lastVisible = IsRecordVisible(pin.Data(), false, last);
     }
     if (lastVisible) idx = PhysRecNoToPosition(last);
   }
@@ -232,7 +268,17 @@ void TUlvoDataset::WriteBlobCacheTo(std::uint8_t* buffer, std::int32_t recNo) {
 
 // --- Framework hooks ---------------------------------------------------------------------------
 
-void TUlvoDataset::InternalInsert() { appendingFlag_ = true; }
+void TUlvoDataset::InternalInsert() {
+  TSessionLock lock(GetSession());
+  // The new record starts without BLOB values: none read from another record goes with it.
+  FreeBlobCache();
+  appendingFlag_ = true;
+  // A direct insert left open (one posted by the framework's Post) ends here.
+  if (directInsert_) {
+    directInsert_ = false;
+    FreeRecordBuffer(tempBuffer_);
+  }
+}
 
 void TUlvoDataset::InternalCancel() {
   TSessionLock lock(GetSession());
@@ -240,6 +286,33 @@ void TUlvoDataset::InternalCancel() {
   // A cancelled insert ends here: a later post of an edit must not write its
   // BLOB values to the number a new record would get.
   appendingFlag_ = false;
+  if (directInsert_) {
+    directInsert_ = false;
+    FreeRecordBuffer(tempBuffer_);
+  }
+}
+
+void TUlvoDataset::BeginDirectInsert() {
+  TSessionLock lock(GetSession());
+  CheckActive();
+  FreeRecordBuffer(tempBuffer_);
+  tempBuffer_ = AllocRecordBuffer();
+  // A new record: every field null and the next record id, as Insert gives.
+  InternalInitRecord(tempBuffer_.data());
+  FreeBlobCache();
+  appendingFlag_ = true;
+  directInsert_ = true;
+  SetState(ds::dsInsert);
+}
+
+void TUlvoDataset::PostDirectInsert() {
+  TSessionLock lock(GetSession());
+  if (!directInsert_) return;
+  // A failed post leaves the direct insert open, as a failed Post leaves an insert.
+  InternalPost();
+  directInsert_ = false;
+  FreeRecordBuffer(tempBuffer_);
+  SetState(ds::dsBrowse);
 }
 
 void TUlvoDataset::InternalAddRecord(ds::TRecordBuffer buffer, bool) {
@@ -277,11 +350,12 @@ void TUlvoDataset::InternalAddRecord(ds::TRecordBuffer buffer, bool) {
   }
   ResumeSaving(dm, false);
   changeStamp_ = dm.TableHeader().ChangeCounter;
+  ForgetUnreachableBookmark();
 }
 
 void TUlvoDataset::InternalPost() {
   TSessionLock lock(GetSession());
-  ds::TDataSet::CheckRequiredFields();
+  if (!directInsert_) ds::TDataSet::CheckRequiredFields();
   if (readOnly_) throw rtl::Exception("Error in TUlvoDataSet.InternalPost - table is read only.");
   if (!tableOpen_ || dataManager_ == nullptr)
     throw rtl::Exception("Error in TUlvoDataSet.InternalPost - table is not open.");
@@ -328,6 +402,14 @@ void TUlvoDataset::InternalPost() {
   ResumeSaving(dm, false);
   appendingFlag_ = false;
   changeStamp_ = dm.TableHeader().ChangeCounter;
+  ForgetUnreachableBookmark();
+}
+
+void TUlvoDataset::ForgetUnreachableBookmark() {
+  // The fetch that follows a post finds nothing to re-find the record in
+  // and would keep the id for a later First or Last, which then started
+  // from that record once it is visible again.
+  if (VisibleCount() == 0) lastBookmark_ = -1;
 }
 
 void TUlvoDataset::InternalDelete() {

@@ -1,7 +1,9 @@
 // The index list of TUlvoDataset: IndexDefs filled from the table's index
-// headers, switching the current index (OpenIndex, OpenDefaultIndex),
-// building an index's record order, index-field tests, and whether the
-// table's files exist without opening it (Exists).
+// headers, switching the current index (OpenIndex, OpenDefaultIndex) and
+// selecting it by name or by fields, building an index's record order,
+// index-field tests, and whether the table's files exist without opening it
+// (Exists).
+#include <exception>
 #include <memory>
 
 #include "db/access/database.h"
@@ -50,6 +52,7 @@ void TUlvoDataset::OpenIndex(const std::string& name, std::int32_t number) {
   currentIndex_ = found;
   indexesReady_ = true;
   if (Active() && !IsRecordListUpdating()) {
+    RefreshMasterRange();
     RebuildRecordList();
     RefreshActiveRecord();
     Resync({});
@@ -66,6 +69,98 @@ void TUlvoDataset::OpenDefaultIndex() {
     RefreshActiveRecord();
     Resync({});
   }
+}
+
+void TUlvoDataset::SetIndexName(const std::string& value) {
+  TSessionLock lock(GetSession());
+  const std::string previousName = indexName_;
+  const std::string previousFields = indexFieldNames_;
+  indexName_ = value;
+  indexFieldNames_.clear();
+  if (!tableOpen_ || dataManager_ == nullptr) return;
+  const TTableIndexes& indexes = dataManager_->Indexes();
+  if (currentIndex_ >= 0 && currentIndex_ < indexes.IndexCount() &&
+      rtl::SameText(indexes.Header(currentIndex_).Name, value)) {
+    return;
+  }
+  if (value.empty()) {
+    OpenDefaultIndex();
+    return;
+  }
+  std::exception_ptr failure;
+  BeginRecordListUpdate();
+  try {
+    OpenDefaultIndex();
+    OpenIndex(value, -1);
+  } catch (...) {
+    failure = std::current_exception();
+    // The caller sees the error of the name asked for, not of the restore.
+    try {
+      if (!previousName.empty()) {
+        SetIndexName(previousName);
+      } else {
+        SetIndexFieldNames(previousFields);
+      }
+    } catch (...) {
+    }
+  }
+  EndRecordListUpdate(false);
+  if (!IsRecordListUpdating() && Active()) {
+    UpdateCursorPos();
+    RefreshActiveRecord();
+    Resync({});
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TUlvoDataset::SetIndexFieldNames(const std::string& value) {
+  indexFieldNames_ = value;
+  indexName_.clear();
+  if (!tableOpen_ || dataManager_ == nullptr) return;
+  OpenDefaultIndex();
+  if (value.empty()) return;
+  const std::int32_t number = FindIndexForFields(value, "*", true);
+  if (number < 0) throw rtl::Exception("Index for fields \"" + value + "\" does not exist.");
+  OpenIndex("", number);
+}
+
+ds::TField* TUlvoDataset::GetIndexField(std::int32_t i) {
+  TSessionLock lock(GetSession());
+  if (i < 0 || i >= CurrentIndexFieldCount()) {
+    throw rtl::Exception("Error in TUlvoDataSet.GetIndexField - invalid index, index = " + std::to_string(i) + ".");
+  }
+  const std::int32_t fieldNo = dataManager_->Indexes().Header(currentIndex_).Fields[static_cast<std::size_t>(i)];
+  if (fieldNo < 0) return FindField(dataManager_->TableHeader().RecordIdName);
+  ds::TField* field = Fields().FieldByNumber(fieldNo + 1);
+  if (field == nullptr) {
+    throw rtl::Exception("Error in TUlvoDataSet.GetIndexField - no such field, FieldNo = " + std::to_string(fieldNo) +
+                         ".");
+  }
+  return field;
+}
+
+void TUlvoDataset::SetIndexDefs(const ds::TIndexDefs& value) {
+  if (&value == &IndexDefs()) return;
+  IndexDefs().Clear();
+  for (int i = 0; i < value.Count(); ++i) {
+    const ds::TIndexDef& def = value[i];
+    ds::TIndexDef& copy = IndexDefs().Add(def.Name, def.Fields, def.Options);
+    copy.CaseInsFields = def.CaseInsFields;
+    copy.DescFields = def.DescFields;
+  }
+}
+
+bool TUlvoDataset::GetAutoIndexes() {
+  if (!Active()) return autoIndexes_;
+  TSessionLock lock(GetSession());
+  IndexDefs().Updated = false;
+  IndexDefs().Update();
+  // Index 0 ("@" + the record-id column) always exists.
+  int automatic = 0;
+  for (int i = 0; i < IndexDefs().Count(); ++i) {
+    if (!IndexDefs()[i].Name.empty() && IndexDefs()[i].Name.front() == '@') ++automatic;
+  }
+  return automatic > 1;
 }
 
 void TUlvoDataset::PrepareIndex(std::int32_t indexNo) {

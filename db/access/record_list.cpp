@@ -3,21 +3,77 @@
 // compiled Filter text), key range (two binary searches in the current
 // index's order), SQL filter (per record), DISTINCT (first of each group in
 // the DISTINCT index), row limit — and walks the current index's order once
-// to collect what passes. The master range has its place before the filter
-// and stays off until a master link exists (IsMasterLinkActive).
+// to collect what passes. The master range of a detail (a compiled
+// condition like the filter) comes first and is intersected with the filter.
+// When few records match and no key range applies, the matches are sorted
+// by the comparator that orders the index instead of walking every position.
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "db/access/engine_routines.h"
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/data_manager.h"
 #include "db/storage/engine_arrays.h"
+#include "db/storage/key_compare.h"
 #include "db/storage/record_cache.h"
 #include "db/storage/tbl_exception.h"
 #include "rtl/strutils.h"
 
 namespace db {
+
+namespace {
+
+// At most this share of the table is sorted rather than found by a walk
+// over the whole index order (a sort of n records costs n log n key
+// comparisons, a walk one byte test per record of the table).
+constexpr std::int32_t kSortedMatchShare = 256;
+
+// The records set in matches, in the order of index indexNo, when they are
+// at most total / kSortedMatchShare (false otherwise). Every index order is
+// sorted by its comparator over the key and then the record id, a total
+// order, so sorting by it gives the order's own sequence.
+bool FewMatchesInIndexOrder(TUlvoDataManager& dm, TBitsArray& matches, std::int32_t total, std::int32_t indexNo,
+                            std::vector<std::int32_t>& records) {
+  const std::int32_t limit = total / kSortedMatchShare;
+  records.clear();
+  const std::uint8_t* bytes = matches.Data();
+  std::int32_t rec = 0;
+  while (rec < total) {
+    // Eight records at a time while none of them matches.
+    std::uint64_t eight = 0;
+    if (total - rec >= 8 && (std::memcpy(&eight, bytes + rec, 8), eight == 0)) {
+      rec += 8;
+      continue;
+    }
+    if (bytes[rec] != 0) {
+      if (static_cast<std::int32_t>(records.size()) >= limit) return false;
+      records.push_back(rec);
+    }
+    ++rec;
+  }
+  // Compared on copies: a cache page may be dropped while others are read.
+  const auto size = static_cast<std::size_t>(dm.Geometry().RecordSize);
+  std::vector<std::uint8_t> copies(records.size() * size);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TRecordPin pin = dm.RecordCache().PinRecord(records[i]);
+    std::memcpy(copies.data() + i * size, pin.Data(), size);
+  }
+  std::vector<std::size_t> sequence(records.size());
+  std::iota(sequence.begin(), sequence.end(), std::size_t{0});
+  const TKeyComparator& compare = dm.Indexes().Comparator(indexNo);
+  std::sort(sequence.begin(), sequence.end(), [&](std::size_t a, std::size_t b) {
+    return compare.CompareWithId(copies.data() + a * size, copies.data() + b * size) < 0;
+  });
+  std::vector<std::int32_t> sorted;
+  sorted.reserve(records.size());
+  for (const std::size_t i : sequence) sorted.push_back(records[i]);
+  records.swap(sorted);
+  return true;
+}
+
+}  // namespace
 
 // The open table's field numbers and record count for the search parser.
 class TUlvoDataset::TSearchTableLink : public ISearchTable {
@@ -41,6 +97,15 @@ TSearchParser& TUlvoDataset::FilterParser() {
     filterParser_ = std::make_unique<TSearchParser>(*this, *searchTable_);
   }
   return *filterParser_;
+}
+
+TSearchParser& TUlvoDataset::RangeParser() {
+  if (!rangeParser_) {
+    rangeTable_ = std::make_unique<TSearchTableLink>(*this);
+    rangeParser_ = std::make_unique<TSearchParser>(*this, *rangeTable_);
+    rangeParser_->SetOptions(kSearchNoPartialCompare);
+  }
+  return *rangeParser_;
 }
 
 std::uint8_t TUlvoDataset::FilterOptionsByte() const {
@@ -93,6 +158,7 @@ void TUlvoDataset::KeyRangeBounds(std::int32_t& first, std::int32_t& last) {
 
 void TUlvoDataset::RebuildRecordList() {
   if (!tableOpen_ || recordListUpdateCount_ > 0 || dataManager_ == nullptr) return;
+  ++rebuildCount_;
   TUlvoDataManager& dm = *dataManager_;
   const std::int32_t remembered =
       currentPos_ >= 0 && currentPos_ < VisibleCount() ? visibleRecords_[static_cast<std::size_t>(currentPos_)] : -1;
@@ -101,18 +167,29 @@ void TUlvoDataset::RebuildRecordList() {
   currentPos_ = -1;
   const std::int32_t total = dm.TableHeader().RecordCount;
 
-  // The match set: the filter's result, or every record.
+  // The match set: the master range's result (compiled from the master's
+  // current values) intersected with the filter's, one of them, or every record.
   TBitsArray everyRecord(0);
   TBitsArray* matches = nullptr;
+  if (IsMasterLinkActive()) {
+    PrepareMasterRange(masterLink_->Fields());
+    matches = &RangeParser().Parse();
+    if (matches->Size() < total) matches->SetSize(total);
+  }
   if (IsFilterActive()) {
     TSearchParser& parser = FilterParser();
     if (parser.Text() != Filter() || parser.CompiledCount() == 0) {
       parser.SetOptions(FilterOptionsByte());
       parser.Prepare(Filter());
     }
-    matches = &parser.Parse();
-    if (matches->Size() < total) matches->SetSize(total);
-  } else {
+    TBitsArray& filtered = parser.Parse();
+    if (filtered.Size() < total) filtered.SetSize(total);
+    if (matches != nullptr) {
+      matches->AndWith(filtered);
+    } else {
+      matches = &filtered;
+    }
+  } else if (matches == nullptr) {
     everyRecord.SetSize(total);
     std::fill_n(everyRecord.Data(), total, std::uint8_t{1});
     matches = &everyRecord;
@@ -130,9 +207,9 @@ void TUlvoDataset::RebuildRecordList() {
       std::int32_t& slot;
       ~TEvaluating() { slot = -1; }
     } evaluating{evaluatingRecNo_};
-    const TIndexOrder& order = dm.Indexes().Order(currentIndex_);
-    for (std::int32_t k = 0; k < total; ++k) {
-      const std::int32_t rec = order.Item(k);
+    TIndexOrder::TCursor cursor = dm.Indexes().Order(currentIndex_).CursorAt(0);
+    for (std::int32_t k = 0; k < total && !cursor.AtEnd(); ++k, cursor.Next()) {
+      const std::int32_t rec = cursor.Value();
       evaluatingRecNo_ = rec;
       const TTypedValue value = sqlFilter_->GetValue(*this);
       if (value.FieldType != ftBoolean) throw UTblException(54, Name(), {static_cast<std::int32_t>(value.FieldType)});
@@ -170,20 +247,33 @@ void TUlvoDataset::RebuildRecordList() {
   }
 
   PrepareIndex(currentIndex_);
-  const TIndexOrder& order = dm.Indexes().Order(currentIndex_);
-  visibleRecords_.reserve(static_cast<std::size_t>(total));
+  // The row limit counts the matches in index order.
   std::int32_t matched = 0;
-  for (std::int32_t k = 0; k < total; ++k) {
-    const std::int32_t rec = order.Item(k);
-    if (k < first || k > last) {
-      m.SetValue(rec, 0);
-      continue;
-    }
-    if (m.GetValue(rec) == 0) continue;
+  const auto take = [&](std::int32_t rec) {
     ++matched;
-    if (firstRow_ >= 0 && matched < firstRow_) continue;
-    if (maxRows_ >= 0 && static_cast<std::int32_t>(visibleRecords_.size()) >= maxRows_) break;
+    if (firstRow_ >= 0 && matched < firstRow_) return true;
+    if (maxRows_ >= 0 && static_cast<std::int32_t>(visibleRecords_.size()) >= maxRows_) return false;
     visibleRecords_.push_back(rec);
+    return true;
+  };
+  std::vector<std::int32_t> few;
+  if (!rangeActive_ && FewMatchesInIndexOrder(dm, m, total, currentIndex_, few)) {
+    for (const std::int32_t rec : few) {
+      if (!take(rec)) break;
+    }
+  } else {
+    // The order is walked by a cursor: a position search per step would
+    // cost more than the rest of the walk.
+    TIndexOrder::TCursor cursor = dm.Indexes().Order(currentIndex_).CursorAt(0);
+    visibleRecords_.reserve(static_cast<std::size_t>(total));
+    for (std::int32_t k = 0; k < total && !cursor.AtEnd(); ++k, cursor.Next()) {
+      const std::int32_t rec = cursor.Value();
+      if (k < first || k > last) {
+        m.SetValue(rec, 0);
+        continue;
+      }
+      if (m.GetValue(rec) != 0 && !take(rec)) break;
+    }
   }
   // Set before the position search, which would otherwise rebuild again.
   changeStamp_ = dm.TableHeader().ChangeCounter;

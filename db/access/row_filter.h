@@ -13,8 +13,9 @@ class TUlvoDataset;
 class IRowFilter {
  public:
   virtual ~IRowFilter() = default;
-  // The condition's value for the record the dataset is reading: while the
-  // rebuild evaluates, that is physical record dataset.EvaluatingRecNo().
+  // The condition's value for the record the dataset is reading: physical
+  // record dataset.EvaluatingRecNo() (while IsRecordVisible tests one
+  // record, the dataset's field reads show it too; -1 when it is not stored).
   // Anything but a Boolean value is refused by the caller.
   virtual TTypedValue GetValue(TUlvoDataset& dataset) = 0;
 };

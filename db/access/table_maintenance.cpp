@@ -22,6 +22,7 @@
 #include "db/access/session.h"
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
+#include "db/storage/blob_storage.h"
 #include "db/storage/data_manager.h"
 #include "db/storage/engine_state.h"
 #include "db/storage/plain_file.h"
@@ -50,6 +51,17 @@ void TUlvoDataset::SetBLOBCompression(TCompressionLevel value) {
 
 void TUlvoDataset::SetBLOBBlockSize(std::int32_t value) {
   if (!tableOpen_) blobBlockSize_ = value;
+}
+
+TCompressionLevel TUlvoDataset::GetBLOBCompression() const {
+  if (!tableOpen_ || dataManager_ == nullptr) return blobCompression_;
+  return static_cast<TCompressionLevel>(dataManager_->TableHeader().BLOBCompression);
+}
+
+std::int32_t TUlvoDataset::GetBLOBBlockSize() const {
+  if (!tableOpen_ || dataManager_ == nullptr) return blobBlockSize_;
+  if (!dataManager_->HasBLOBs()) return dataManager_->blobBlockSizeSetting;
+  return dataManager_->Blobs().FileHeader().BlockSize;
 }
 
 void TUlvoDataset::InternalCreateTable() {

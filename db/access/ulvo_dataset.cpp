@@ -155,32 +155,39 @@ bool TUlvoDataset::GetEncrypted() const {
 }
 
 void TUlvoDataset::SetInMemory(bool value) {
-  CheckInactive();
+  TSessionLock lock(GetSession());
+  if (!Active()) {
+    inMemory_ = value;
+    if (value) temporary_ = false;
+    return;
+  }
+  const bool leavesMemory = inMemory_ && !value;
+  if (leavesMemory) InternalSaveTable();
+  Close();
+  if (leavesMemory) InternalDeleteTable();
   inMemory_ = value;
   if (value) temporary_ = false;
+  Open();
 }
 
+// The table is reopened through the dataset: the database manager closes an
+// active dataset whose table leaves it, so the table alone cannot be swapped.
 void TUlvoDataset::SetTemporary(bool value) {
-  CheckInactive();
+  TSessionLock lock(GetSession());
+  if (!Active()) {
+    temporary_ = value;
+    if (value) inMemory_ = false;
+    return;
+  }
+  Close();
   temporary_ = value;
   if (value) inMemory_ = false;
+  Open();
 }
 
 void TUlvoDataset::SetExclusive(bool value) {
   CheckInactive();
   exclusive_ = value;
-}
-
-void TUlvoDataset::SetIndexName(const std::string& value) {
-  CheckInactive();
-  indexName_ = value;
-  indexFieldNames_.clear();
-}
-
-void TUlvoDataset::SetIndexFieldNames(const std::string& value) {
-  CheckInactive();
-  indexFieldNames_ = value;
-  indexName_.clear();
 }
 
 std::int32_t TUlvoDataset::GetLastAutoIncValue() const {
@@ -198,6 +205,9 @@ void TUlvoDataset::SetLastAutoIncValue(std::int32_t value) {
 }
 
 ds::TRecordBuffer TUlvoDataset::GetActiveRecordBuffer() {
+  // The record IsRecordVisible's SQL filter reads, then the direct insert's record.
+  if (evaluatingBuffer_ != nullptr) return evaluatingBuffer_;
+  if (directInsert_ && State() == ds::dsInsert) return tempBuffer_.data();
   switch (State()) {
     case ds::dsBrowse:
       return IsEmpty() ? nullptr : ActiveBuffer();
@@ -207,6 +217,8 @@ ds::TRecordBuffer TUlvoDataset::GetActiveRecordBuffer() {
     case ds::dsCalcFields:
     case ds::dsFilter:
       return ActiveRecordBuffer();
+    case ds::dsSetKey:
+      return KeyEditRecord();
     default:
       return nullptr;
   }
@@ -381,6 +393,7 @@ void TUlvoDataset::OpenTable() {
   }
   currentPos_ = -1;
   appendingFlag_ = false;
+  directInsert_ = false;
   blobCache_.clear();
   if (dataManager_->HasBLOBs()) blobCache_.resize(dataManager_->FieldHeaders().size());
 }
@@ -576,34 +589,6 @@ std::int32_t TUlvoDataset::RecordIdOf(const std::uint8_t* buffer) const {
   std::int32_t id = 0;
   if (dataManager_ != nullptr) std::memcpy(&id, buffer + dataManager_->Geometry().RecordDataSize, 4);
   return id;
-}
-
-// --- Key buffers ----------------------------------------------------------------------
-
-void TUlvoDataset::AllocKeyBuffers() {
-  try {
-    keyBuffers_.assign(kKeyBufferCount, TKeyBuffer{});
-    for (TKeyBuffer& key : keyBuffers_) InitKeyBuffer(key);
-  } catch (...) {
-    keyBuffers_.clear();
-    throw;
-  }
-  rangeActive_ = false;
-}
-
-void TUlvoDataset::FreeKeyBuffers() { keyBuffers_.clear(); }
-
-void TUlvoDataset::InitKeyBuffer(TKeyBuffer& buffer) {
-  buffer.Modified = 0;
-  buffer.Exclusive = 0;
-  buffer.Record.assign(static_cast<std::size_t>(std::max(recordSize_, StoredRecordSize())), 0);
-  InternalInitRecord(buffer.Record.data());
-  buffer.FieldCount = CurrentIndexFieldCount();
-}
-
-TKeyBuffer* TUlvoDataset::KeyBuffers(std::int32_t index) {
-  if (index < 0 || index >= static_cast<std::int32_t>(keyBuffers_.size())) return nullptr;
-  return &keyBuffers_[static_cast<std::size_t>(index)];
 }
 
 }  // namespace db

@@ -17,13 +17,16 @@
 // definitions, buffers, database flags, record numbers, the properties the
 // core needs), record_order.cpp (key comparison, searches, GetRecord),
 // record_search.cpp (FindRecordByID, FindIndexForFields, PrepareValueBuffer),
-// index_list.cpp (index list, OpenIndex, Exists), search_operations.cpp
+// index_list.cpp (index list, OpenIndex, index selection, Exists), search_operations.cpp
 // (one condition over the table or a record, Locate), record_list.cpp
 // (the visible-record list and its restrictions), field_data.cpp and
 // blob_stream.cpp (field values, bookmarks, projection, BLOB cache),
 // table_maintenance.cpp (create, delete, rename, temporary tables),
 // table_indexes.cpp, table_import.cpp, table_restructure.cpp (indexes,
-// save, import, restructure), editing.cpp (writing records).
+// save, import, restructure), editing.cpp (writing records),
+// key_buffers.cpp (key buffers, key ranges), key_search.cpp (GotoKey,
+// Locate, Lookup, FindRecord), master_link.cpp (following a master: the
+// master link, the master range, new detail records).
 // Every public operation runs under the session lock of GetSession().
 #pragma once
 
@@ -38,6 +41,7 @@
 #include "db/access/blob_stream.h"
 #include "db/access/database.h"
 #include "db/access/dataset_client.h"
+#include "db/access/master_link.h"
 #include "db/access/row_filter.h"
 #include "db/storage/dataset_link.h"
 #include "db/storage/plain_file.h"
@@ -142,7 +146,9 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   void SetPassword(const std::string& value) { password_ = value; }
   bool EncryptedValue() const { return encryptedValue_; }
   void SetEncrypted(bool value) { encryptedValue_ = value; }
-  // Inactive dataset only; true clears Temporary (and the other way round).
+  // True clears Temporary (and the other way round). An active dataset
+  // reopens in the new mode; an in-memory table switched off is saved into
+  // its database first and its memory copy deleted.
   void SetInMemory(bool value);
   void SetTemporary(bool value);
   void SetCacheSize(std::int32_t value) { cacheSize_ = value; }
@@ -158,12 +164,21 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   void SetSilentProgress(bool value) { silentProgress_ = value; }
   bool UpdateIndexDefsOnOpen() const { return updateIndexDefsOnOpen_; }
   void SetUpdateIndexDefsOnOpen(bool value) { updateIndexDefsOnOpen_ = value; }
-  // Applied when the cursor opens; inactive dataset only (the open-table
-  // path comes with the table component). Setting one clears the other.
+  // Index selection (index_list.cpp): remembered while the table is closed
+  // and applied when the cursor opens; on an open table the index becomes
+  // current at once. Setting one clears the other. A name that is no index
+  // restores the previous selection before its error passes on.
   const std::string& IndexName() const { return indexName_; }
   void SetIndexName(const std::string& value);
   const std::string& IndexFieldNames() const { return indexFieldNames_; }
   void SetIndexFieldNames(const std::string& value);
+  // The dataset field of the i-th field (from 0) of the current index;
+  // nullptr for the record-id column when no field shows it.
+  ds::TField* GetIndexField(std::int32_t i);
+  // Replaces IndexDefs by a copy of the given definitions.
+  void SetIndexDefs(const ds::TIndexDefs& value);
+  // Open: whether the table has automatic indexes; closed: AutoIndexesValue.
+  bool GetAutoIndexes();
   // The table storage's last AutoInc value while open, else 0; the setter
   // makes value the next new record's id.
   std::int32_t GetLastAutoIncValue() const;
@@ -268,12 +283,56 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   ds::TIndexDefs& StoredIndexDefs() { return storedIndexDefs_; }
   ds::TFieldDefs& StorageFieldDefs() { return storageFieldDefs_; }
 
-  // --- Key buffers (ulvo_dataset.cpp) ---
+  // --- Key buffers and key ranges (key_buffers.cpp) ---
   void AllocKeyBuffers();
   void FreeKeyBuffers();
+  // Cleared to a new record; FieldCount := the current index's field count.
   void InitKeyBuffer(TKeyBuffer& buffer);
+  // Key buffer 0 .. 3 (lookup key, range start, range end, saved copy);
+  // nullptr while the table is closed.
   TKeyBuffer* KeyBuffers(std::int32_t index);
   bool RangeActive() const { return rangeActive_; }
+  // Browse mode, then dsSetKey on key buffer index (cleared when asked):
+  // field writes go into its record, only index fields may be set.
+  void EditKeyBuffer(std::int32_t index, bool clear);
+  void SetKey() { EditKeyBuffer(0, true); }
+  void SetRangeStart() { EditKeyBuffer(1, true); }
+  void SetRangeEnd() { EditKeyBuffer(2, true); }
+  // The framework's post; in dsSetKey it ends the key edit, keeping the key.
+  void Post() override;
+  // Back to dsBrowse; the key buffer's Modified keeps the edit's Modified flag.
+  void EndKeyEdit();
+  // Restricts the visible records to the keys between range start and end
+  // and goes to the first; CancelRange lifts it, keeping the current record.
+  void ApplyRange();
+  void CancelRange();
+  void ActivateRange();
+  void DeactivateRange();
+  // Whether FindFirst and its kin navigate plainly while Filtered is off.
+  bool BDELikeFilter() const { return bdeLikeFilter_; }
+  void SetBDELikeFilter(bool value) { bdeLikeFilter_ = value; }
+
+  // --- Key search, Locate, Lookup (key_search.cpp) ---
+  // Makes the first visible record whose leading index fields equal the
+  // lookup key current; false (nothing moves, no scroll event) when none.
+  bool GotoKey();
+  // Makes the first visible record holding the key values current (a
+  // pending edit is posted first); false (nothing moves) when none.
+  bool Locate(std::string_view keyFields, const std::vector<rtl::Variant>& keyValues,
+              ds::TLocateOptions options) override;
+  // The first result field's value of the record holding the key values
+  // (Null when none); the current record stays, no scroll events.
+  rtl::Variant Lookup(std::string_view keyFields, const std::vector<rtl::Variant>& keyValues,
+                      std::string_view resultFields) override;
+  // Lookup giving every result field's value in order; empty when none.
+  std::vector<rtl::Variant> LookupValues(std::string_view keyFields, const std::vector<rtl::Variant>& keyValues,
+                                         std::string_view resultFields);
+  // FindFirst/FindNext/FindPrior/FindLast's matches of the Filter text:
+  // physical record numbers in visible order and the last one found.
+  const std::vector<std::int32_t>& FindMatches() const { return findMatches_; }
+  std::int32_t FindMatchCount() const { return static_cast<std::int32_t>(findMatches_.size()); }
+  std::int32_t FindMatchPos() const { return findMatchPos_; }
+  bool FindMatchesStale() const { return findMatchesStale_; }
 
   // --- State read by the other parts and by tests ---
   TUlvoDataManager* DataManager() const { return dataManager_.get(); }
@@ -287,6 +346,9 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // Stored record size (dataSize + header): where the bookmark data starts.
   std::int32_t StoredRecordSize() const;
   std::int32_t ChangeStamp() const { return changeStamp_; }
+  // Rebuilds of the visible records run so far (RebuildRecordList calls
+  // that were not deferred); for tests.
+  std::int64_t RebuildCount() const { return rebuildCount_; }
 
   // --- field data, bookmarks, projection, BLOB stream (field_data.cpp, blob_stream.cpp) ---
   // Native forms are the stored forms: values are copied byte for byte.
@@ -364,10 +426,40 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   bool IsRecordVisible(const std::uint8_t* buffer, bool withEvent);
   // Whether VisibleRecords may hold fewer records than the index order.
   bool IsRecordListRestricted();
-  // Whether a master link restricts the records (none before the link exists).
-  bool IsMasterLinkActive() { return false; }
+  // Whether the master link restricts the records: active with master
+  // fields, the current index has a field for each, of a fitting type.
+  bool IsMasterLinkActive();
   // Filtered with a Filter text that is not blank.
   bool IsFilterActive() const;
+  // The SQL engine's insert without dataset events: BeginDirectInsert opens
+  // a new record in a buffer of its own (state dsInsert), which every field
+  // read and write uses until PostDirectInsert writes it (state dsBrowse)
+  // or Cancel drops it.
+  void BeginDirectInsert();
+  void PostDirectInsert();
+  bool DirectInsertOpen() const { return directInsert_; }
+
+  // --- Master-detail link (master_link.cpp) ---
+  // The master's data source, nullptr when none.
+  ds::TDataSource* GetMasterSource() override;
+  // A source whose dataset is this one or depends on it raises
+  // "TUlvoDataSet.SetDataSource - Invalid DataSource"; the link keeps its source.
+  void SetMasterSource(ds::TDataSource* value);
+  // The master field names, separated by ";"; a change re-reads the fields.
+  const std::string& MasterFields() const { return masterLink_->FieldNames(); }
+  void SetMasterFields(const std::string& value) { masterLink_->SetFieldNames(value); }
+  // The link to the master (made with the dataset, held until its end).
+  TUlvoMasterDataLink& MasterLink() { return *masterLink_; }
+  // The compiled master range (made on first use, options foNoPartialCompare).
+  TSearchParser& RangeParser();
+  // Compiles the master range from the current values of the master fields:
+  // the i-th master field against the i-th field of the current index.
+  void PrepareMasterRange(const std::vector<ds::TField*>& fields);
+  // The link's events: the master moved or changed / the link ended.
+  void MasterChanged(TUlvoMasterDataLink& link);
+  void MasterDisabled(TUlvoMasterDataLink& link);
+  // The range compiled again after the current index changed (OpenIndex).
+  void RefreshMasterRange();
 
   // --- table maintenance (table_maintenance.cpp) ---
   const std::string& TableName() const { return tableName_; }
@@ -375,6 +467,9 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // Settings of the tables this dataset creates; ignored while the table is open.
   void SetBLOBCompression(TCompressionLevel value);
   void SetBLOBBlockSize(std::int32_t value);
+  // The open table's own settings, else the values set above.
+  TCompressionLevel GetBLOBCompression() const;
+  std::int32_t GetBLOBBlockSize() const;
   // Creates the table from FieldDefs, IndexDefs and the settings above,
   // replacing a table of that name that nobody uses.
   void InternalCreateTable();
@@ -455,7 +550,15 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   void InternalPost() override;
   void InternalRefresh() override;
 
+  // --- Master-detail link: framework hooks (master_link.cpp) ---
+  // A new record of a detail takes the master's key values before OnNewRecord.
+  void DoOnNewRecord() override;
+
   // --- table maintenance: framework hooks ---
+
+  // --- Key search: framework hook (key_search.cpp) ---
+  // Steps through the Filter text's matches (or plainly without one).
+  bool FindRecord(bool restart, bool goForward) override;
 
  private:
   friend class TUlvoBlobStream;
@@ -531,6 +634,7 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   std::int32_t evaluatingRecNo_ = -1;           // record the SQL filter reads, -1 none
   std::int32_t firstRow_ = -1;                  // row limit: first matching row taken, from 1
   std::int32_t maxRows_ = -1;                   // row limit: most rows taken
+  std::int64_t rebuildCount_ = 0;               // RebuildRecordList runs, for tests
 
   // --- field data, bookmarks, projection, BLOB stream: private members ---
   // The null bit of storage field fieldNo in a record.
@@ -565,9 +669,40 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // Position in VisibleRecords where the record belongs in the current
   // index (an equal key's position or the insertion point).
   std::int32_t VisiblePlaceOf(const std::uint8_t* buffer);
+  // IsRecordVisible for a stored record whose physical number is known
+  // (recNo -1: found by the buffer's record id when the SQL filter needs it).
+  bool IsRecordVisible(const std::uint8_t* buffer, bool withEvent, std::int32_t recNo);
+  // After a write that left no visible record: LastBookmark := -1.
+  void ForgetUnreachableBookmark();
   bool findMatchesStale_ = false;  // FindNext/FindPrior rebuild their matches
+  std::vector<std::uint8_t> tempBuffer_;      // the direct insert's record
+  bool directInsert_ = false;                 // a direct insert is open
+  std::uint8_t* evaluatingBuffer_ = nullptr;  // record IsRecordVisible's SQL filter reads
+
+  // --- Master-detail link: private members (master_link.cpp) ---
+  // The master value into a detail index field (LargeInt as 64-bit).
+  static void CopyMasterValue(ds::TField& master, ds::TField& detail);
+  // GetIndexField without the errors: nullptr when the position or the field is missing.
+  ds::TField* FindIndexField(std::int32_t i);
+  std::unique_ptr<TUlvoMasterDataLink> MakeMasterLink();
+  std::unique_ptr<ISearchTable> rangeTable_;      // with rangeParser_
+  std::unique_ptr<TSearchParser> rangeParser_;    // the compiled master range
+  std::unique_ptr<TUlvoMasterDataLink> masterLink_ = MakeMasterLink();
 
   // --- table maintenance: private members ---
+
+  // --- Key buffers and key search: private members (key_buffers.cpp, key_search.cpp) ---
+  // The record of the key buffer being edited in dsSetKey, nullptr when none.
+  std::uint8_t* KeyEditRecord();
+  // FindMatches rebuilt from the compiled find condition.
+  void BuildFindMatches();
+  std::int32_t keyEditIndex_ = -1;              // key buffer dsSetKey edits, -1 none
+  bool bdeLikeFilter_ = false;
+  std::unique_ptr<ISearchTable> keyTable_;      // with keyParser_
+  std::unique_ptr<TSearchParser> keyParser_;    // the compiled find condition
+  std::vector<std::int32_t> findMatches_;       // matching physical record numbers, visible order
+  std::int32_t findMatchPos_ = -1;              // index in findMatches_ of the last one found
+  std::int32_t findMatchesStamp_ = 0;           // the storage's change counter when built
 };
 
 }  // namespace db

@@ -49,7 +49,8 @@ TCheckResult CheckContainer(const std::string& fileName, std::string_view passwo
     return result;
   }
   try {
-    fs = std::make_unique<TFreeSpaceManager>(*pm);
+    // As the file API opens it: a map page cut by a stop reads as all in use.
+    fs = std::make_unique<TFreeSpaceManager>(*pm, true);
   } catch (const rtl::Exception& e) {
     fault("space maps: " + e.Message());
     return result;

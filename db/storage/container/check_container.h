@@ -1,7 +1,9 @@
 // CheckContainer: a full consistency check of a container, opened read-only.
 // Faults are what a crash must never leave behind (cross-linked or free
 // pages in use, broken chains, bad folders, duplicate names); pages marked
-// in use that nothing owns are leaks, counted but not faults.
+// in use that nothing owns are leaks, counted but not faults. A space-map
+// page that fails its checksum, as a stop inside its write leaves it, reads
+// as all in use, the way the file API opens it before rebuilding the maps.
 #pragma once
 
 #include <string>

@@ -404,11 +404,21 @@ void TDIRManager::Load() {
   openCounts_.assign(loaded.size(), 0);
 }
 
-void TDIRManager::WriteDirPage(int pageIndex, bool readHeader, const char* where) {
+void TDIRManager::WriteDirPage(int pageIndex, bool readHeader, int lastChanged, const char* where) {
   const std::int32_t pageNo = dirPageMap_[pageIndex];
   TPage page;
   if (readHeader && !pm_.ReadPage(pageNo, page, {}, 0))
     throw rtl::Exception(PageError(where, " - can not load  page, pageNo = ", pageNo));
+  // Enciphered bytes may change anywhere in the page.
+  if (lastChanged >= 0 && pm_.Encrypted() != 0) lastChanged = pageBytes_ - 1;
+  if (readHeader && lastChanged >= 0 && kPageHeaderSize + lastChanged >= pm_.FirstCut(pageNo)) {
+    CopyDirPage(pageIndex, page, where);
+    return;
+  }
+  StoreDirPage(pageIndex, pageNo, page, where);
+}
+
+void TDIRManager::StoreDirPage(int pageIndex, std::int32_t pageNo, TPage& page, const char* where) {
   page.Data.assign(static_cast<std::size_t>(pageBytes_), 0);
   const int first = pageIndex * itemsPerPage_;
   const int last = std::min(items_.ItemTotal(), first + itemsPerPage_);
@@ -419,6 +429,46 @@ void TDIRManager::WriteDirPage(int pageIndex, bool readHeader, const char* where
   page.ChecksumType = 0;
   if (!pm_.WritePage(pageNo, page, {}, pageBytes_))
     throw rtl::Exception(PageError(where, " - can not save page, pageNo = ", pageNo));
+}
+
+void TDIRManager::CopyDirPage(int pageIndex, TPage header, const char* where) {
+  const std::int32_t old = dirPageMap_[pageIndex];
+  TIntegerArray fresh;
+  if (!fs_.GetPages(1, old, fresh, false) || fresh.Count() < 1)
+    throw rtl::Exception(PageError(where, " - can not save page, pageNo = ", old));
+  try {
+    StoreDirPage(pageIndex, fresh[0], header, where);
+  } catch (const rtl::Exception&) {
+    fs_.FreePages(fresh);
+    throw;
+  }
+  dirPageMap_[pageIndex] = fresh[0];
+  LinkDirPage(pageIndex, where);
+  TIntegerArray gone;
+  gone.Add(old);
+  fs_.FreePages(gone);
+}
+
+void TDIRManager::LinkDirPage(int pageIndex, const char* where) {
+  const std::int32_t pageNo = dirPageMap_[pageIndex];
+  if (pageIndex == 0) {
+    pm_.SetFirstDIRPageNo(pageNo);
+    pm_.SaveHeader();
+    return;
+  }
+  const std::int32_t previous = dirPageMap_[pageIndex - 1];
+  TPage header;
+  if (!pm_.ReadPage(previous, header, {}, 0))
+    throw rtl::Exception(PageError(where, " - can not load  page, pageNo = ", previous));
+  header.NextPageNo = pageNo;
+  // A header-only write changes the link alone; a cut inside the link
+  // moves the previous page as well.
+  if (pm_.FirstCut(previous) < 4) {
+    CopyDirPage(pageIndex - 1, header, where);
+    return;
+  }
+  if (!pm_.WritePage(previous, header, {}, 0))
+    throw rtl::Exception(PageError(where, " - can not save page, pageNo = ", previous));
 }
 
 bool TDIRManager::AddItem(const TDirItem& item) {
@@ -453,19 +503,31 @@ bool TDIRManager::AddItem(const TDirItem& item) {
     dirPageMap_.Add(newPage);
     pm_.SetDIRPageCount(dirPages + 1);
   }
-  pm_.SetDIRItemCount(itemCount + 1);
   items_.Add(item);
   openCounts_.push_back(0);
   const int n = items_.ItemTotal() - 1;
-  WriteDirPage(n / itemsPerPage_, n % itemsPerPage_ != 0, "TDIRManager.AddItem");
+  std::uint8_t bytes[kDirItemSize];
+  item.Serialize(bytes);
+  int last = kDirItemSize - 1;  // the slot held zeros
+  while (last >= 0 && bytes[last] == 0) --last;
+  // The count goes up only with the header write below, the commit.
+  WriteDirPage(n / itemsPerPage_, n % itemsPerPage_ != 0, last < 0 ? -1 : (n % itemsPerPage_) * kDirItemSize + last,
+               "TDIRManager.AddItem");
+  pm_.SetDIRItemCount(itemCount + 1);
   pm_.SaveHeader();
   return true;
 }
 
 void TDIRManager::WriteItem(int itemNo, const TDirItem& item) {
+  std::uint8_t before[kDirItemSize], after[kDirItemSize];
+  items_.ReadItem(itemNo).Serialize(before);
+  item.Serialize(after);
+  int last = kDirItemSize - 1;
+  while (last >= 0 && before[last] == after[last]) --last;
   items_.UpdateItem(item, itemNo);
   if (item.Deleted) openCounts_[static_cast<std::size_t>(itemNo)] = 0;
-  WriteDirPage(itemNo / itemsPerPage_, true, "TDIRManager.WriteItem");
+  WriteDirPage(itemNo / itemsPerPage_, true, last < 0 ? -1 : (itemNo % itemsPerPage_) * kDirItemSize + last,
+               "TDIRManager.WriteItem");
 }
 
 int TDIRManager::ParentOf(std::string_view path, std::string& name) const {

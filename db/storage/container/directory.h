@@ -15,6 +15,12 @@
 // items k * ItemsPerPage onward. The file header's DIRPageCount and
 // DIRItemCount say how much of the chain counts, so the header is the commit
 // point of every new item or page.
+//
+// A directory page is rewritten in place only when every byte that changes
+// lies before the page's first cut (TPageFileManager::FirstCut), so that a
+// stop inside the write leaves it whole. Otherwise the page goes to a fresh
+// copy, which the previous page's NextPageNo (or the header's
+// FirstDIRPageNo) then names, and the old page is freed.
 #pragma once
 
 #include <array>
@@ -152,7 +158,17 @@ class TDIRManager {
   const int CurrentDir = -1;  // relative paths start at the root
 
  private:
-  void WriteDirPage(int pageIndex, bool readHeader, const char* where);
+  // Writes directory page pageIndex from the items; lastChanged is the last
+  // data offset that may differ from the stored page (-1 none), readHeader
+  // false for a new page that nothing names yet.
+  void WriteDirPage(int pageIndex, bool readHeader, int lastChanged, const char* where);
+  // Builds page pageIndex from the items under header and writes it at pageNo.
+  void StoreDirPage(int pageIndex, std::int32_t pageNo, TPage& header, const char* where);
+  // Writes page pageIndex under header to a fresh page, links that in and
+  // frees the old one.
+  void CopyDirPage(int pageIndex, TPage header, const char* where);
+  // Makes the chain name page pageIndex at its new number.
+  void LinkDirPage(int pageIndex, const char* where);
   int ParentOf(std::string_view path, std::string& name) const;
 
   TPageFileManager& pm_;

@@ -55,13 +55,14 @@ struct TFreeSpaceManager::TRequest {
         gamBytes(m.gam_.size()) {}
 };
 
-TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& pageManager)
+TFreeSpaceManager::TFreeSpaceManager(TPageFileManager& pageManager, bool tolerant)
     : pm_(pageManager),
       geo_(ComputeMapGeometry(pageManager.PageDataSize(), pageManager.ExtentPageCount())),
       extentPages_(pageManager.ExtentPageCount()),
       firstExtentPageNo_(pageManager.FirstExtentPageNo()),
       pfsPageMap_(0, 10, 1000),
-      gamPageMap_(0, 10, 1000) {
+      gamPageMap_(0, 10, 1000),
+      tolerant_(tolerant) {
   if (geo_.ExtentsPerPFSPage < 1 || firstExtentPageNo_ < 1)
     throw rtl::Exception("TUSingleFileSystem.LoadHeader - Invalid USFS file, header is corrupted.");
   extentCount_ = std::max(0, (pm_.PageCount() - firstExtentPageNo_) / extentPages_);
@@ -87,7 +88,7 @@ void TFreeSpaceManager::LoadPFS() {
     const std::int64_t pageNo = firstExtentPageNo_ + i * step;
     // The bitmap grows only with pages actually read, so a damaged count
     // cannot ask for more memory than the file holds.
-    if (pageNo > INT32_MAX || !pm_.ReadPage(static_cast<std::int32_t>(pageNo), page, {}, geo_.PFSBytesPerPage))
+    if (pageNo > INT32_MAX || !LoadMapPage(static_cast<std::int32_t>(pageNo), page, geo_.PFSBytesPerPage))
       throw rtl::Exception("TFreeSpaceManager.LoadPFS - can not load page, pageNo = " + PageNoText(pageNo));
     pfs_.insert(pfs_.end(), page.Data.begin(), page.Data.end());
     pfsPageMap_.Add(static_cast<std::int32_t>(pageNo));
@@ -103,14 +104,47 @@ void TFreeSpaceManager::LoadGAM() {
   const std::int64_t step = static_cast<std::int64_t>(geo_.ExtentsPerGAMPage) * extentPages_;
   for (int i = 0; i < pm_.GAMPageCount(); ++i) {
     const std::int64_t pageNo = firstExtentPageNo_ + 1 + i * step;
-    if (pageNo >= INT32_MAX || !pm_.ReadPage(static_cast<std::int32_t>(pageNo), page, {}, geo_.GAMBytesPerPage))
+    if (pageNo >= INT32_MAX || !LoadMapPage(static_cast<std::int32_t>(pageNo), page, geo_.GAMBytesPerPage))
       throw rtl::Exception("TFreeSpaceManager.LoadGAM - can not load page, pageNo = " + PageNoText(pageNo));
     gam_.insert(gam_.end(), page.Data.begin(), page.Data.end());
-    if (!pm_.ReadPage(static_cast<std::int32_t>(pageNo + 1), page, {}, geo_.GAMBytesPerPage))
+    if (!LoadMapPage(static_cast<std::int32_t>(pageNo + 1), page, geo_.GAMBytesPerPage))
       throw rtl::Exception("TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = " + PageNoText(pageNo + 1));
     sgam_.insert(sgam_.end(), page.Data.begin(), page.Data.end());
     gamPageMap_.Add(static_cast<std::int32_t>(pageNo));
   }
+}
+
+bool TFreeSpaceManager::LoadMapPage(std::int32_t pageNo, TPage& page, int bytes) {
+  if (pm_.ReadPage(pageNo, page, {}, bytes)) return true;
+  if (!tolerant_ || pm_.LastError != kErrChecksum) return false;
+  // Zero bits: every page in use, no extent free or mixed.
+  std::fill(page.Data.begin(), page.Data.end(), 0);
+  damaged_ = true;
+  return true;
+}
+
+void TFreeSpaceManager::Rebuild(const std::vector<bool>& inUse) {
+  const std::int64_t pageCount = pm_.PageCount();
+  for (std::int64_t p = firstExtentPageNo_; p < pageCount; ++p) {
+    const bool used = IsSystemPage(p) || (p < static_cast<std::int64_t>(inUse.size()) && inUse[static_cast<std::size_t>(p)]);
+    SetBit(mapPFS, p - firstExtentPageNo_, !used, nullptr);
+  }
+  freeExtentCount_ = 0;
+  mixedExtentCount_ = 0;
+  for (std::int64_t j = 0; j < extentCount_; ++j) {
+    int freePages = 0;
+    for (int k = 0; k < extentPages_; ++k) freePages += PageFree(firstExtentPageNo_ + j * extentPages_ + k) ? 1 : 0;
+    SetBit(mapGAM, j, freePages == extentPages_, nullptr);
+    SetBit(mapSGAM, j, freePages > 0 && freePages < extentPages_, nullptr);
+    freeExtentCount_ += ExtentFree(j) ? 1 : 0;
+    mixedExtentCount_ += ExtentMixed(j) ? 1 : 0;
+  }
+  TIntegerArray allPFS, allGAM;
+  for (int i = 0; i < pfsPageMap_.Count(); ++i) allPFS.Add(1);
+  for (int i = 0; i < gamPageMap_.Count(); ++i) allGAM.Add(1);
+  SavePFS(allPFS);
+  SaveGAMPages(allGAM, true);
+  damaged_ = false;
 }
 
 void TFreeSpaceManager::SavePFS(const TIntegerArray& changed) {

@@ -13,6 +13,13 @@
 // SGAM, then PFS; freeing writes PFS, SGAM, then GAM: a stop in between
 // can only leave pages looking used, never an extent marked free with a
 // page in use.
+//
+// The map pages stay at their places, so a stop can cut a map page's write
+// and leave it failing its checksum. Each bit, old or new, is safe by the
+// order above; only the checksum is lost. A tolerant manager (the one the
+// file API opens) loads such a page as "all in use, nothing free or mixed"
+// and reports Damaged(); Rebuild then sets all maps from the pages that the
+// directory and the page maps name.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +42,9 @@ TMapGeometry ComputeMapGeometry(int pageDataSize, int extentPageCount);
 
 class TFreeSpaceManager {
  public:
-  explicit TFreeSpaceManager(TPageFileManager& pageManager);
+  // tolerant: a map page failing its checksum loads as all in use instead
+  // of raising the load error.
+  explicit TFreeSpaceManager(TPageFileManager& pageManager, bool tolerant = false);
 
   // Fills pages with count pages now in use, near nearPageNo; false when the
   // file could not grow (nothing changed then).
@@ -47,6 +56,11 @@ class TFreeSpaceManager {
   void LoadGAM();
   void SavePFS(const TIntegerArray& changed);
   void SaveGAM(const TIntegerArray& changed);
+  // Whether a map page failed its checksum on load (tolerant managers only).
+  bool Damaged() const { return damaged_; }
+  // Sets every map from inUse (a flag per page; system pages are in use
+  // whatever it says) and writes every map page, freeing order.
+  void Rebuild(const std::vector<bool>& inUse);
 
   const TMapGeometry& Geometry() const { return geo_; }
   int ExtentCount() const { return extentCount_; }
@@ -82,6 +96,9 @@ class TFreeSpaceManager {
   int AddExtents(std::int64_t needed, bool uniform, TRequest& request);
   void Rollback(TRequest& request);
   bool IsSystemPage(std::int64_t pageNo) const;
+  // ReadPage of a map page's slice; a tolerant manager takes a checksum
+  // failure as a page of zero bits.
+  bool LoadMapPage(std::int32_t pageNo, TPage& page, int bytes);
 
   TPageFileManager& pm_;
   TMapGeometry geo_;
@@ -92,6 +109,8 @@ class TFreeSpaceManager {
   int extentCount_ = 0;
   int freeExtentCount_ = 0;
   int mixedExtentCount_ = 0;
+  bool tolerant_;
+  bool damaged_ = false;
 };
 
 }  // namespace usfs

@@ -331,13 +331,21 @@ bool TPageFileManager::EncodePage(TPage& page, std::string_view key, std::uint8_
   return true;
 }
 
-int TPageFileManager::TornTailStart(std::int32_t pageNo) const {
-  // Boundaries of 4 KiB: those of larger memory pages are among them.
+int TPageFileManager::FirstCut(std::int32_t pageNo) const {
+  // Boundaries of 4 KiB: those of larger memory pages are among them. A page
+  // that runs into the next part file is written with two writes.
   constexpr std::int64_t kMemoryPage = 4096;
-  const std::int64_t start = file_->PartFileOffset(PageOffset(pageNo));
-  const std::int64_t boundary = (start / kMemoryPage + 1) * kMemoryPage - start;  // page-relative, > 0
-  if (boundary >= PageSize()) return PageDataSize();
-  return static_cast<int>(std::max<std::int64_t>(0, boundary - kPageHeaderSize));
+  const std::int64_t pos = PageOffset(pageNo);
+  const std::int64_t start = file_->PartFileOffset(pos);
+  const std::int64_t boundary = std::min((start / kMemoryPage + 1) * kMemoryPage - start,  // page-relative, > 0
+                                         file_->PartRoom(pos));
+  return static_cast<int>(std::min<std::int64_t>(boundary, PageSize()));
+}
+
+int TPageFileManager::TornTailStart(std::int32_t pageNo) const {
+  const int cut = FirstCut(pageNo);
+  if (cut >= PageSize()) return PageDataSize();
+  return std::max(0, cut - kPageHeaderSize);
 }
 
 bool TPageFileManager::WriteRaw(std::int32_t pageNo, const std::uint8_t* raw, std::int64_t length) {

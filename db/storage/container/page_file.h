@@ -102,6 +102,11 @@ class TPageFileManager {
   // during a write can leave the write cut at such a boundary: the header
   // (with its checksum) new and the bytes from here on old.
   int TornTailStart(std::int32_t pageNo) const;
+  // The first page-relative offset (header included) at which a write of the
+  // page can be cut: a memory-page boundary of its part file or the end of
+  // the part; PageSize() when the page has none. A rewrite in place survives
+  // a cut only when every byte it changes lies before this offset.
+  int FirstCut(std::int32_t pageNo) const;
 
   static bool EncodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);
   static bool DecodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);

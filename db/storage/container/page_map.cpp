@@ -5,6 +5,7 @@
 #include "db/storage/container/page_map.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "rtl/exceptions.h"
 
@@ -46,9 +47,10 @@ void TUserFilePageMapManager::Forget(std::int32_t firstMapPageNo) {
 TUserFilePageMapManager::TMaps TUserFilePageMapManager::GetMaps(const TDirItem& fileRec) {
   const std::int32_t first = fileRec.FirstMapPageNo;
   if (first == -1) throw rtl::Exception("TUserFilePageMapManager.GetMaps - Invalid parameter FileRec.FirstMapPageNo");
-  if (static_cast<int>(mapPageLists_.size()) > kMaxCachedFiles) mapPageLists_.clear();
-  if (static_cast<int>(dataPageLists_.size()) > kMaxCachedFiles) dataPageLists_.clear();
   if (mapPageLists_.find(first) == mapPageLists_.end()) {
+    // Emptied only to make room: lists handed out for a cached file stay valid.
+    if (static_cast<int>(mapPageLists_.size()) > kMaxCachedFiles) mapPageLists_.clear();
+    if (static_cast<int>(dataPageLists_.size()) > kMaxCachedFiles) dataPageLists_.clear();
     const std::int64_t pageCount = pm_.PageCount();
     const std::int64_t p = PagesForSize(fileRec.Size);
     if (p > pageCount) BrokenChain();
@@ -108,8 +110,10 @@ bool TUserFilePageMapManager::AppendPages(TDirItem& fileRec, int count, bool ini
   LastError = 0;
   if (count <= 0) throw rtl::Exception("TUserFilePageMapManager.AppendPages - PageCount <= 0.");
   const std::int64_t n = entriesPerMapPage_;
-  int firstDue = 0, dueCount = 0;
-  if (fileRec.FirstMapPageNo == -1) {
+  int firstNew = 0;      // map pages from here on are new and written whole
+  int rewriteFrom = -1;  // old map pages from here to firstNew - 1 are rewritten after them
+  const bool existed = fileRec.FirstMapPageNo != -1;
+  if (!existed) {
     const std::int64_t mapCount = CeilDiv(count, n);
     if (!fs_.GetPages(static_cast<int>(mapCount), 1, newPages_, false) || newPages_.Count() < mapCount) {
       LastError = kErrNoPage;
@@ -118,9 +122,10 @@ bool TUserFilePageMapManager::AppendPages(TDirItem& fileRec, int count, bool ini
     fileRec.FirstMapPageNo = newPages_[0];
     TIntegerArray maps;
     for (std::int32_t p : newPages_) maps.Add(p);
+    if (static_cast<int>(mapPageLists_.size()) > kMaxCachedFiles) mapPageLists_.clear();
+    if (static_cast<int>(dataPageLists_.size()) > kMaxCachedFiles) dataPageLists_.clear();
     mapPageLists_.insert_or_assign(fileRec.FirstMapPageNo, std::move(maps));
     dataPageLists_.insert_or_assign(fileRec.FirstMapPageNo, TIntegerArray());
-    dueCount = static_cast<int>(mapCount);
   }
   TMaps maps = GetMaps(fileRec);
   const std::int64_t total = static_cast<std::int64_t>(maps.DataPages.Count()) + count;
@@ -128,10 +133,10 @@ bool TUserFilePageMapManager::AppendPages(TDirItem& fileRec, int count, bool ini
     LastError = kErrNoPage;
     return false;
   }
-  if (dueCount == 0) {
+  if (existed) {
     const std::int64_t extra = CeilDiv(total, n) - maps.MapPages.Count();
-    firstDue = maps.MapPages.Count() - 1;
-    dueCount = 1;
+    firstNew = maps.MapPages.Count();
+    rewriteFrom = std::min(static_cast<int>(maps.DataPages.Count() / n), firstNew - 1);
     if (extra > 0) {
       if (!fs_.GetPages(static_cast<int>(extra), maps.MapPages.Last() + 1, newPages_, false) ||
           newPages_.Count() < extra) {
@@ -139,7 +144,6 @@ bool TUserFilePageMapManager::AppendPages(TDirItem& fileRec, int count, bool ini
         return false;
       }
       for (std::int32_t p : newPages_) maps.MapPages.Add(p);
-      dueCount += static_cast<int>(extra);
     }
   }
   const std::int32_t near = maps.DataPages.Count() > 0 ? maps.DataPages.Last() + 1 : 1;
@@ -161,7 +165,9 @@ bool TUserFilePageMapManager::AppendPages(TDirItem& fileRec, int count, bool ini
         throw rtl::Exception("TUserFilePageMapManager.AppendPages - can not init page, pageNo = " + std::to_string(p));
     }
   }
-  SaveMaps(firstDue, dueCount, maps.DataPages, maps.MapPages);
+  SaveMaps(firstNew, maps.MapPages.Count() - firstNew, maps.DataPages, maps.MapPages);
+  for (int m = firstNew - 1; m >= rewriteFrom && m >= 0; --m)
+    if (!RewriteMapPage(fileRec, m, true)) return false;
   return true;
 }
 
@@ -182,8 +188,9 @@ void TUserFilePageMapManager::DeletePagesFromEOF(TDirItem& fileRec, int count, c
     if (commit) commit(fileRec);
   } else {
     if (commit) commit(fileRec);
-    TMaps kept = GetMaps(fileRec);
-    SaveMaps(keepMaps - 1, 1, kept.DataPages, kept.MapPages);
+    // Only the new last page's link changes; the size no longer reaches the
+    // link, so a rewrite that a cut could break is left out.
+    RewriteMapPage(fileRec, keepMaps - 1, false);
   }
   fs_.FreePages(toFree);
 }
@@ -215,16 +222,82 @@ bool TUserFilePageMapManager::SetFileSize(TDirItem& fileRec, bool initPages, std
   return true;
 }
 
-bool TUserFilePageMapManager::EntryInFront(const TDirItem& fileRec, int index) {
+bool TUserFilePageMapManager::RewriteMapPage(TDirItem& fileRec, int m, bool mayCopy) {
   TMaps maps = GetMaps(fileRec);
-  const int m = index / entriesPerMapPage_;
-  return (index % entriesPerMapPage_) * 4 + 4 <= pm_.TornTailStart(maps.MapPages[m]);
+  const std::int32_t pageNo = maps.MapPages[m];
+  TPage page = pm_.AllocPageBuffer();
+  // What the page holds now; an unreadable page is replaced whole.
+  const bool known = pm_.ReadPage(pageNo, page) && page.PageType == ptPageMap && page.EncryptionType == 0 &&
+                     page.ChecksumType == 0;
+  oldData_.assign(page.Data.begin(), page.Data.end());
+  const std::int32_t oldNext = page.NextPageNo;
+  if (!known) std::fill(page.Data.begin(), page.Data.end(), 0);
+  page.NextPageNo = m + 1 < maps.MapPages.Count() ? maps.MapPages[m + 1] : -1;
+  page.PageType = ptPageMap;
+  page.EncryptionType = 0;
+  page.ChecksumType = 0;
+  const std::int64_t start = static_cast<std::int64_t>(m) * entriesPerMapPage_;
+  for (int e = 0; e < entriesPerMapPage_ && start + e < maps.DataPages.Count(); ++e)
+    Store32(page.Data.data() + 4 * e, static_cast<std::uint32_t>(maps.DataPages[static_cast<int>(start + e)]));
+  // The last page byte that changes (a changed entry changes the checksum too).
+  int last = pm_.PageSize() - 1;
+  if (known) {
+    const std::uint8_t* now = page.Data.data();
+    const std::uint8_t* was = oldData_.data();
+    std::size_t i = oldData_.size();
+    while (i >= 8 && std::memcmp(now + i - 8, was + i - 8, 8) == 0) i -= 8;
+    while (i > 0 && now[i - 1] == was[i - 1]) --i;
+    last = i > 0 ? kPageHeaderSize + static_cast<int>(i) - 1 : page.NextPageNo != oldNext ? 3 : -1;
+  }
+  if (last < 0) return true;
+  if (last < pm_.FirstCut(pageNo)) {
+    if (!pm_.WritePage(pageNo, page))
+      throw rtl::Exception("TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " +
+                           std::to_string(pageNo));
+    return true;
+  }
+  if (!mayCopy) return true;
+  TIntegerArray fresh;
+  if (!fs_.GetPages(1, pageNo, fresh, false) || fresh.Count() < 1) {
+    // Copies written so far are named by nothing; the lists are read again.
+    LastError = kErrNoPage;
+    Forget(fileRec.FirstMapPageNo);
+    return false;
+  }
+  if (!pm_.WritePage(fresh[0], page))
+    throw rtl::Exception("TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " +
+                         std::to_string(fresh[0]));
+  maps.MapPages[m] = fresh[0];
+  replaced_.Add(pageNo);
+  if (m > 0) return RewriteMapPage(fileRec, m - 1, true);
+  Rekey(fileRec.FirstMapPageNo, fresh[0]);
+  fileRec.FirstMapPageNo = fresh[0];
+  return true;
 }
 
-void TUserFilePageMapManager::ReplaceDataPage(const TDirItem& fileRec, int index, std::int32_t pageNo) {
+void TUserFilePageMapManager::Rekey(std::int32_t from, std::int32_t to) {
+  // Node handles keep the lists where they are, so references stay valid.
+  for (auto* cache : {&mapPageLists_, &dataPageLists_}) {
+    auto node = cache->extract(from);
+    if (node.empty()) continue;
+    node.key() = to;
+    cache->insert(std::move(node));
+  }
+}
+
+bool TUserFilePageMapManager::ReplaceDataPage(TDirItem& fileRec, int index, std::int32_t pageNo) {
+  LastError = 0;
   TMaps maps = GetMaps(fileRec);
+  const std::int32_t old = maps.DataPages[index];
   maps.DataPages[index] = pageNo;
-  SaveMaps(static_cast<int>(index / entriesPerMapPage_), 1, maps.DataPages, maps.MapPages);
+  if (!RewriteMapPage(fileRec, index / entriesPerMapPage_, true)) return false;
+  replaced_.Add(old);
+  return true;
+}
+
+void TUserFilePageMapManager::FreeReplaced() {
+  if (replaced_.Count() > 0) fs_.FreePages(replaced_);
+  replaced_.Clear();
 }
 
 bool TUserFilePageMapManager::GetPagesForRange(TDirItem& fileRec, bool grow, std::int64_t pos, std::int64_t count,

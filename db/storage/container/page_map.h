@@ -9,11 +9,25 @@
 // Shrinking never frees a page while a stored item still needs it: the
 // caller's commit (which writes the item with its new size) runs first,
 // then the new last map page is cut, then the pages are freed.
+//
+// A map page that the stored item names is rewritten in place only when
+// every byte that changes lies before the page's first cut (a memory-page
+// boundary of the disk file, see TPageFileManager::FirstCut): a process
+// stopped inside the write then leaves the page whole, old or new. Any other
+// change goes to a fresh copy, which its predecessor's NextPageNo (a change
+// in front of the cut, else that page is copied too) or, for the first map
+// page, the caller's FileRec.FirstMapPageNo then names. The pages so given
+// up, and data pages replaced through ReplaceDataPage, may still be named by
+// the stored item until the caller writes it: FreeReplaced frees them after
+// that commit; ForgetReplaced, at the start of the next change, leaks those
+// of a change that never committed. Entries past the file's data pages keep
+// whatever the page held, so appending changes only the entries it adds.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "db/storage/container/directory.h"
 #include "db/storage/container/free_space.h"
@@ -40,11 +54,15 @@ class TUserFilePageMapManager {
   // Pages for NewSize; commit (when given) runs once on success, before any
   // page is freed.
   bool SetFileSize(TDirItem& fileRec, bool initPages, std::int64_t newSize, const TCommit& commit = {});
-  // Whether the map entry of data page `index` lies before the torn tail of
-  // its map page, so that rewriting that map page cannot break it.
-  bool EntryInFront(const TDirItem& fileRec, int index);
-  // Points data page `index` of the file at pageNo and rewrites its map page.
-  void ReplaceDataPage(const TDirItem& fileRec, int index, std::int32_t pageNo);
+  // Points data page `index` of the file at pageNo; the old data page joins
+  // the replaced pages. False (LastError -17, nothing changed) when a copy of
+  // a map page found no page.
+  bool ReplaceDataPage(TDirItem& fileRec, int index, std::int32_t pageNo);
+  // Gives the replaced pages back once the item is written.
+  void FreeReplaced();
+  // Drops the replaced pages of a change whose item was not written: they
+  // stay in use (leaked) as the stored item may name them.
+  void ForgetReplaced() { replaced_.Clear(); }
   bool GetPagesForRange(TDirItem& fileRec, bool grow, std::int64_t pos, std::int64_t count, TIntegerArray& pages);
   std::int64_t PagesForSize(std::int64_t size) const;
   // Drops the cached lists of a file whose pages were given away.
@@ -54,7 +72,18 @@ class TUserFilePageMapManager {
   int LastError = 0;
 
  private:
+  // Writes new map pages whole (entries past the file's end zero).
   void SaveMaps(int first, int count, const TIntegerArray& dataPages, const TIntegerArray& mapPages);
+  // Writes map page m, which the stored item may name, from the lists: in
+  // place, or to a copy linked in as described above; with mayCopy false a
+  // change that needs a copy is left out. False when no page was found for
+  // a copy (the file's cached lists are dropped then).
+  bool RewriteMapPage(TDirItem& fileRec, int m, bool mayCopy);
+  // Moves the cached lists of a file to a new first map page.
+  void Rekey(std::int32_t from, std::int32_t to);
+
+  TIntegerArray replaced_;
+  std::vector<std::uint8_t> oldData_;  // a map page's data as stored, kept for reuse
 
   TPageFileManager& pm_;
   TFreeSpaceManager& fs_;

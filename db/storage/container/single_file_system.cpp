@@ -33,9 +33,10 @@ TUSingleFileSystem::TUSingleFileSystem(const std::string& fileName, std::uint16_
     throw rtl::Exception("TUSingleFileSystem.Create - invalid password specified, file name = \"" + fileName + "\"");
   pageManager_ = std::make_unique<TPageFileManager>(fileName, mode_, password, question, answer, inMemory, pageSize,
                                                     extentPageCount, maxPartSize);
-  freeSpace_ = std::make_unique<TFreeSpaceManager>(*pageManager_);
+  freeSpace_ = std::make_unique<TFreeSpaceManager>(*pageManager_, true);
   directory_ = std::make_unique<TDIRManager>(*pageManager_, *freeSpace_);
   pageMaps_ = std::make_unique<TUserFilePageMapManager>(*pageManager_, *freeSpace_);
+  if (freeSpace_->Damaged() && !pageManager_->ReadOnly()) RebuildSpaceMaps();
   readOnly_ = pageManager_->ReadOnly();
   exclusive_ = pageManager_->Exclusive();
   if (pageManager_->Encrypted() == 0) password_.clear();
@@ -50,6 +51,28 @@ TUSingleFileSystem::~TUSingleFileSystem() {
   } catch (const rtl::Exception&) {
     // Nothing is pending: every change was written through already.
   }
+}
+
+void TUSingleFileSystem::RebuildSpaceMaps() {
+  std::vector<bool> inUse(static_cast<std::size_t>(std::max(0, pageManager_->PageCount())), false);
+  auto mark = [&](std::int64_t p) {
+    if (p >= 0 && p < static_cast<std::int64_t>(inUse.size())) inUse[static_cast<std::size_t>(p)] = true;
+  };
+  mark(0);
+  for (std::int32_t p : directory_->DIRPageMap()) mark(p);
+  const TDIRArray& items = directory_->Items();
+  try {
+    for (int n = 0; n < items.ItemTotal(); ++n) {
+      const TDirItem& it = items.ReadItem(n);
+      if (it.Deleted || it.FirstMapPageNo == -1) continue;
+      auto maps = pageMaps_->GetMaps(it);
+      for (std::int32_t p : maps.MapPages) mark(p);
+      for (std::int32_t p : maps.DataPages) mark(p);
+    }
+  } catch (const rtl::Exception&) {
+    return;  // a damaged map: the damaged space maps stay loaded as all in use
+  }
+  freeSpace_->Rebuild(inUse);
 }
 
 const TUserFileHandle* TUSingleFileSystem::Handle(int handle) const {
@@ -188,7 +211,7 @@ int TUSingleFileSystem::FileRead(int handle, void* buffer, int count) {
   return done;
 }
 
-bool TUSingleFileSystem::ZeroTail(const TUserFileHandle& h, const TDirItem& item) {
+bool TUSingleFileSystem::ZeroTail(const TUserFileHandle& h, TDirItem& item) {
   const int d = pageManager_->PageDataSize();
   const int used = static_cast<int>(item.Size % d);
   if (used == 0 || item.FirstMapPageNo == -1) return true;
@@ -205,8 +228,7 @@ bool TUSingleFileSystem::ZeroTail(const TUserFileHandle& h, const TDirItem& item
   if (std::all_of(page.Data.begin() + used, page.Data.end(), [](std::uint8_t b) { return b == 0; })) return true;
   const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(d - used), 0);
   const std::uint8_t encryption = item.HasPassword ? 1 : pageManager_->Encrypted();
-  const bool move = MustMovePage(pageNo, page, used, zeros.data(), d - used, encryption != 0) &&
-                    pageMaps_->EntryInFront(item, static_cast<int>(index));
+  const bool move = MustMovePage(pageNo, page, used, zeros.data(), d - used, encryption != 0);
   std::fill(page.Data.begin() + used, page.Data.end(), 0);
   page.PageType = ptUserData;
   page.EncryptionType = encryption;
@@ -228,6 +250,7 @@ int TUSingleFileSystem::FileWrite(int handle, const void* buffer, int count) {
     LastError = kErrWriteData;
     return 0;
   }
+  pageMaps_->ForgetReplaced();
   TDirItem item = directory_->Items().ReadItem(h.ItemNo);
   // Bytes between the old end and a later start must read as zeros.
   if (h.Position > item.Size && !ZeroTail(h, item)) return 0;
@@ -268,8 +291,7 @@ int TUSingleFileSystem::FileWrite(int handle, const void* buffer, int count) {
           LastError = pageManager_->LastError;
           return 0;
         }
-        moved = MustMovePage(pages[k], page, offset, in + done, chunk, encryption != 0) &&
-                pageMaps_->EntryInFront(item, firstIndex + k);
+        moved = MustMovePage(pages[k], page, offset, in + done, chunk, encryption != 0);
       }
       std::memcpy(page.Data.data() + offset, in + done, static_cast<std::size_t>(chunk));
       page.PageType = ptUserData;
@@ -300,6 +322,7 @@ int TUSingleFileSystem::FileWrite(int handle, const void* buffer, int count) {
   item.Size = std::max(item.Size, h.Position);
   item.LastWriteTime = NowFileTime();
   directory_->WriteItem(h.ItemNo, item);
+  pageMaps_->FreeReplaced();
   return done;
 }
 
@@ -313,7 +336,7 @@ bool TUSingleFileSystem::MustMovePage(std::int32_t pageNo, const TPage& page, in
   return false;
 }
 
-bool TUSingleFileSystem::MovePage(const TDirItem& item, int index, TPage& page, const std::string& key) {
+bool TUSingleFileSystem::MovePage(TDirItem& item, int index, TPage& page, const std::string& key) {
   const std::int32_t old = pageMaps_->GetMaps(item).DataPages[index];
   TIntegerArray fresh;
   if (!freeSpace_->GetPages(1, old, fresh, false) || fresh.Count() < 1) {
@@ -322,16 +345,18 @@ bool TUSingleFileSystem::MovePage(const TDirItem& item, int index, TPage& page, 
     return false;
   }
   // The new copy is whole before the map names it; the old page is given
-  // back only after that.
+  // back only after the item is written.
   if (!pageManager_->WritePage(fresh[0], page, key)) {
     LastError = pageManager_->LastError;
     freeSpace_->FreePages(fresh);
     return false;
   }
-  pageMaps_->ReplaceDataPage(item, index, fresh[0]);
-  TIntegerArray gone;
-  gone.Add(old);
-  freeSpace_->FreePages(gone);
+  if (!pageMaps_->ReplaceDataPage(item, index, fresh[0])) {
+    LastError = pageMaps_->LastError;
+    FireDiskFull(LastError);
+    freeSpace_->FreePages(fresh);
+    return false;
+  }
   return true;
 }
 
@@ -359,6 +384,7 @@ std::int64_t TUSingleFileSystem::FileSetSize(int handle, std::int64_t newSize) {
     LastError = kErrWriteData;
     return LastError;
   }
+  pageMaps_->ForgetReplaced();
   TDirItem item = directory_->Items().ReadItem(h.ItemNo);
   if (newSize > item.Size && !ZeroTail(h, item)) return LastError;
   const int itemNo = h.ItemNo;
@@ -372,6 +398,7 @@ std::int64_t TUSingleFileSystem::FileSetSize(int handle, std::int64_t newSize) {
     FireDiskFull(LastError);
     return LastError;
   }
+  pageMaps_->FreeReplaced();
   h.Position = newSize;
   return newSize;
 }

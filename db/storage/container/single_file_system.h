@@ -93,14 +93,19 @@ class TUSingleFileSystem {
   void PromptPassword(const std::string& fileName, std::string& password, bool& cancel);
   std::string DataKey(const TUserFileHandle& h, const TDirItem& item) const;
   void FireDiskFull(int code);
-  // Zeroes the old last page behind Size before the file grows.
-  bool ZeroTail(const TUserFileHandle& h, const TDirItem& item);
+  // Zeroes the old last page behind Size before the file grows; item takes
+  // a new FirstMapPageNo when a map page had to be copied.
+  bool ZeroTail(const TUserFileHandle& h, TDirItem& item);
   // A partial write of a page that holds other bytes goes to a fresh page
   // when the kill of an in-place write could leave the page failing its
   // checksum (bytes past TornTailStart changing), losing those other bytes.
   bool MustMovePage(std::int32_t pageNo, const TPage& page, int offset, const std::uint8_t* src, int chunk,
                     bool enciphered) const;
-  bool MovePage(const TDirItem& item, int index, TPage& page, const std::string& key);
+  // The old page is given back after the caller writes item (FreeReplaced).
+  bool MovePage(TDirItem& item, int index, TPage& page, const std::string& key);
+  // Sets the space maps from the pages that the directory and the page maps
+  // name, after a stop cut a write of a space-map page.
+  void RebuildSpaceMaps();
   // Frees the pages of an item that no stored item names any more.
   void ReleasePages(const TDirItem& old);
 

@@ -148,6 +148,8 @@ class TUSFSHugeFile {
   TUSFSAbstractFile& Part(int index) { return *parts_.at(static_cast<std::size_t>(index)); }
   // Where the byte at logical position pos lies in its part file.
   std::int64_t PartFileOffset(std::int64_t pos) const { return LocatePosition(pos).fileOffset; }
+  // Bytes from logical position pos to the end of its part's data.
+  std::int64_t PartRoom(std::int64_t pos) const { return LocatePosition(pos).room; }
 
  private:
   struct TLocation {

@@ -1,9 +1,11 @@
 // The visible-record list: the Filter text and its options, the moments it
 // is compiled, the SQL filter, DISTINCT, the row limit, the current record
-// across a rebuild, the filter event and the SQL engine's own list.
+// across a rebuild, the filter event and the SQL engine's own list; key
+// ranges: their bounds, key editing and how long a range lasts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,18 @@ class TNameIs : public IRowFilter {
   bool integer_;
 };
 
+// Txt of the rows of the ranged table, by physical number.
+const char* const kRangedTxt[] = {"a1", "a2", "b1", "b2", "b3", "c1", "n5"};
+
+// One bound of a key range: the values typed into the key (unset fields stay
+// null), the leading index fields it covers and whether it excludes equal keys.
+struct TRangeKey {
+  std::optional<std::string> Grp;
+  std::optional<std::int32_t> Nr;
+  std::int32_t FieldCount = 2;
+  bool Exclusive = false;
+};
+
 class FilterRange : public DatasetTest {
  protected:
   // T: Name String 10 (field 0), Nr Integer; index ByName.
@@ -75,6 +89,45 @@ class FilterRange : public DatasetTest {
     ds.FilterOptions = options;
     ds.Filtered(true);
     return Sorted(ds.VisibleRecords());
+  }
+
+  // R: Grp String 10, Nr Integer, Txt String 10 (kRangedTxt); index GrpNr on "Grp;Nr".
+  // Order: 6 (null,5), 0 (A,1), 1 (A,2), 2 (B,1), 3 (B,2), 4 (B,3), 5 (C,1).
+  TUlvoDataset& OpenRanged(bool withRows = true) {
+    CreateTable("R", {Fld("Grp", ftString, 10), Fld("Nr", ftInteger), Fld("Txt", ftString, 10)},
+                {Idx("GrpNr", "Grp;Nr")});
+    if (withRows) {
+      AppendRows("R", {{Str("A"), I32(1), Str(kRangedTxt[0])},
+                       {Str("A"), I32(2), Str(kRangedTxt[1])},
+                       {Str("B"), I32(1), Str(kRangedTxt[2])},
+                       {Str("B"), I32(2), Str(kRangedTxt[3])},
+                       {Str("B"), I32(3), Str(kRangedTxt[4])},
+                       {Str("C"), I32(1), Str(kRangedTxt[5])},
+                       {Null(), I32(5), Str(kRangedTxt[6])}});
+    }
+    TUlvoDataset& ds = Open("R");
+    ds.OpenIndex("GrpNr");
+    return ds;
+  }
+  // Types the key into the range start (buffer 1) or end (buffer 2); the
+  // field count and the exclusive byte have no public property and are set
+  // in the key buffer itself.
+  static void SetBound(TUlvoDataset& ds, std::int32_t buffer, const TRangeKey& key) {
+    if (buffer == 1) {
+      ds.SetRangeStart();
+    } else {
+      ds.SetRangeEnd();
+    }
+    if (key.Grp) ds.FieldByName("Grp").SetAsString(*key.Grp);
+    if (key.Nr) ds.FieldByName("Nr").SetAsInteger(*key.Nr);
+    ds.Post();
+    ds.KeyBuffers(buffer)->FieldCount = key.FieldCount;
+    ds.KeyBuffers(buffer)->Exclusive = key.Exclusive ? 1 : 0;
+  }
+  static void SetRange(TUlvoDataset& ds, const TRangeKey& start, const TRangeKey& end) {
+    SetBound(ds, 1, start);
+    SetBound(ds, 2, end);
+    ds.ApplyRange();
   }
 };
 
@@ -304,6 +357,133 @@ TEST_F(FilterRange, DatasetRecordListFromTheSqlEngine) {
   EXPECT_EQ(ds.VisibleRecords(), (std::vector<std::int32_t>{4, 0}));
   EXPECT_EQ(ds.CurrentPos(), pos);
   EXPECT_EQ(ds.ChangeStamp(), stamp);
+}
+
+// --- Key ranges -------------------------------------------------------------------
+
+TEST_F(FilterRange, KeyRangeBounds) {
+  TUlvoDataset& ds = OpenRanged();
+  const auto grp = [](const char* g, bool exclusive = false) { return TRangeKey{g, {}, 1, exclusive}; };
+  const auto key = [](const char* g, std::int32_t nr, bool exclusive = false) { return TRangeKey{g, nr, 2, exclusive}; };
+  struct TCase {
+    std::string Name;
+    TRangeKey Start, End;
+    std::vector<std::int32_t> Expected;  // physical numbers in visible order
+  } const cases[] = {
+      {"one leading field, both inclusive", grp("B"), grp("B"), {2, 3, 4}},
+      {"exclusive start skips every equal key", grp("A", true), grp("B"), {2, 3, 4}},
+      {"exclusive end skips every equal key", grp("A"), grp("C", true), {0, 1, 2, 3, 4}},
+      {"both fields inclusive", key("A", 2), key("B", 2), {1, 2, 3}},
+      {"both fields exclusive", key("A", 2, true), key("B", 2, true), {2}},
+      {"bounds between stored keys", key("A", 3), key("B", 0), {}},
+      {"bounds between stored keys, wider", grp("Aa"), grp("Bb"), {2, 3, 4}},
+      {"start after end", grp("C"), grp("A"), {}},
+      {"exclusive start equal to the last key", key("C", 1, true), grp("Z"), {}},
+      {"start after every record", grp("Z"), grp("Z"), {}},
+      {"null bounds take only the nulls", TRangeKey{{}, {}, 1}, TRangeKey{{}, {}, 1}, {6}},
+      {"end before every record", TRangeKey{{}, {}, 0}, TRangeKey{{}, 1, 2}, {}},
+      {"null start takes the nulls", TRangeKey{{}, {}, 1}, grp("A"), {6, 0, 1}},
+      // Two fields with the second unset: it is null, below every Nr.
+      {"unset second field is null", key("B", 0), TRangeKey{"B", {}, 2}, {}},
+      {"unset second field in the start only", TRangeKey{"B", {}, 2}, grp("B"), {2, 3, 4}},
+      {"no field compared: everything", TRangeKey{{}, {}, 0}, TRangeKey{{}, {}, 0}, {6, 0, 1, 2, 3, 4, 5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetRange(ds, c.Start, c.End);
+    EXPECT_TRUE(ds.RangeActive());
+    EXPECT_EQ(ds.VisibleRecords(), c.Expected);
+    EXPECT_EQ(ds.RecordCount(), static_cast<int>(c.Expected.size()));
+    // ApplyRange goes to the first record of the range.
+    if (!c.Expected.empty()) {
+      EXPECT_EQ(ds.FieldByName("Txt").AsString(), kRangedTxt[c.Expected[0]]);
+    }
+  }
+}
+
+TEST_F(FilterRange, KeyRangeOnEmptyTable) {
+  TUlvoDataset& ds = OpenRanged(false);
+  SetRange(ds, TRangeKey{{}, {}, 0}, TRangeKey{{}, {}, 0});
+  EXPECT_EQ(ds.VisibleCount(), 0);
+  EXPECT_TRUE(ds.Eof());
+}
+
+TEST_F(FilterRange, KeyEditingGoesToTheKeyBuffer) {
+  TUlvoDataset& ds = OpenRanged();
+  ds.First();
+  ASSERT_EQ(ds.FieldByName("Txt").AsString(), "n5");
+  ds.SetRangeStart();
+  EXPECT_EQ(ds.State(), ds::dsSetKey);
+  // The key buffer was cleared: its fields read null, not the active record's.
+  EXPECT_TRUE(ds.FieldByName("Nr").IsNull());
+  ds.FieldByName("Grp").SetAsString("B");
+  EXPECT_EQ(ds.FieldByName("Grp").AsString(), "B");
+  // A field outside the current index: native 1086, the key keeps its values.
+  try {
+    ds.FieldByName("Txt").SetAsString("x");
+    FAIL() << "no error";
+  } catch (const UTblException& e) {
+    EXPECT_EQ(e.NativeError(), 1086);
+    EXPECT_NE(e.Message().find("Field 'Txt' is not indexed and cannot be modified"), std::string::npos);
+  }
+  EXPECT_EQ(ds.State(), ds::dsSetKey);
+  ds.Post();
+  EXPECT_EQ(ds.State(), ds::dsBrowse);
+  EXPECT_EQ(ds.KeyBuffers(1)->Modified, 1);
+  EXPECT_EQ(ds.FieldByName("Txt").AsString(), "n5");  // the active record again
+  EXPECT_FALSE(ds.RangeActive());                       // not applied yet
+
+  // A key edit without a change posts Modified 0; navigation ends a key edit too.
+  ds.SetRangeEnd();
+  ds.First();
+  EXPECT_EQ(ds.State(), ds::dsBrowse);
+  EXPECT_EQ(ds.KeyBuffers(2)->Modified, 0);
+
+  // The record-id column belongs to index 0 only.
+  ds.OpenDefaultIndex();
+  ds.SetKey();
+  EXPECT_THROW(ds.FieldByName("Grp").SetAsString("A"), UTblException);
+  ds.Post();
+}
+
+TEST_F(FilterRange, KeyRangeLastsUntilCancelDefaultIndexOrReopen) {
+  TUlvoDataset& ds = OpenRanged();
+  const std::vector<std::int32_t> groupB{2, 3, 4};
+  const auto applyB = [&] { SetRange(ds, TRangeKey{"B", {}, 1}, TRangeKey{"B", {}, 1}); };
+
+  applyB();
+  ds.Refresh();
+  EXPECT_EQ(ds.VisibleRecords(), groupB);
+  // Together with a filter both hold, and the range survives the filter going.
+  ds.SetFilter("Nr >= 2");
+  ds.Filtered(true);
+  EXPECT_EQ(ds.VisibleRecords(), (std::vector<std::int32_t>{3, 4}));
+  ds.Filtered(false);
+  EXPECT_EQ(ds.VisibleRecords(), groupB);
+  // A change through another dataset rebuilds the list within the range.
+  AppendRows("R", {{Str("B"), I32(9), Str("b9")}, {Str("D"), I32(1), Str("d1")}});
+  EXPECT_EQ(ds.RecordCount(), 4);
+  EXPECT_EQ(ds.VisibleRecords(), (std::vector<std::int32_t>{2, 3, 4, 7}));
+
+  // CancelRange shows everything and keeps the current record.
+  ds.Last();
+  ASSERT_EQ(ds.FieldByName("Txt").AsString(), "b9");
+  ds.CancelRange();
+  EXPECT_FALSE(ds.RangeActive());
+  EXPECT_EQ(ds.RecordCount(), 9);
+  EXPECT_EQ(ds.FieldByName("Txt").AsString(), "b9");
+
+  applyB();
+  ds.OpenDefaultIndex();
+  EXPECT_FALSE(ds.RangeActive());
+  EXPECT_EQ(ds.RecordCount(), 9);
+
+  ds.OpenIndex("GrpNr");
+  applyB();
+  ds.Close();
+  ds.Open();
+  EXPECT_FALSE(ds.RangeActive());
+  EXPECT_EQ(ds.RecordCount(), 9);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 // the record-id order and in the order of a String index with duplicate
 // keys; bookmarks keep finding their records after rows were deleted
 // through the storage while the dataset was open.
+// The test station's orders and shots: the two tables made through table
+// components, shots entered through the master-detail link, and the
+// station's own edits (a refused duplicate order, a cancelled insert, a
+// deleted and renumbered shot, an order deleted with its shots) checked
+// before and after the database is opened again.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "dataset/data_link.h"
 #include "db/access/dataset_fixture.h"
+#include "db/access/ulvo_table.h"
 #include "db/storage/collation.h"
 #include "db/storage/data_manager.h"
 #include "db/storage/typed_value.h"
@@ -266,6 +273,301 @@ TEST_F(Scenario, ReadBackAllTypes) {
   for (byName.First(); !byName.Eof(); byName.Next()) walked.push_back(byName.FieldByName("F_AUTOINC").AsInteger());
   std::erase_if(wanted, [&](int id) { return deleted.count(id - 1) > 0; });
   EXPECT_EQ(walked, wanted);
+}
+
+// --- Orders and shots ------------------------------------------------------------------------
+
+struct TFieldSpec {
+  const char* Name;
+  ds::TFieldType Type;
+  int Size = 0;
+  bool Required = false;
+};
+
+const std::vector<TFieldSpec>& OrderFields() {
+  static const std::vector<TFieldSpec> fields = [] {
+    std::vector<TFieldSpec> f = {
+        {"Auftragsnr", ds::ftString, 40, true},   {"AuftragSuffix", ds::ftString, 5, true},
+        {"Startzeit", ds::ftDateTime},            {"Object", ds::ftString, 40},
+        {"Los", ds::ftString, 40},                {"Bemerkung", ds::ftMemo},
+        {"Verantwortlich", ds::ftString, 40},     {"Aufbauplan", ds::ftString, 80},
+        {"Teilenr", ds::ftString, 40},            {"Testgrundlage", ds::ftString, 80},
+        {"Methode", ds::ftString, 40},            {"Berechnung", ds::ftString, 40},
+        {"Verfahren", ds::ftString, 40},          {"Report", ds::ftString, 40},
+        {"Temperatur", ds::ftString, 40},         {"Pruefparameter", ds::ftString, 250},
+        {"RegelungZeit", ds::ftInteger},          {"DefaultwertZeit", ds::ftFloat},
+        {"RegelungZeitEinheit", ds::ftInteger},   {"RegelungZeitEinheitT", ds::ftString, 10},
+        {"RegelungStrom", ds::ftInteger},         {"RegelungStromEinheit", ds::ftInteger},
+        {"RegelungStromEinheitT", ds::ftString, 10}, {"DefaultwertStrom", ds::ftFloat},
+        {"RegelungSpannung", ds::ftInteger},      {"RegelungSpannungEinheit", ds::ftInteger},
+        {"RegelungSpannungEinheitT", ds::ftString, 10}, {"DefaultwertSpannung", ds::ftFloat},
+        {"RegelungKondensator", ds::ftInteger},   {"Kapazitaet", ds::ftFloat},
+        {"MaximaleImpulsdauer", ds::ftFloat},     {"RegelungText", ds::ftString, 40},
+        {"Startwert", ds::ftFloat},               {"Schrittweite", ds::ftFloat},
+        {"Handeingabe", ds::ftInteger},           {"Widerstanderfassen", ds::ftInteger},
+        {"MinWiderstand", ds::ftFloat},           {"MaxWiderstand", ds::ftFloat},
+        {"AnzahlPrueflinge", ds::ftInteger}};
+    for (const char* name : {"Xmax", "Xmin", "Xq", "S", "DeltaXq", "Deltas", "Mue", "Sigma", "TTest", "FTest",
+                             "H_SQRT", "K1", "K2", "K3"}) {
+      f.push_back({name, ds::ftFloat});
+    }
+    f.insert(f.end(), {{"Bewertungzulaessig", ds::ftInteger},
+                       {"BewertungzulaessigText", ds::ftString, 40},
+                       {"Bewertung", ds::ftInteger},
+                       {"BewertungText", ds::ftMemo},
+                       {"Abgeschlossen", ds::ftInteger},
+                       {"XMin_Test", ds::ftFloat},
+                       {"XMax_Test", ds::ftFloat},
+                       {"Rundown_Gruppengroesse", ds::ftInteger},
+                       {"Nygaard_AnzErfolgeFehler", ds::ftInteger},
+                       {"BewertetNach", ds::ftString, 40}});
+    return f;
+  }();
+  return fields;
+}
+
+const std::vector<TFieldSpec>& ShotFields() {
+  static const std::vector<TFieldSpec> fields = {
+      {"Auftragsnr", ds::ftString, 40},    {"AuftragSuffix", ds::ftString, 5},  {"Messunglfdnr", ds::ftAutoInc},
+      {"Messwertnr", ds::ftInteger},       {"Regelparameter", ds::ftFloat},     {"Zuendstrom", ds::ftFloat},
+      {"Zuendspannung", ds::ftFloat},      {"Impulsdauer", ds::ftFloat},        {"Zuenderwiderstand", ds::ftFloat},
+      {"Zuenderwiderstandnachher", ds::ftFloat}, {"Zuendergebnis", ds::ftInteger}, {"Zuendverzoegerung", ds::ftFloat},
+      {"Zeit", ds::ftDateTime},            {"Regelstufe", ds::ftInteger},       {"Pruefschritt", ds::ftInteger},
+      {"Pruefschritt_txt", ds::ftString, 40}};
+  return fields;
+}
+
+constexpr const char* kOrderKey = "Auftragsnr;AuftragSuffix";
+
+// Creates a table of the station in the named database.
+void CreateStationTable(const std::string& database, const std::string& name, const std::vector<TFieldSpec>& fields,
+                        const std::string& keyFields, bool autoIndexes) {
+  TUlvoTable maker;
+  maker.SetDatabaseName(database);
+  maker.SetTableName(name);
+  for (const TFieldSpec& f : fields) maker.FieldDefs().Add(f.Name, f.Type, f.Size, f.Required);
+  ds::TIndexOptions unique;
+  unique.Include(ds::ixUnique);
+  maker.IndexDefs().Add("Key", keyFields, unique);
+  maker.SetAutoIndexes(autoIndexes);
+  maker.CreateTable();
+}
+
+// The working database with the order and shot tables, set up as the
+// station's data module sets them up.
+struct TStation {
+  explicit TStation(const std::string& file) {
+    database.SetDatabaseName("KTVDB");
+    database.SetDatabaseFileName(file);
+    database.SetKeepConnection(false);
+    auftraege.SetDatabaseName("KTVDB");
+    auftraege.SetTableName("Auftraege");
+    auftraege.SetExclusive(true);
+    auftraege.SetAutoIndexes(true);
+    dsAuftraege.SetDataSet(&auftraege);
+    messwerte.SetDatabaseName("KTVDB");
+    messwerte.SetTableName("Messwerte");
+    messwerte.SetAutoIndexes(true);
+    messwerte.SetIndexFieldNames(kOrderKey);
+    messwerte.SetMasterFields(kOrderKey);
+    messwerte.SetMasterSource(&dsAuftraege);
+  }
+  void Open() {
+    database.Open();
+    auftraege.Open();
+    messwerte.Open();
+  }
+  void Close() {
+    messwerte.Close();
+    auftraege.Close();
+    database.Close();
+  }
+  // Moves the order table to an order; false when there is none.
+  bool GotoOrder(const std::string& nr, const std::string& suffix) {
+    return auftraege.Locate(kOrderKey, {nr, suffix}, {});
+  }
+
+  TUlvoDatabase database{nullptr};
+  TUlvoTable auftraege{nullptr};
+  ds::TDataSource dsAuftraege{nullptr};
+  TUlvoTable messwerte{nullptr};
+};
+
+struct TOrder {
+  std::string Nr, Suffix;
+};
+const std::vector<TOrder> kOrders = {{"47", "A"}, {"4711", "A"}, {"O'Brien", "1"}};
+
+// The shots the detail shows as "Messwertnr:Regelparameter", in its order;
+// every one must carry the current order's key.
+std::vector<std::string> ShotsShown(TStation& station) {
+  const std::string nr = station.auftraege.FieldByName("Auftragsnr").AsString();
+  const std::string suffix = station.auftraege.FieldByName("AuftragSuffix").AsString();
+  std::vector<std::string> shots;
+  TUlvoTable& detail = station.messwerte;
+  for (detail.First(); !detail.Eof(); detail.Next()) {
+    EXPECT_EQ(detail.FieldByName("Auftragsnr").AsString(), nr);
+    EXPECT_EQ(detail.FieldByName("AuftragSuffix").AsString(), suffix);
+    shots.push_back(detail.FieldByName("Messwertnr").AsString() + ":" +
+                    detail.FieldByName("Regelparameter").AsString());
+  }
+  return shots;
+}
+
+// Every order in record order with its memos, verdict and shots.
+std::string Snapshot(TStation& station) {
+  std::string text;
+  TUlvoTable& orders = station.auftraege;
+  for (orders.First(); !orders.Eof(); orders.Next()) {
+    text += orders.FieldByName("Auftragsnr").AsString() + "/" + orders.FieldByName("AuftragSuffix").AsString() +
+            " [" + orders.FieldByName("Bemerkung").AsString() + "|" + orders.FieldByName("BewertungText").AsString() +
+            "|" + orders.FieldByName("Bewertung").AsString() + "]";
+    for (const std::string& shot : ShotsShown(station)) text += " " + shot;
+    text += "\n";
+  }
+  return text;
+}
+
+TEST_F(Scenario, OrdersAndShots) {
+  const std::string file = Path("KTVDB.UDB");
+  auto station = std::make_unique<TStation>(file);
+  station->database.Open();
+  ASSERT_TRUE(std::filesystem::exists(file)) << "the database makes its file";
+  CreateStationTable("KTVDB", "Auftraege", OrderFields(), kOrderKey, true);
+  CreateStationTable("KTVDB", "Messwerte", ShotFields(), "Auftragsnr;AuftragSuffix;Messwertnr", true);
+  station->Open();
+  for (const TFieldSpec& f : OrderFields()) {
+    SCOPED_TRACE(f.Name);
+    const ds::TFieldDef* def = nullptr;
+    for (int i = 0; i < station->auftraege.FieldDefs().Count(); ++i) {
+      if (station->auftraege.FieldDefs()[i].Name == f.Name) def = &station->auftraege.FieldDefs()[i];
+    }
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->DataType, f.Type);
+    EXPECT_EQ(def->Size, f.Size);
+    EXPECT_EQ(def->Required, f.Required);
+  }
+  EXPECT_TRUE(station->auftraege.GetAutoIndexes());
+  EXPECT_EQ(station->messwerte.IndexDefs()[station->messwerte.CurrentIndex()].Name, "Key");
+
+  // Orders, then five shots each through the detail, entered out of order.
+  for (const TOrder& o : kOrders) {
+    TUlvoTable& orders = station->auftraege;
+    orders.Append();
+    orders.FieldByName("Auftragsnr").SetAsString(o.Nr);
+    orders.FieldByName("AuftragSuffix").SetAsString(o.Suffix);
+    orders.FieldByName("Bemerkung").SetAsString("Bemerkung " + o.Nr);
+    orders.FieldByName("BewertungText").SetAsString("Text " + o.Nr);
+    orders.FieldByName("Bewertung").SetAsInteger(0);
+    orders.Post();
+    for (const int shot : {3, 1, 5, 2, 4}) {
+      TUlvoTable& shots = station->messwerte;
+      shots.Append();
+      shots.FieldByName("Messwertnr").SetAsInteger(shot);
+      shots.FieldByName("Regelparameter").SetAsFloat(shot * 10);
+      shots.FieldByName("Zuendergebnis").SetAsInteger(shot % 2);
+      shots.Post();
+    }
+  }
+  const std::vector<std::string> fiveShots = {"1:10", "2:20", "3:30", "4:40", "5:50"};
+  const std::vector<std::function<void(TUlvoTable&)>> moves = {
+      [](TUlvoTable& t) { t.First(); }, [](TUlvoTable& t) { t.Next(); }, [](TUlvoTable& t) { t.Last(); },
+      [](TUlvoTable& t) { t.Prior(); }, [](TUlvoTable& t) { t.First(); }};
+  for (const auto& move : moves) {
+    move(station->auftraege);
+    SCOPED_TRACE("order " + station->auftraege.FieldByName("Auftragsnr").AsString());
+    EXPECT_EQ(ShotsShown(*station), fiveShots);
+  }
+
+  // A second order with an existing key is refused.
+  station->auftraege.Append();
+  station->auftraege.FieldByName("Auftragsnr").SetAsString("47");
+  station->auftraege.FieldByName("AuftragSuffix").SetAsString("A");
+  EXPECT_NE(Raised([&] { station->auftraege.Post(); }).find("key violation"), std::string::npos);
+  station->auftraege.Cancel();
+  EXPECT_EQ(station->auftraege.RecordCount(), 3);
+
+  // A cancelled insert, then the verdict of another order.
+  station->auftraege.Insert();
+  station->auftraege.FieldByName("Auftragsnr").SetAsString("neu");
+  station->auftraege.Cancel();
+  ASSERT_TRUE(station->GotoOrder("4711", "A"));
+  EXPECT_EQ(station->auftraege.FieldByName("BewertungText").AsString(), "Text 4711");
+  station->auftraege.Edit();
+  station->auftraege.FieldByName("Bewertung").SetAsInteger(1);
+  station->auftraege.Post();
+
+  // Shot 3 of 4711/A deleted, the later ones renumbered.
+  TUlvoTable& shots = station->messwerte;
+  ASSERT_TRUE(shots.Locate("Messwertnr", {3}, {}));
+  shots.Delete();
+  for (int n = 3; !shots.Eof(); ++n) {
+    shots.Edit();
+    shots.FieldByName("Messwertnr").SetAsInteger(n);
+    shots.Post();
+    shots.Next();
+  }
+  EXPECT_EQ(ShotsShown(*station), (std::vector<std::string>{"1:10", "2:20", "3:40", "4:50"}));
+
+  // O'Brien/1 deleted with its shots, as the order list does it.
+  ASSERT_TRUE(station->GotoOrder("O'Brien", "1"));
+  int deleted = 0;
+  while (shots.Locate(kOrderKey, {std::string("O'Brien"), std::string("1")}, {})) {
+    shots.Delete();
+    ++deleted;
+  }
+  EXPECT_EQ(deleted, 5);
+  station->auftraege.Delete();
+  station->auftraege.Close();
+  station->auftraege.Open();
+  shots.Close();
+  shots.Open();
+
+  const std::string expected =
+      "47/A [Bemerkung 47|Text 47|0] 1:10 2:20 3:30 4:40 5:50\n"
+      "4711/A [Bemerkung 4711|Text 4711|1] 1:10 2:20 3:40 4:50\n";
+  EXPECT_EQ(Snapshot(*station), expected);
+  {
+    TUlvoTable all;
+    all.SetDatabaseName("KTVDB");
+    all.SetTableName("Messwerte");
+    all.Open();
+    EXPECT_EQ(all.RecordCount(), 9) << "no shot of another order went";
+  }
+
+  station->Close();
+  station.reset();
+  station = std::make_unique<TStation>(file);
+  station->Open();
+  EXPECT_EQ(Snapshot(*station), expected);
+  station->Close();
+
+  // The archive's tables name their database in two spellings.
+  TUlvoDatabase archive(nullptr);
+  archive.SetDatabaseName("KTVARCHIV");
+  archive.SetDatabaseFileName(Path("KTVArchiv.UDB"));
+  archive.SetKeepConnection(true);
+  archive.Open();
+  CreateStationTable("KTVArchiv", "Auftraege", OrderFields(), kOrderKey, false);
+  CreateStationTable("KTVARCHIV", "Messwerte", ShotFields(), "Auftragsnr;AuftragSuffix;Messwertnr", true);
+  TUlvoTable archivAuftraege;
+  archivAuftraege.SetDatabaseName("KTVArchiv");
+  archivAuftraege.SetTableName("Auftraege");
+  ds::TDataSource dsArchivAuftraege;
+  dsArchivAuftraege.SetDataSet(&archivAuftraege);
+  TUlvoTable archivMesswerte;
+  archivMesswerte.SetDatabaseName("KTVARCHIV");
+  archivMesswerte.SetTableName("Messwerte");
+  archivMesswerte.SetIndexFieldNames(kOrderKey);
+  archivMesswerte.SetMasterFields(kOrderKey);
+  archivMesswerte.SetMasterSource(&dsArchivAuftraege);
+  archivAuftraege.Open();
+  archivMesswerte.Open();
+  EXPECT_EQ(archivAuftraege.Database(), &archive);
+  EXPECT_EQ(archivMesswerte.Database(), &archive);
+  EXPECT_EQ(archive.GetDatasetCount(), 2);
+  archivMesswerte.Close();
+  archivAuftraege.Close();
 }
 
 }  // namespace
