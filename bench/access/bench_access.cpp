@@ -165,33 +165,55 @@ void FillOurs(const std::string& file, const std::vector<Shot>& shots) {
   database.Close();
 }
 
-// One open_walk: the sum of what was read, so nothing is optimised away.
+// The database and a table component of type Table on it, open while this
+// lives, with the table's fields in order.
+template <class Table>
+struct OpenTable {
+  explicit OpenTable(const std::string& file) {
+    database.SetDatabaseName(kAlias);
+    database.SetDatabaseFileName(file);
+    database.Open();
+    table.SetDatabaseName(kAlias);
+    table.SetTableName(kTable);
+    table.Open();
+    fields.assign(table.Fields().begin(), table.Fields().end());
+    if (fields.size() != 16) throw std::runtime_error("the dataset does not show the 16 columns");
+  }
+  ~OpenTable() {
+    table.Close();
+    database.Close();
+  }
+  OpenTable(const OpenTable&) = delete;
+  OpenTable& operator=(const OpenTable&) = delete;
+
+  db::TUlvoDatabase database{nullptr};
+  Table table{nullptr};
+  std::vector<ds::TField*> fields;
+};
+
+// What the current record's fields read, summed so nothing is optimised away.
+double SumOfFields(const std::vector<ds::TField*>& fields) {
+  double sum = 0;
+  for (const ds::TField* f : fields) {
+    switch (f->DataType()) {
+      case ds::ftString: sum += static_cast<double>(f->AsString().size()); break;
+      case ds::ftFloat: sum += f->AsFloat(); break;
+      case ds::ftDateTime: sum += f->AsDateTime(); break;
+      default: sum += f->AsInteger(); break;
+    }
+  }
+  return sum;
+}
+
+// One open_walk: the sum of what was read.
 double WalkOurs(const std::string& file, std::int64_t& rows) {
-  db::TUlvoDatabase database(nullptr);
-  database.SetDatabaseName(kAlias);
-  database.SetDatabaseFileName(file);
-  database.Open();
-  db::TUlvoDataset table(nullptr);
-  table.SetDatabaseName(kAlias);
-  table.SetTableName(kTable);
-  table.Open();
-  std::vector<ds::TField*> fields(table.Fields().begin(), table.Fields().end());
-  if (fields.size() != 16) throw std::runtime_error("the dataset does not show the 16 columns");
+  OpenTable<db::TUlvoDataset> open(file);
   double sum = 0;
   rows = 0;
-  for (table.First(); !table.Eof(); table.Next()) {
-    for (const ds::TField* f : fields) {
-      switch (f->DataType()) {
-        case ds::ftString: sum += static_cast<double>(f->AsString().size()); break;
-        case ds::ftFloat: sum += f->AsFloat(); break;
-        case ds::ftDateTime: sum += f->AsDateTime(); break;
-        default: sum += f->AsInteger(); break;
-      }
-    }
+  for (open.table.First(); !open.table.Eof(); open.table.Next()) {
+    sum += SumOfFields(open.fields);
     ++rows;
   }
-  table.Close();
-  database.Close();
   return sum;
 }
 
@@ -322,19 +344,6 @@ std::vector<ShotKey> MakeLocateKeys(const std::vector<Shot>& shots) {
   return keys;
 }
 
-double SumOfFields(const std::vector<ds::TField*>& fields) {
-  double sum = 0;
-  for (const ds::TField* f : fields) {
-    switch (f->DataType()) {
-      case ds::ftString: sum += static_cast<double>(f->AsString().size()); break;
-      case ds::ftFloat: sum += f->AsFloat(); break;
-      case ds::ftDateTime: sum += f->AsDateTime(); break;
-      default: sum += f->AsInteger(); break;
-    }
-  }
-  return sum;
-}
-
 double SumOfColumns(sqlite3_stmt* st) {
   double sum = 0;
   for (int c = 0; c < 16; ++c) {
@@ -353,15 +362,9 @@ double SumOfColumns(sqlite3_stmt* st) {
 
 void RegisterLocate(const std::string& ours, const std::string& sqlite, const std::vector<ShotKey>& keys) {
   benchmark::RegisterBenchmark("locate/ours", [ours, keys](benchmark::State& state) {
-    db::TUlvoDatabase database(nullptr);
-    database.SetDatabaseName(kAlias);
-    database.SetDatabaseFileName(ours);
-    database.Open();
-    db::TUlvoTable table(nullptr);
-    table.SetDatabaseName(kAlias);
-    table.SetTableName(kTable);
-    table.Open();
-    const std::vector<ds::TField*> fields(table.Fields().begin(), table.Fields().end());
+    OpenTable<db::TUlvoTable> open(ours);
+    db::TUlvoTable& table = open.table;
+    const std::vector<ds::TField*>& fields = open.fields;
     for (auto _ : state) {
       double sum = 0;
       std::size_t found = 0;
@@ -376,8 +379,6 @@ void RegisterLocate(const std::string& ours, const std::string& sqlite, const st
         break;
       }
     }
-    table.Close();
-    database.Close();
   })->Unit(benchmark::kMillisecond);
 
   benchmark::RegisterBenchmark("locate/sqlite", [sqlite, keys](benchmark::State& state) {
@@ -418,15 +419,9 @@ void RegisterLocate(const std::string& ours, const std::string& sqlite, const st
 void RegisterFilteredWalk(const std::string& op, const std::string& ours, const std::string& sqlite,
                           const std::string& where, std::int64_t expected) {
   benchmark::RegisterBenchmark((op + "/ours").c_str(), [ours, where, expected](benchmark::State& state) {
-    db::TUlvoDatabase database(nullptr);
-    database.SetDatabaseName(kAlias);
-    database.SetDatabaseFileName(ours);
-    database.Open();
-    db::TUlvoDataset table(nullptr);
-    table.SetDatabaseName(kAlias);
-    table.SetTableName(kTable);
-    table.Open();
-    const std::vector<ds::TField*> fields(table.Fields().begin(), table.Fields().end());
+    OpenTable<db::TUlvoDataset> open(ours);
+    db::TUlvoDataset& table = open.table;
+    const std::vector<ds::TField*>& fields = open.fields;
     for (auto _ : state) {
       table.SetFilter(where);
       table.FilterOptions = {};
@@ -444,8 +439,6 @@ void RegisterFilteredWalk(const std::string& op, const std::string& ours, const 
         break;
       }
     }
-    table.Close();
-    database.Close();
   })->Unit(benchmark::kMicrosecond);
 
   benchmark::RegisterBenchmark((op + "/sqlite").c_str(), [sqlite, where, expected](benchmark::State& state) {

@@ -54,6 +54,10 @@ struct TAccessState {
 
   TAccessHooks Hooks;
   bool IndexProgressShown = false;  // the one index-building report is showing
+  // A forced gauge Progress update is pending: the next Progress set is taken
+  // even when it equals the current value. Shared by all gauges; the setter
+  // that raises it sets Progress at once, which clears it.
+  bool GaugeForceProgress = false;
 };
 
 // The state in use (a fresh one before dnInitEngine and after dnDoneEngine).

@@ -6,6 +6,7 @@
 #include <QPen>
 #include <cmath>
 
+#include "db/access/access_state.h"
 #include "kxlib/keyboard_qt.h"
 #include "kxlib/qt_text_qt.h"
 
@@ -17,11 +18,6 @@ constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kYellow = 0x00FFFF;
 constexpr int kGradientWidth = 200;  // fixed at construction, never resized
 constexpr int kGradientBands = 256;
-
-// A forced Progress update is pending: the next Progress set is taken even
-// when it equals the current value. Shared by all gauges; the setter that
-// raises it makes the Progress set at once, which clears it.
-bool forceProgress = false;
 
 // a * b / c rounded half away from zero (c > 0).
 int MulDiv(int a, int b, int c) {
@@ -77,17 +73,17 @@ void TUTGauge::SetMax(std::int32_t value) {
   max_ = value;
   if (progress_ > value) progress_ = value;
   if (autocaption_) {
-    forceProgress = true;
+    AccessState().GaugeForceProgress = true;
     SetProgress(progress_);
   }
   update();
 }
 
 void TUTGauge::SetProgress(std::int32_t value) {
-  if (!forceProgress && (value == progress_ || value < min_ || value > max_)) return;
+  if (!AccessState().GaugeForceProgress && (value == progress_ || value < min_ || value > max_)) return;
   progress_ = value;
   caption_ = std::to_string(value) + "/" + std::to_string(max_);
-  forceProgress = false;
+  AccessState().GaugeForceProgress = false;
   repaint();
 }
 
@@ -95,7 +91,7 @@ void TUTGauge::SetAutocaption(bool value) {
   if (value == autocaption_) return;
   autocaption_ = value;
   if (value) {
-    forceProgress = true;
+    AccessState().GaugeForceProgress = true;
     SetProgress(progress_);
   }
   update();

@@ -1,6 +1,6 @@
-// The Qt tests' main: one QApplication for all tests (CTest runs them with
-// QT_QPA_PLATFORM=offscreen); the library state, which holds windows, is
-// dropped before the application goes.
+// The main of every Qt test executable: one QApplication for all tests
+// (CTest runs them with QT_QPA_PLATFORM=offscreen); the library state,
+// which holds windows, is dropped before the application goes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
