@@ -540,7 +540,7 @@ TEST_F(MasterDetail, VisibleListMatchesRebuild) {
     detail.First();
     detail.MoveBy(pick(std::max(detail.RecordCount(), 1)));
   };
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 2000; ++step) {
     const int kind = pick(10);
     const std::string where = "step " + std::to_string(step) + " kind " + std::to_string(kind);
     switch (kind) {
