@@ -114,7 +114,14 @@ void TDiskFile::Close() {
 }
 
 void TDiskFile::Flush() {
-  if (IsOpen() && FileSystem().SyncWrites()) file_.DataSync();
+  if (!IsOpen() || !FileSystem().SyncWrites()) return;
+  file_.DataSync();
+  // A file made by this open is found after a power loss only once its
+  // folder entry is on disk too.
+  if (created_) {
+    static_cast<TDiskPlainFileSystem&>(FileSystem()).SyncFolder();
+    created_ = false;
+  }
 }
 
 void TDiskFile::Open(bool create) {
@@ -132,7 +139,10 @@ void TDiskFile::Open(bool create) {
   mode.DenyRead = mode.DenyWrite = Exclusive();
   mode.Create = create;
   const int rc = file_.Open(diskPath_, mode);
-  if (rc == 0) return;
+  if (rc == 0) {
+    created_ = create;
+    return;
+  }
   if (create || ReadOnly() || !WriteRefused(rc)) fail();
   StoreReadOnly(true);
   mode.Write = false;

@@ -50,6 +50,7 @@ class TDiskFile : public TAbstractFile {
 
   usfs::TPosixFile file_;
   std::int64_t position_ = 0;
+  bool created_ = false;  // made by this open; the first flush syncs the folder
   std::string folder_;
   std::string diskPath_;
 };
@@ -76,7 +77,7 @@ class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
   static bool IsRegularFile(const std::string& diskPath);
   // Whether a file at the disk path is open in any process (share locks).
   static bool IsOpenAnywhere(const std::string& diskPath);
-  // Syncs the folder's entries (after a rename).
+  // Syncs the folder's entries (after a rename or a new file).
   void SyncFolder() const;
 
  protected:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/storage/collation.h"
+#include "db/storage/container/usfs_state.h"
 #include "db/storage/engine_state.h"
 #include "db/storage/tbl_exception.h"
 #include "db/storage/typed_value.h"
@@ -29,6 +30,19 @@ class EngineTest : public ::testing::Test {
   void TearDown() override {
     db::ResetState();
     rtl::ResetState();
+  }
+};
+
+// The same with the single-file containers' state fresh too.
+class EngineAndContainerTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    usfs::ResetState();
+  }
+  void TearDown() override {
+    usfs::ResetState();
+    EngineTest::TearDown();
   }
 };
 

@@ -22,17 +22,8 @@
 namespace db::testing {
 namespace {
 
-class TableCrashBase : public EngineTest {
+class TableCrashBase : public EngineAndContainerTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    usfs::ResetState();
-  }
-  void TearDown() override {
-    usfs::ResetState();
-    EngineTest::TearDown();
-  }
-
   using TFiles = TTableFiles;
   static TFiles Snapshot(const TCrashTable& table) { return SnapshotFiles(table); }
   static void Restore(const TFiles& files, const TCrashTable& table) { RestoreFiles(files, table); }

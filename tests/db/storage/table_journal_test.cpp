@@ -61,17 +61,8 @@ void WriteStoreFile(TFakeDatabase& db, const std::string& name, const std::vecto
   db.CloseFile(*f);
 }
 
-class TableJournalTest : public EngineTest, public ::testing::WithParamInterface<TFileStoreMode> {
+class TableJournalTest : public EngineAndContainerTest, public ::testing::WithParamInterface<TFileStoreMode> {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    usfs::ResetState();
-  }
-  void TearDown() override {
-    usfs::ResetState();
-    EngineTest::TearDown();
-  }
-
   // Four records, then `change` with the files copied at each of its writes;
   // keeps the copies where the journal is complete: the first (nothing
   // applied yet) and the last (everything applied, not yet deleted).

@@ -26,6 +26,7 @@
 #include "db/storage/key_compare.h"
 #include "db/storage/support/fake_database.h"
 #include "db/storage/support/fake_dataset_link.h"
+#include "db/storage/support/score_table.h"
 #include "db/storage/support/store_fixture.h"
 #include "engine_fixture.h"
 
@@ -35,17 +36,7 @@ namespace {
 constexpr std::size_t kBlobFields = 2;  // Memo, Data
 using TValues = std::array<std::vector<std::uint8_t>, kBlobFields>;
 
-// The plain fields: ID (AutoInc, the record id), Name (String 12,
-// case-insensitive index), Score (Float, descending index, may be null),
-// Num (Integer, index Num;ID), Note (Integer, in no index).
-struct TRow {
-  std::int32_t Id = 0;
-  std::string Name;
-  std::optional<double> Score;
-  std::int32_t Num = 0;
-  std::int32_t Note = 0;
-  bool operator==(const TRow&) const = default;
-};
+using TRow = TScoreRow;
 
 std::string Show(const TRow& r) {
   return std::to_string(r.Id) + " " + r.Name + " " + (r.Score ? rtl::FloatToStr(*r.Score) : "null") + " " +
@@ -60,7 +51,7 @@ struct TTableSetup {
   std::int32_t BlockSize = 512;
 };
 
-const char* const kIndexNames[] = {"@ID", "ByName", "ByScore", "ByNum"};
+const std::vector<std::string>& kIndexNames = kScoreIndexNames;
 
 class TableModelTest : public EngineTest {
  protected:
@@ -108,24 +99,14 @@ class TableModelTest : public EngineTest {
                           {"Num", ftInteger, 0, false},
                           {"Data", ftBlob, 0, false},
                           {"Note", ftInteger, 0, false}},
-                         {{"ByName", "Name", ixCaseInsensitive, "", ""},
-                          {"ByScore", "Score", ixDescending, "", ""},
-                          {"ByNum", "Num;ID", 0, "", ""}},
-                         setup.CacheSize, false);
+                         ScoreIndexDefs(), setup.CacheSize, false);
     creator.reset();
     Open();
   }
   void Open() {
     manager = std::make_shared<TUlvoDataManager>("t", *database);
     ASSERT_EQ(manager->ConnectDataset(link), kOpenOk);
-    for (const char* name : kIndexNames) {
-      std::int32_t found = -1;
-      for (std::int32_t i = 0; i < manager->Indexes().IndexCount(); ++i) {
-        if (manager->Indexes().Header(i).Name == name) found = i;
-      }
-      ASSERT_GE(found, 0) << name;
-      index[name] = found;
-    }
+    index = ScoreIndexNumbers(*manager);
     blobField = {Field("Memo"), Field("Data")};
   }
   void Close() {
@@ -142,38 +123,8 @@ class TableModelTest : public EngineTest {
   // --- records ---
   const TRecordGeometry& Geometry() const { return manager->Geometry(); }
   std::int32_t Field(const char* name) const { return manager->InternalGetFieldNo(name, true); }
-  std::int32_t Offset(const char* name) const {
-    return Geometry().FieldOffsets[static_cast<std::size_t>(Field(name))];
-  }
-  std::vector<std::uint8_t> Encode(const TRow& r) const {
-    std::vector<std::uint8_t> b(static_cast<std::size_t>(Geometry().RecordSize), 0);
-    std::memcpy(b.data() + Geometry().RecordDataSize, &r.Id, 4);
-    std::memcpy(b.data() + Offset("Name"), r.Name.data(), r.Name.size());
-    if (r.Score) {
-      std::memcpy(b.data() + Offset("Score"), &*r.Score, 8);
-    } else {
-      const std::int32_t f = Field("Score");
-      b[static_cast<std::size_t>(Geometry().NullBitmapOffset + f / 8)] |= static_cast<std::uint8_t>(1u << (f % 8));
-    }
-    std::memcpy(b.data() + Offset("Num"), &r.Num, 4);
-    std::memcpy(b.data() + Offset("Note"), &r.Note, 4);
-    return b;
-  }
-  TRow Decode(const std::uint8_t* p) const {
-    TRow r;
-    std::memcpy(&r.Id, p + Geometry().RecordDataSize, 4);
-    const char* name = reinterpret_cast<const char*>(p + Offset("Name"));
-    r.Name.assign(name, strnlen(name, 12));
-    const std::int32_t f = Field("Score");
-    if ((p[Geometry().NullBitmapOffset + f / 8] & (1u << (f % 8))) == 0) {
-      double score = 0;
-      std::memcpy(&score, p + Offset("Score"), 8);
-      r.Score = score;
-    }
-    std::memcpy(&r.Num, p + Offset("Num"), 4);
-    std::memcpy(&r.Note, p + Offset("Note"), 4);
-    return r;
-  }
+  std::vector<std::uint8_t> Encode(const TRow& r) const { return TScoreCodec(*manager).Encode(r); }
+  TRow Decode(const std::uint8_t* p) const { return TScoreCodec(*manager).Decode(p); }
   TRow Read(std::int32_t recNo) { return Decode(manager->GetRecordBuffer(recNo)); }
   std::vector<std::uint8_t> Buffer(std::int32_t recNo) {
     const std::uint8_t* p = manager->GetRecordBuffer(recNo);
