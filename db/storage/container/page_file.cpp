@@ -315,10 +315,7 @@ int TPageFileManager::ReadPageRun(std::int32_t pageNo, int count, std::uint8_t* 
   return count;
 }
 
-bool TPageFileManager::EncodePage(TPage& page, std::string_view key, std::uint8_t* out) {
-  LastError = 0;
-  if (key.empty()) key = fileKey_;
-  const int size = PageDataSize();
+bool TPageFileManager::SealPageData(TPage& page, std::string_view key, int size) {
   if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
   if (!EncodeBuffer(page.Data.data(), static_cast<std::size_t>(size), key, page.EncryptionType)) {
     LastError = kErrEncrypt;
@@ -326,6 +323,13 @@ bool TPageFileManager::EncodePage(TPage& page, std::string_view key, std::uint8_
   }
   if (page.ChecksumType == 0 || page.ChecksumType == 1)
     page.Checksum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
+  return true;
+}
+
+bool TPageFileManager::EncodePage(TPage& page, std::string_view key, std::uint8_t* out) {
+  LastError = 0;
+  const int size = PageDataSize();
+  if (!SealPageData(page, key.empty() ? fileKey_ : key, size)) return false;
   SerializePageHeader(page, out);
   std::memcpy(out + kPageHeaderSize, page.Data.data(), static_cast<std::size_t>(size));
   return true;
@@ -370,15 +374,7 @@ bool TPageFileManager::WritePage(std::int32_t pageNo, TPage& page, std::string_v
   if (size < 0) size = PageDataSize();
   if (size > PageDataSize()) throw rtl::RangeError();
   const bool withData = !page.Data.empty() && size > 0;
-  if (withData) {
-    if (page.Data.size() < static_cast<std::size_t>(size)) throw rtl::RangeError();
-    if (!EncodeBuffer(page.Data.data(), static_cast<std::size_t>(size), key, page.EncryptionType)) {
-      LastError = kErrEncrypt;
-      return false;
-    }
-    if (page.ChecksumType == 0 || page.ChecksumType == 1)
-      page.Checksum = PageChecksum(page.Data.data(), static_cast<std::size_t>(size), page.ChecksumType);
-  }
+  if (withData && !SealPageData(page, key, size)) return false;
   // Header and data in one write, through a buffer kept for reuse.
   const int length = kPageHeaderSize + (withData ? size : 0);
   if (runBuffer_.size() < static_cast<std::size_t>(length)) runBuffer_.resize(static_cast<std::size_t>(length));

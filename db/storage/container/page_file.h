@@ -147,6 +147,9 @@ class TPageFileManager {
   void SetHeaderInt(int offset, int value);
   std::uint32_t ComputeHeaderChecksum() const;
   bool HeaderGeometryValid() const;
+  // Enciphers the first size bytes of page.Data with key and sets the
+  // checksum; false (LastError kErrEncrypt) when enciphering fails.
+  bool SealPageData(TPage& page, std::string_view key, int size);
 
   std::unique_ptr<TUSFSHugeFile> file_;
   std::string fileName_;
