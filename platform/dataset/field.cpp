@@ -231,9 +231,20 @@ rtl::Variant TField::AsVariant() const {
     if (v.empty()) return rtl::Variant::Null();
     return rtl::Variant(std::move(v));
   }
-  std::vector<std::uint8_t> buf(static_cast<std::size_t>(DataSize()) + 2, 0);
-  if (!GetData(buf.data())) return rtl::Variant::Null();
-  const std::uint8_t* p = buf.data();
+  // Most fields fit a buffer on the stack; a read is taken often enough
+  // that a heap buffer per call shows.
+  const std::size_t bytes = static_cast<std::size_t>(DataSize()) + 2;
+  std::array<std::uint8_t, 256> local;
+  std::vector<std::uint8_t> large;
+  std::uint8_t* buf = local.data();
+  if (bytes > local.size()) {
+    large.assign(bytes, 0);
+    buf = large.data();
+  } else {
+    std::memset(buf, 0, bytes);
+  }
+  if (!GetData(buf)) return rtl::Variant::Null();
+  const std::uint8_t* p = buf;
   switch (dataType_) {
     case ftString: {
       auto n = static_cast<std::size_t>(size_);
