@@ -1,14 +1,13 @@
 // Record checksum and encryption: see record_crypt.h.
 #include "db/storage/record_crypt.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "db/storage/container/crc32.h"
 #include "rtl/exceptions.h"
 
 namespace db {
@@ -30,15 +29,7 @@ std::string Base64Of4(const std::uint8_t (&b)[4]) {
 }
 
 std::uint32_t Crc32(const void* data, std::int64_t size) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  const auto* p = static_cast<const Bytef*>(data);
-  while (size > 0) {  // zlib takes 32-bit lengths
-    const uInt chunk = size > 0x40000000 ? 0x40000000u : static_cast<uInt>(size);
-    crc = crc32(crc, p, chunk);
-    p += chunk;
-    size -= chunk;
-  }
-  return static_cast<std::uint32_t>(crc);
+  return usfs::Crc32(data, static_cast<std::size_t>(size));
 }
 
 // The short string of a checksum text: at most 12 characters.

@@ -1,12 +1,11 @@
 // The table's redo journal: its codec and its file (see table_journal.h).
 #include "db/storage/table_journal.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
+#include "db/storage/container/crc32.h"
 #include "db/storage/le_codec.h"
 #include "rtl/exceptions.h"
 
@@ -29,16 +28,7 @@ std::uint64_t U64(TLeReader& in) {
   return low | (high << 32);
 }
 
-std::uint32_t Crc(std::span<const std::uint8_t> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  std::size_t done = 0;
-  while (done < bytes.size()) {  // crc32 takes at most a uInt at a time
-    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-    crc = crc32(crc, bytes.data() + done, static_cast<uInt>(chunk));
-    done += chunk;
-  }
-  return static_cast<std::uint32_t>(crc);
-}
+std::uint32_t Crc(std::span<const std::uint8_t> bytes) { return usfs::Crc32(bytes.data(), bytes.size()); }
 
 std::string BifName(const std::string& tableName) { return tableName + ".bif"; }
 std::string DatName(const std::string& tableName) { return tableName + ".dat"; }

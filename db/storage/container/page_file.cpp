@@ -79,8 +79,27 @@ TPageGeometry GeometryOf(TDatabaseFileMode mode) {
 
 std::uint32_t PageChecksum(const std::uint8_t* data, std::size_t length, int checksumType) {
   if (checksumType == 0) {
-    std::uint32_t x = 0;
-    for (std::size_t i = 0; i + 4 <= length; i += 4) x ^= Load32(data + i);
+    // The XOR of the little-endian 32-bit words, taken 8 bytes at a time
+    // into four lanes and folded at the end (byte lanes do not mix).
+    std::uint64_t lanes[4] = {};
+    std::size_t i = 0;
+    for (; i + 32 <= length; i += 32) {
+      for (int k = 0; k < 4; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i + 8 * k, 8);
+        lanes[k] ^= w;
+      }
+    }
+    std::uint64_t all = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      all ^= w;
+    }
+    std::uint8_t folded[8];
+    std::memcpy(folded, &all, 8);
+    std::uint32_t x = Load32(folded) ^ Load32(folded + 4);
+    for (; i + 4 <= length; i += 4) x ^= Load32(data + i);
     return x;
   }
   if (checksumType == 1) return Crc16Arc(data, length);

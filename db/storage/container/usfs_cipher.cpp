@@ -5,11 +5,11 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <utility>
 
+#include "db/storage/container/crc32.h"
 #include "rtl/exceptions.h"
 
 namespace usfs {
@@ -123,14 +123,7 @@ std::uint16_t Crc16Arc(const void* data, std::size_t length) {
 }
 
 std::string Crc32Base64(const void* data, std::size_t length) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  const auto* p = static_cast<const Bytef*>(data);
-  while (length > 0) {  // zlib takes 32-bit lengths
-    uInt chunk = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
-    crc = crc32(crc, p, chunk);
-    p += chunk;
-    length -= chunk;
-  }
+  const std::uint32_t crc = Crc32(data, length);
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
                                  static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

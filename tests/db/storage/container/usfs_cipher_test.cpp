@@ -1,11 +1,17 @@
-// Cipher helpers against the published and recorded vectors, plus round trips
-// over the lengths where whole blocks and the short tail meet.
+// Cipher and checksum helpers against the published and recorded vectors,
+// plus round trips over the lengths where whole blocks and the short tail
+// meet, and the fast checksums against plain ones.
 #include "db/storage/container/usfs_cipher.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "db/storage/container/crc32.h"
+#include "db/storage/container/page_file.h"
 
 namespace usfs {
 namespace {
@@ -61,6 +67,42 @@ TEST(RipeMD256, HashesEmbeddedZeroBytes) {
 TEST(Checksums, PublishedVectors) {
   EXPECT_EQ(Crc16Arc("123456789", 9), 0xBB3D);
   EXPECT_EQ(Crc32Base64("123456789", 9), "Jjn0yw==");
+  EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+}
+
+// The folded CRC-32 of long buffers equals zlib's for every length around
+// its 16- and 64-byte steps, every alignment and a continued CRC.
+TEST(Checksums, Crc32MatchesZlib) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> bytes(5000);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+  for (std::size_t length = 0; length <= 4096; length += length < 300 ? 1 : 61) {
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+      const std::uint32_t seed = length % 3 == 0 ? static_cast<std::uint32_t>(random()) : 0;
+      const std::uint32_t expected =
+          static_cast<std::uint32_t>(crc32(seed, bytes.data() + offset, static_cast<uInt>(length)));
+      ASSERT_EQ(Crc32(bytes.data() + offset, length, seed), expected) << "length " << length << " offset " << offset;
+    }
+  }
+}
+
+// Page checksum type 0 is the XOR of the little-endian 32-bit words, a
+// tail of fewer than 4 bytes left out.
+TEST(Checksums, PageChecksumIsTheXorOfTheWords) {
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> bytes(700);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+  for (std::size_t length = 0; length <= 600; ++length) {
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+      const std::uint8_t* p = bytes.data() + offset;
+      std::uint32_t expected = 0;
+      for (std::size_t i = 0; i + 4 <= length; i += 4) {
+        expected ^= static_cast<std::uint32_t>(p[i]) | static_cast<std::uint32_t>(p[i + 1]) << 8 |
+                    static_cast<std::uint32_t>(p[i + 2]) << 16 | static_cast<std::uint32_t>(p[i + 3]) << 24;
+      }
+      ASSERT_EQ(PageChecksum(p, length, 0), expected) << "length " << length << " offset " << offset;
+    }
+  }
 }
 
 TEST(RijndaelChaining, SelfTestVectorWithRawKey) {
