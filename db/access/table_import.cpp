@@ -18,6 +18,7 @@
 #include "dataset/stream.h"
 #include "db/access/engine_routines.h"
 #include "db/access/registries.h"
+#include "db/access/save_batch.h"
 #include "db/access/session.h"
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
@@ -187,6 +188,7 @@ bool TUlvoDataset::InternalImportTable(ds::TDataSource* source, const ds::TIndex
   const int count = from->RecordCount();
   const double step = 100.0 / (count > 0 ? static_cast<double>(count) : 0.000001);
   from->First();
+  TSaveBatch batch(*DataManager());
   while (!from->Eof()) {
     DoProgress(percent);
     try {
@@ -232,6 +234,7 @@ bool TUlvoDataset::InternalImportTable(ds::TDataSource* source, const ds::TIndex
         }
       }
       Post();
+      batch.RowDone();
     } catch (const std::exception&) {
       result = false;
       log += "Insert records error, record number = !" + std::to_string(from->RecNo()) + kCrLf;
@@ -244,6 +247,7 @@ bool TUlvoDataset::InternalImportTable(ds::TDataSource* source, const ds::TIndex
     percent += step;
     from->Next();
   }
+  batch.Finish();
   DoProgress(100);
   flag.Release();
   return result;

@@ -17,6 +17,7 @@
 
 #include "dataset/stream.h"
 #include "db/access/registries.h"
+#include "db/access/save_batch.h"
 #include "db/access/session.h"
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
@@ -157,6 +158,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
       }
     }
 
+    TSaveBatch batch(*dataManager_);
     while (!backup->Eof()) {
       DoProgress(percent);
       Insert();
@@ -218,9 +220,11 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
         if (!value.IsNull) SetFieldValue(value, toNo);
       }
       Post();
+      batch.RowDone();
       percent += step;
       backup->Next();
     }
+    batch.Finish();
   } catch (const std::exception& e) {
     closeThis();
     restore();

@@ -126,26 +126,47 @@ std::vector<TdnBufferLogArray::TRecordWrite> TdnBufferLogArray::NewestRecords() 
 }
 
 void TdnBufferLogArray::WriteBLOBEntries() {
+  // Extents that follow each other in the file, in log order, go out as one
+  // write of up to kMaxBlobRun bytes: new values take consecutive blocks, and
+  // a write into a container file also rewrites the file's directory entry.
+  constexpr std::int64_t kMaxBlobRun = std::int64_t{1} << 20;
+  std::vector<std::uint8_t> run;
+  std::int64_t runStart = 0;
+  const auto writeRun = [&] {
+    if (!run.empty()) WriteAt(*blobFile_, runStart, run.data(), static_cast<std::int64_t>(run.size()), "blob file");
+    run.clear();
+  };
   for (const TLogEntry& entry : entries_) {
     if (entry.Kind != kLogBLOB) continue;
     const std::vector<std::uint8_t>& data = bufferList_.Buffer(entry.BufferNo);
     std::int64_t done = 0;
     for (std::int32_t i = 0; i < entry.Extents.Count(); ++i) {
       const BLOBExtent& extent = entry.Extents[i];
+      const std::int64_t at = std::int64_t{extent.FirstBlock} * blockSize_;
       const std::int64_t expected = std::int64_t{extent.BlockCount} * blockSize_;
       // Data shorter than its extents is written as far as it goes and
       // reported like a short write.
       const std::int64_t available = std::min(expected, static_cast<std::int64_t>(data.size()) - done);
       if (available < expected) {
-        WriteAt(*blobFile_, std::int64_t{extent.FirstBlock} * blockSize_, data.data() + done, available,
-                "blob file");
+        writeRun();
+        WriteAt(*blobFile_, at, data.data() + done, available, "blob file");
         throw rtl::Exception("TdnBufferLogArray.FlushBuffers - error writing data to blob file, xx = " +
                              std::to_string(available) + ", bc = " + std::to_string(expected));
       }
-      WriteAt(*blobFile_, std::int64_t{extent.FirstBlock} * blockSize_, data.data() + done, expected, "blob file");
+      const auto runSize = static_cast<std::int64_t>(run.size());
+      if (run.empty() || at != runStart + runSize || runSize + expected > kMaxBlobRun) {
+        writeRun();
+        runStart = at;
+      }
+      if (expected >= kMaxBlobRun) {
+        WriteAt(*blobFile_, at, data.data() + done, expected, "blob file");  // large enough alone
+      } else {
+        run.insert(run.end(), data.begin() + done, data.begin() + done + expected);
+      }
       done += expected;
     }
   }
+  writeRun();
 }
 
 void TdnBufferLogArray::WriteRecordEntries() {

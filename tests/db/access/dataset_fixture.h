@@ -159,13 +159,14 @@ class DatasetTest : public AccessTest {
     manager->CreateTable(fields, indexes, 1000, options.AutoIndexes);
   }
 
-  // Appends rows through the storage as a dataset would post them; each gets
-  // record id LastAutoInc + 1. Returns the ids given.
+  // Appends rows through the storage as a dataset would post them, saved
+  // once at the end; each gets record id LastAutoInc + 1. Returns the ids given.
   std::vector<std::int32_t> AppendRows(const std::string& table, const std::vector<TRow>& rows,
                                        const std::string& password = "", const std::string& alias = "DB") {
     std::vector<std::int32_t> ids;
     WithTable(table, password, alias, [&](TUlvoDataManager& m) {
       const auto& fields = m.FieldHeaders();
+      m.DisableAutoSave();
       for (const TRow& row : rows) {
         EXPECT_EQ(row.size(), fields.size()) << "one cell per stored field";
         const std::int32_t id = m.TableHeader().LastAutoInc + 1;
@@ -187,6 +188,7 @@ class DatasetTest : public AccessTest {
         m.EnableAutoSave(true);
         ids.push_back(id);
       }
+      m.EnableAutoSave(true);
     });
     return ids;
   }

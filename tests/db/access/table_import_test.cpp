@@ -16,6 +16,7 @@
 #include "dataset/stream.h"
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_dataset.h"
+#include "db/storage/container/usfs_state.h"
 #include "db/storage/engine_state.h"
 
 namespace db::testing {
@@ -213,6 +214,35 @@ TEST_F(Import, FailedRowIsLoggedAndTheRestGoesOn) {
   std::vector<std::string> names;
   for (table.First(); !table.Eof(); table.Next()) names.push_back(table.FieldByName("Name").AsString());
   EXPECT_EQ(names, (std::vector<std::string>{"a", "c"}));
+}
+
+// A long import saves in groups of rows, not once per row, and every row
+// is on disk for the next reader when it returns.
+TEST_F(Import, LongSourceIsSavedInGroups) {
+  constexpr int kRows = 2500;
+  TSource src({{"Name", 1, 10}, {"Note", 16}}, [](ds::TMemDataSet& d) {
+    for (int i = 0; i < kRows; ++i) {
+      d.Append();
+      d.FieldByName("Name").SetAsString("n" + std::to_string(i));
+      d.FieldByName("Note").SetAsString("note " + std::to_string(i));
+      d.Post();
+    }
+  });
+  Database();
+  TUlvoDataset& table = Dataset("T");
+  std::string log;
+  const std::int64_t writesBefore = usfs::State().WriteFault.WriteCount;
+  ASSERT_TRUE(table.InternalImportTable(&src.source, nullptr, log)) << log;
+  // A save per row writes records, BLOB blocks, the BLOB map and the header for each.
+  EXPECT_LT(usfs::State().WriteFault.WriteCount - writesBefore, kRows);
+
+  TUlvoDataset& reader = Open("T");
+  ASSERT_EQ(reader.RecordCount(), kRows);
+  int i = 0;
+  for (reader.First(); !reader.Eof(); reader.Next(), ++i) {
+    ASSERT_EQ(reader.FieldByName("Name").AsString(), "n" + std::to_string(i));
+    ASSERT_EQ(reader.FieldByName("Note").AsString(), "note " + std::to_string(i));
+  }
 }
 
 TEST_F(Import, Refusals) {

@@ -14,6 +14,7 @@
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/blob_storage.h"
+#include "db/storage/container/usfs_state.h"
 #include "db/storage/data_manager.h"
 #include "db/storage/engine_state.h"
 #include "db/storage/typed_value.h"
@@ -125,6 +126,30 @@ TEST_F(Restructure, CopiesEveryRowIntoTheNewLayoutAndSettings) {
   ExpectRows(reader);
   for (reader.First(); !reader.Eof(); reader.Next()) EXPECT_TRUE(reader.FieldByName("Extra").IsNull());
   EXPECT_FALSE(Dataset("T_backup").GetExists());
+}
+
+// A long restructure saves the new table in groups of rows, and every row
+// is there when it returns.
+TEST_F(Restructure, LongTableIsSavedInGroups) {
+  constexpr int kRows = 2500;
+  CreateTable("L", {Fld("Name", ftString, 10), Fld("Note", ftMemo)});
+  std::vector<TRow> rows;
+  for (int i = 0; i < kRows; ++i) rows.push_back({Str("n" + std::to_string(i)), Blob("note " + std::to_string(i))});
+  AppendRows("L", rows);
+  TUlvoDataset& table = Dataset("L");
+  AddField(table, "Extra", ds::ftInteger);
+  const std::int64_t writesBefore = usfs::State().WriteFault.WriteCount;
+  table.InternalRestructureTable(false, "", clDefault, 512);
+  EXPECT_LT(usfs::State().WriteFault.WriteCount - writesBefore, kRows);
+
+  TUlvoDataset& reader = Open("L");
+  ASSERT_EQ(reader.RecordCount(), kRows);
+  ASSERT_NE(reader.FindField("Extra"), nullptr);
+  int i = 0;
+  for (reader.First(); !reader.Eof(); reader.Next(), ++i) {
+    ASSERT_EQ(reader.FieldByName("Name").AsString(), "n" + std::to_string(i));
+    ASSERT_EQ(BlobOf(reader, "Note"), "note " + std::to_string(i));
+  }
 }
 
 TEST_F(Restructure, BackupNameSkipsAnExistingTableAndGoes) {
