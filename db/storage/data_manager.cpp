@@ -533,26 +533,15 @@ void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
 
   // The BLOB blocks the new `.bif` points at come first: no committed image
   // points at them yet.
-  for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
-    const TLogEntry& entry = writeLog_->Entry(i);
-    if (entry.Kind != kLogBLOB) continue;
-    const std::vector<std::uint8_t>& data = writeLog_->BufferList().Buffer(entry.BufferNo);
-    std::int64_t done = 0;
-    for (std::int32_t e = 0; e < entry.Extents.Count(); ++e) {
-      const BLOBExtent& extent = entry.Extents[e];
-      const std::int64_t count = std::int64_t{extent.BlockCount} * blockSize;
-      bdfFile_->SetPosition(std::int64_t{extent.FirstBlock} * blockSize);
-      bdfFile_->WriteBuffer(data.data() + done, count);
-      done += count;
-    }
-  }
+  writeLog_->WriteBLOBEntries();
   bdfFile_->Flush();
 
-  // The commit point; then the same writes as a plain flush, and the
-  // journal goes. A stop from here on is completed by the next open.
+  // The commit point; then the records, the `.bif` and the header as a
+  // plain flush writes them, and the journal goes. A stop from here on is
+  // completed by the next open.
   TTableJournalFile journalFile(*databaseManager_, fileStoreMode_, tableName_);
   journalFile.Write(journal);
-  writeLog_->FlushBuffers();
+  writeLog_->FlushRecords();
   Blobs().Install(blobTable, std::move(save));
   WriteTableHeaders(*datFile_, table, headers_.Fields);
   if (datFile_->GetSize() != expectedSize) datFile_->SetSize(expectedSize);

@@ -232,6 +232,10 @@ void TdnBufferLogArray::WriteRecordEntries() {
 
 void TdnBufferLogArray::FlushBuffers() {
   WriteBLOBEntries();
+  FlushRecords();
+}
+
+void TdnBufferLogArray::FlushRecords() {
   WriteRecordEntries();
   growth_.CapacityFor(Count(), 0);
   std::vector<TLogEntry>().swap(entries_);

@@ -126,6 +126,10 @@ class TdnBufferLogArray {
   // Writes every entry (BLOB data in log order, then each record's newest
   // copy by record number) and empties the log.
   void FlushBuffers();
+  // The two halves of FlushBuffers, for a commit that puts its journal
+  // between them: the BLOB data, then the records (emptying the log).
+  void WriteBLOBEntries();
+  void FlushRecords();
 
  private:
   void WriteAt(TAbstractFile& file, std::int64_t offset, const std::uint8_t* data, std::int64_t count,
@@ -138,7 +142,6 @@ class TdnBufferLogArray {
   };
   // The newest copy of each logged record, by record number.
   std::vector<TRecordWrite> NewestRecords() const;
-  void WriteBLOBEntries();
   void WriteRecordEntries();
 
   TRecordTable& table_;
