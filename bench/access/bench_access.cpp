@@ -294,6 +294,23 @@ void FillSqlite(const std::string& file, const std::vector<Shot>& shots) {
   SqliteExec(db.get(), "COMMIT");
 }
 
+// What the current row's 16 columns read, summed as SumOfFields does.
+double SumOfColumns(sqlite3_stmt* st) {
+  double sum = 0;
+  for (int c = 0; c < 16; ++c) {
+    switch (sqlite3_column_type(st, c)) {
+      case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        sum += static_cast<double>(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c))).size());
+        break;
+      }
+      case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+      default: sum += sqlite3_column_int(st, c); break;
+    }
+  }
+  return sum;
+}
+
 double WalkSqlite(const std::string& file, std::int64_t& rows) {
   SqliteDb db(file);
   Statement select(db.get(), "SELECT * FROM Messwerte ORDER BY rowid");
@@ -302,17 +319,7 @@ double WalkSqlite(const std::string& file, std::int64_t& rows) {
   rows = 0;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    for (int c = 0; c < 16; ++c) {
-      switch (sqlite3_column_type(st, c)) {
-        case SQLITE_TEXT: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-          sum += static_cast<double>(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c))).size());
-          break;
-        }
-        case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-        default: sum += sqlite3_column_int(st, c); break;
-      }
-    }
+    sum += SumOfColumns(st);
     ++rows;
   }
   if (rc != SQLITE_DONE) throw std::runtime_error("sqlite step failed");
@@ -344,21 +351,6 @@ std::vector<ShotKey> MakeLocateKeys(const std::vector<Shot>& shots) {
   return keys;
 }
 
-double SumOfColumns(sqlite3_stmt* st) {
-  double sum = 0;
-  for (int c = 0; c < 16; ++c) {
-    switch (sqlite3_column_type(st, c)) {
-      case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        sum += static_cast<double>(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c))).size());
-        break;
-      }
-      case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-      default: sum += sqlite3_column_int(st, c); break;
-    }
-  }
-  return sum;
-}
 
 void RegisterLocate(const std::string& ours, const std::string& sqlite, const std::vector<ShotKey>& keys) {
   benchmark::RegisterBenchmark("locate/ours", [ours, keys](benchmark::State& state) {
