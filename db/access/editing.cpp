@@ -24,8 +24,6 @@
 #include "db/storage/index_order.h"
 #include "db/storage/record_cache.h"
 #include "db/storage/search_parser.h"
-#include "db/storage/tbl_exception.h"
-#include "db/storage/typed_value.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -145,10 +143,7 @@ bool TUlvoDataset::IsRecordVisible(const std::uint8_t* buffer, bool withEvent, s
     } restore{*this, evaluatingRecNo_, evaluatingBuffer_};
     evaluatingRecNo_ = recNo;
     evaluatingBuffer_ = const_cast<std::uint8_t*>(buffer);
-    const TTypedValue value = sqlFilter_->GetValue(*this);
-    if (value.FieldType != ftBoolean)
-      throw UTblException(1071, Name(), {static_cast<std::int32_t>(value.FieldType)});
-    if (value.IsNull || !AsBoolean(value)) return false;
+    if (!SqlFilterAccepts(1071)) return false;
   }
   if (withEvent && Filtered() && OnFilterRecord) return DoFilterRecord(const_cast<std::uint8_t*>(buffer));
   return true;

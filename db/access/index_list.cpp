@@ -124,15 +124,22 @@ void TUlvoDataset::SetIndexFieldNames(const std::string& value) {
   OpenIndex("", number);
 }
 
+ds::TField* TUlvoDataset::FindIndexField(std::int32_t i) {
+  if (i < 0 || i >= CurrentIndexFieldCount()) return nullptr;
+  const std::int32_t fieldNo = dataManager_->Indexes().Header(currentIndex_).Fields[static_cast<std::size_t>(i)];
+  if (fieldNo < 0) return FindField(dataManager_->TableHeader().RecordIdName);
+  return Fields().FieldByNumber(fieldNo + 1);
+}
+
 ds::TField* TUlvoDataset::GetIndexField(std::int32_t i) {
   TSessionLock lock(GetSession());
   if (i < 0 || i >= CurrentIndexFieldCount()) {
     throw rtl::Exception("Error in TUlvoDataSet.GetIndexField - invalid index, index = " + std::to_string(i) + ".");
   }
+  ds::TField* field = FindIndexField(i);
   const std::int32_t fieldNo = dataManager_->Indexes().Header(currentIndex_).Fields[static_cast<std::size_t>(i)];
-  if (fieldNo < 0) return FindField(dataManager_->TableHeader().RecordIdName);
-  ds::TField* field = Fields().FieldByNumber(fieldNo + 1);
-  if (field == nullptr) {
+  // The record-id column may have no dataset field; any other field must.
+  if (field == nullptr && fieldNo >= 0) {
     throw rtl::Exception("Error in TUlvoDataSet.GetIndexField - no such field, FieldNo = " + std::to_string(fieldNo) +
                          ".");
   }

@@ -28,28 +28,6 @@
 
 namespace db {
 
-namespace {
-
-// The open table as the find condition's parser sees it.
-class TKeySearchTable : public ISearchTable {
- public:
-  explicit TKeySearchTable(const TUlvoDataset& dataset) : dataset_(dataset) {}
-  std::int32_t InternalGetFieldNo(std::string_view name, bool raiseIfMissing) const override {
-    if (dataset_.DataManager() == nullptr) {
-      throw rtl::Exception("Error in TUlvoDataSet.FindRecord - no table was opened.");
-    }
-    return dataset_.DataManager()->InternalGetFieldNo(name, raiseIfMissing);
-  }
-  std::int32_t RecordCount() const override {
-    return dataset_.DataManager() != nullptr ? dataset_.DataManager()->TableHeader().RecordCount : 0;
-  }
-
- private:
-  const TUlvoDataset& dataset_;
-};
-
-}  // namespace
-
 bool TUlvoDataset::GotoKey() {
   TSessionLock lock(GetSession());
   CheckBrowseMode();
@@ -164,7 +142,7 @@ bool TUlvoDataset::FindRecord(bool restart, bool goForward) {
   if (restart) {
     findMatchesStale_ = false;
     if (!keyParser_) {
-      keyTable_ = std::make_unique<TKeySearchTable>(*this);
+      keyTable_ = MakeSearchTable("FindRecord");
       keyParser_ = std::make_unique<TSearchParser>(*this, *keyTable_);
     }
     // A quoted value compares by prefix only when written with a trailing "*".

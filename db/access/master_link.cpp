@@ -142,13 +142,6 @@ void TUlvoDataset::SetMasterSource(ds::TDataSource* value) {
   masterLink_->SetDataSource(value);
 }
 
-ds::TField* TUlvoDataset::FindIndexField(std::int32_t i) {
-  if (i < 0 || i >= CurrentIndexFieldCount()) return nullptr;
-  const std::int32_t fieldNo = dataManager_->Indexes().Header(currentIndex_).Fields[static_cast<std::size_t>(i)];
-  if (fieldNo < 0) return FindField(dataManager_->TableHeader().RecordIdName);
-  return Fields().FieldByNumber(fieldNo + 1);
-}
-
 bool TUlvoDataset::IsMasterLinkActive() {
   const std::vector<ds::TField*>& masters = masterLink_->Fields();
   if (!masterLink_->Active() || masters.empty()) return false;

@@ -75,12 +75,15 @@ bool FewMatchesInIndexOrder(TUlvoDataManager& dm, TBitsArray& matches, std::int3
 
 }  // namespace
 
-// The open table's field numbers and record count for the search parser.
+// The open table's field numbers and record count for a search parser; a
+// look-up without a table raises the "no table was opened." text of the
+// parser's user.
 class TUlvoDataset::TSearchTableLink : public ISearchTable {
  public:
-  explicit TSearchTableLink(const TUlvoDataset& dataset) : dataset_(dataset) {}
+  TSearchTableLink(const TUlvoDataset& dataset, const char* routine) : dataset_(dataset), routine_(routine) {}
   std::int32_t InternalGetFieldNo(std::string_view name, bool raiseIfMissing) const override {
-    if (dataset_.dataManager_ == nullptr) throw rtl::Exception("Error in TUlvoDataSet.Filter - no table was opened.");
+    if (dataset_.dataManager_ == nullptr)
+      throw rtl::Exception(std::string("Error in TUlvoDataSet.") + routine_ + " - no table was opened.");
     return dataset_.dataManager_->InternalGetFieldNo(name, raiseIfMissing);
   }
   std::int32_t RecordCount() const override {
@@ -89,11 +92,16 @@ class TUlvoDataset::TSearchTableLink : public ISearchTable {
 
  private:
   const TUlvoDataset& dataset_;
+  const char* routine_;
 };
+
+std::unique_ptr<ISearchTable> TUlvoDataset::MakeSearchTable(const char* routine) const {
+  return std::make_unique<TSearchTableLink>(*this, routine);
+}
 
 TSearchParser& TUlvoDataset::FilterParser() {
   if (!filterParser_) {
-    searchTable_ = std::make_unique<TSearchTableLink>(*this);
+    searchTable_ = MakeSearchTable("Filter");
     filterParser_ = std::make_unique<TSearchParser>(*this, *searchTable_);
   }
   return *filterParser_;
@@ -101,11 +109,18 @@ TSearchParser& TUlvoDataset::FilterParser() {
 
 TSearchParser& TUlvoDataset::RangeParser() {
   if (!rangeParser_) {
-    rangeTable_ = std::make_unique<TSearchTableLink>(*this);
+    rangeTable_ = MakeSearchTable("Filter");
     rangeParser_ = std::make_unique<TSearchParser>(*this, *rangeTable_);
     rangeParser_->SetOptions(kSearchNoPartialCompare);
   }
   return *rangeParser_;
+}
+
+bool TUlvoDataset::SqlFilterAccepts(std::int32_t nativeError) {
+  const TTypedValue value = sqlFilter_->GetValue(*this);
+  if (value.FieldType != ftBoolean)
+    throw UTblException(nativeError, Name(), {static_cast<std::int32_t>(value.FieldType)});
+  return !value.IsNull && AsBoolean(value);
 }
 
 std::uint8_t TUlvoDataset::FilterOptionsByte() const {
@@ -211,9 +226,7 @@ void TUlvoDataset::RebuildRecordList() {
     for (std::int32_t k = 0; k < total && !cursor.AtEnd(); ++k, cursor.Next()) {
       const std::int32_t rec = cursor.Value();
       evaluatingRecNo_ = rec;
-      const TTypedValue value = sqlFilter_->GetValue(*this);
-      if (value.FieldType != ftBoolean) throw UTblException(54, Name(), {static_cast<std::int32_t>(value.FieldType)});
-      if (value.IsNull || !AsBoolean(value)) m.SetValue(rec, 0);
+      if (!SqlFilterAccepts(54)) m.SetValue(rec, 0);
     }
   }
 

@@ -578,6 +578,9 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // First and last position of the key range in the current index's order.
   void KeyRangeBounds(std::int32_t& first, std::int32_t& last);
   class TSearchTableLink;  // the open table as the search parser sees it
+  // A search parser's view of the open table; routine names the user in the
+  // "no table was opened." text.
+  std::unique_ptr<ISearchTable> MakeSearchTable(const char* routine) const;
 
   // Members, in the order of the dataset's design.
   std::int32_t recordSize_ = 0;                 // size of a record buffer
@@ -672,6 +675,9 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // IsRecordVisible for a stored record whose physical number is known
   // (recNo -1: found by the buffer's record id when the SQL filter needs it).
   bool IsRecordVisible(const std::uint8_t* buffer, bool withEvent, std::int32_t recNo);
+  // The SQL filter's verdict on the record being evaluated (null is false);
+  // a value that is not Boolean raises nativeError.
+  bool SqlFilterAccepts(std::int32_t nativeError);
   // After a write that left no visible record: LastBookmark := -1.
   void ForgetUnreachableBookmark();
   bool findMatchesStale_ = false;  // FindNext/FindPrior rebuild their matches
@@ -682,14 +688,16 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // --- Master-detail link: private members (master_link.cpp) ---
   // The master value into a detail index field (LargeInt as 64-bit).
   static void CopyMasterValue(ds::TField& master, ds::TField& detail);
-  // GetIndexField without the errors: nullptr when the position or the field is missing.
-  ds::TField* FindIndexField(std::int32_t i);
   std::unique_ptr<TUlvoMasterDataLink> MakeMasterLink();
   std::unique_ptr<ISearchTable> rangeTable_;      // with rangeParser_
   std::unique_ptr<TSearchParser> rangeParser_;    // the compiled master range
   std::unique_ptr<TUlvoMasterDataLink> masterLink_ = MakeMasterLink();
 
   // --- table maintenance: private members ---
+
+  // GetIndexField without the errors (index_list.cpp): nullptr when the
+  // position or the field is missing.
+  ds::TField* FindIndexField(std::int32_t i);
 
   // --- Key buffers and key search: private members (key_buffers.cpp, key_search.cpp) ---
   // The record of the key buffer being edited in dsSetKey, nullptr when none.
