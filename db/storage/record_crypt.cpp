@@ -15,23 +15,6 @@ namespace {
 
 using TCrcText = std::array<std::uint8_t, kRecordCrcSize>;
 
-// Base64 with padding of four digest bytes: 8 characters.
-std::string Base64Of4(const std::uint8_t (&b)[4]) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const std::uint32_t first = static_cast<std::uint32_t>(b[0]) << 16 | static_cast<std::uint32_t>(b[1]) << 8 | b[2];
-  const std::uint32_t second = static_cast<std::uint32_t>(b[3]) << 16;
-  std::string out;
-  for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(first >> shift) & 63];
-  out += kAlphabet[(second >> 18) & 63];
-  out += kAlphabet[(second >> 12) & 63];
-  out += "==";
-  return out;
-}
-
-std::uint32_t Crc32(const void* data, std::int64_t size) {
-  return usfs::Crc32(data, static_cast<std::size_t>(size));
-}
-
 // The short string of a checksum text: at most 12 characters.
 TCrcText ToCrcText(const std::string& text) {
   TCrcText out{};
@@ -43,11 +26,11 @@ TCrcText ToCrcText(const std::string& text) {
 
 // Checksum texts of the data: little-endian digest (written) and big-endian.
 std::array<TCrcText, 2> CrcTexts(const void* buffer, std::int64_t size) {
-  const std::uint32_t crc = Crc32(buffer, size);
+  const std::uint32_t crc = usfs::Crc32(buffer, static_cast<std::size_t>(size));
   const std::uint8_t le[4] = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
                               static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
   const std::uint8_t be[4] = {le[3], le[2], le[1], le[0]};
-  return {ToCrcText(Base64Of4(le)), ToCrcText(Base64Of4(be))};
+  return {ToCrcText(usfs::Base64Of4(le)), ToCrcText(usfs::Base64Of4(be))};
 }
 
 bool Matches(const TCrcText& computed, const std::uint8_t* stored) {

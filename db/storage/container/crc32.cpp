@@ -113,4 +113,17 @@ std::uint32_t Crc32(const void* data, std::size_t length, std::uint32_t crc) {
   return ZlibCrc32(p, length, crc);
 }
 
+std::string Base64Of4(const std::uint8_t (&bytes)[4]) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::uint32_t first =
+      static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
+  const std::uint32_t second = static_cast<std::uint32_t>(bytes[3]) << 16;
+  std::string out;
+  for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(first >> shift) & 63];
+  out += kAlphabet[(second >> 18) & 63];
+  out += kAlphabet[(second >> 12) & 63];
+  out += "==";
+  return out;
+}
+
 }  // namespace usfs

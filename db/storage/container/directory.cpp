@@ -508,8 +508,8 @@ bool TDIRManager::AddItem(const TDirItem& item) {
   const int n = items_.ItemTotal() - 1;
   std::uint8_t bytes[kDirItemSize];
   item.Serialize(bytes);
-  int last = kDirItemSize - 1;  // the slot held zeros
-  while (last >= 0 && bytes[last] == 0) --last;
+  static constexpr std::uint8_t kEmptySlot[kDirItemSize] = {};
+  const int last = LastChangedByte(kEmptySlot, bytes, kDirItemSize);
   // The count goes up only with the header write below, the commit.
   WriteDirPage(n / itemsPerPage_, n % itemsPerPage_ != 0, last < 0 ? -1 : (n % itemsPerPage_) * kDirItemSize + last,
                "TDIRManager.AddItem");
@@ -522,8 +522,7 @@ void TDIRManager::WriteItem(int itemNo, const TDirItem& item) {
   std::uint8_t before[kDirItemSize], after[kDirItemSize];
   items_.ReadItem(itemNo).Serialize(before);
   item.Serialize(after);
-  int last = kDirItemSize - 1;
-  while (last >= 0 && before[last] == after[last]) --last;
+  const int last = LastChangedByte(before, after, kDirItemSize);
   items_.UpdateItem(item, itemNo);
   if (item.Deleted) openCounts_[static_cast<std::size_t>(itemNo)] = 0;
   WriteDirPage(itemNo / itemsPerPage_, true, last < 0 ? -1 : (itemNo % itemsPerPage_) * kDirItemSize + last,

@@ -106,6 +106,13 @@ std::uint32_t PageChecksum(const std::uint8_t* data, std::size_t length, int che
   return 0;
 }
 
+int LastChangedByte(const std::uint8_t* was, const std::uint8_t* now, std::size_t length) {
+  std::size_t i = length;
+  while (i >= 8 && std::memcmp(now + i - 8, was + i - 8, 8) == 0) i -= 8;
+  while (i > 0 && now[i - 1] == was[i - 1]) --i;
+  return static_cast<int>(i) - 1;
+}
+
 TPageFileManager::TPageFileManager(const std::string& fileName, std::uint16_t mode, std::string_view password,
                                    std::string_view question, std::string_view answer, bool inMemory, int pageSize,
                                    int extentPageCount, std::int64_t maxPartSize)

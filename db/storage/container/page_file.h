@@ -165,4 +165,8 @@ class TPageFileManager {
 // Checksum of page data by checksum type (types other than 0 and 1: 0).
 std::uint32_t PageChecksum(const std::uint8_t* data, std::size_t length, int checksumType);
 
+// The offset of the last of length bytes in which now differs from was, -1
+// when they are equal: with FirstCut, whether a rewrite can stay in place.
+int LastChangedByte(const std::uint8_t* was, const std::uint8_t* now, std::size_t length);
+
 }  // namespace usfs

@@ -5,7 +5,6 @@
 #include "db/storage/container/page_map.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "rtl/exceptions.h"
 
@@ -242,12 +241,8 @@ bool TUserFilePageMapManager::RewriteMapPage(TDirItem& fileRec, int m, bool mayC
   // The last page byte that changes (a changed entry changes the checksum too).
   int last = pm_.PageSize() - 1;
   if (known) {
-    const std::uint8_t* now = page.Data.data();
-    const std::uint8_t* was = oldData_.data();
-    std::size_t i = oldData_.size();
-    while (i >= 8 && std::memcmp(now + i - 8, was + i - 8, 8) == 0) i -= 8;
-    while (i > 0 && now[i - 1] == was[i - 1]) --i;
-    last = i > 0 ? kPageHeaderSize + static_cast<int>(i) - 1 : page.NextPageNo != oldNext ? 3 : -1;
+    const int changed = LastChangedByte(oldData_.data(), page.Data.data(), oldData_.size());
+    last = changed >= 0 ? kPageHeaderSize + changed : page.NextPageNo != oldNext ? 3 : -1;
   }
   if (last < 0) return true;
   if (last < pm_.FirstCut(pageNo)) {

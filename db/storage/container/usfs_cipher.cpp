@@ -126,15 +126,7 @@ std::string Crc32Base64(const void* data, std::size_t length) {
   const std::uint32_t crc = Crc32(data, length);
   const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
                                  static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::uint32_t first = static_cast<std::uint32_t>(bytes[0]) << 16 | static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
-  std::uint32_t second = static_cast<std::uint32_t>(bytes[3]) << 16;
-  std::string out;
-  for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(first >> shift) & 63];
-  out += kAlphabet[(second >> 18) & 63];
-  out += kAlphabet[(second >> 12) & 63];
-  out += "==";
-  return out;
+  return Base64Of4(bytes);
 }
 
 struct TRijndaelCipher::Contexts {
