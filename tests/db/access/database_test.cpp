@@ -5,6 +5,7 @@
 #include "db/access/database.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 
@@ -382,7 +383,9 @@ TEST_P(DatabaseFiles, OperationsReachTheStoreOfTheSelector) {
       EXPECT_EQ(fs->Name(), std::string(c.kind) == "folder" ? Dir().string()
                                                             : std::filesystem::temp_directory_path().string());
     }
-    const std::string name = "T" + std::to_string(selector) + ".dat";
+    // The temporary store is the system's temporary folder, shared by the
+    // test processes that run side by side: the name is this process's own.
+    const std::string name = "T" + std::to_string(selector) + "_" + std::to_string(getpid()) + ".dat";
     TFileRef f = m.OpenFile(name, selector, TOpenFileFlags{.Create = true});
     Put(*f, "abc");
     if (mode == fsmTemporary) {
