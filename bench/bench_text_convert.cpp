@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kxlib/str_search.h"
+#include "kxlib/str/str_search.h"
 #include "rtl/float_format.h"
 #include "rtl/str_to_num.h"
 

@@ -20,10 +20,11 @@ if(FUZZ)
 endif()
 
 # station_library(<target> [libraries...]): a static library of every .cpp in
-# the current folder (not its subfolders), linked PUBLIC to the given
-# libraries. No target is made while the folder holds no source yet.
+# the current folder and its subfolders by concern, linked PUBLIC to the given
+# libraries. A subfolder with a CMakeLists.txt of its own is a target of its
+# own and stays out. No target is made while the folder holds no source yet.
 function(station_library target)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  station_sources(sources)
   if(NOT sources)
     return()
   endif()
@@ -35,4 +36,16 @@ function(station_library target)
     # The fuzz build makes only the fuzz targets and what they link.
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
+endfunction()
+
+# station_sources(<variable>): the .cpp files of the current folder and its
+# subfolders, without the subfolders that are targets of their own.
+function(station_sources variable)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(dir ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${dir}/")
+  endforeach()
+  set(${variable} ${sources} PARENT_SCOPE)
 endfunction()

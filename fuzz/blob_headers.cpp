@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "db/storage/blob_storage.h"
-#include "db/storage/byte_stream.h"
-#include "db/storage/memory_file_system.h"
+#include "db/storage/table/blob_storage.h"
+#include "db/storage/files/byte_stream.h"
+#include "db/storage/files/memory_file_system.h"
 #include "rtl/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "db/storage/compression.h"
+#include "db/storage/compression/compression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "db/storage/search_parser.h"
+#include "db/storage/search/search_parser.h"
 #include "db/storage/support/search_table_link.h"
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"

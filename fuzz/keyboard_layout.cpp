@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "kxlib/keyboard.h"
+#include "kxlib/keyboard/keyboard.h"
 #include "rtl/exceptions.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "kxlib/ini_file.h"
-#include "kxlib/settings_update.h"
-#include "kxlib/settings_values.h"
+#include "kxlib/settings/ini_file.h"
+#include "kxlib/settings/settings_update.h"
+#include "kxlib/settings/settings_values.h"
 #include "rtl/encoding.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "kxlib/szdd.h"
+#include "kxlib/settings/szdd.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/memory_file_system.h"
+#include "db/storage/files/memory_file_system.h"
 #include "db/storage/support/fake_dataset_link.h"
 #include "db/storage/support/memory_database.h"
 #include "rtl/exceptions.h"

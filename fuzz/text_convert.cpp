@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "kxlib/KXLIB_STR.h"
-#include "kxlib/kx_state.h"
+#include "kxlib/str/KXLIB_STR.h"
+#include "kxlib/base/kx_state.h"
 #include "rtl/date_format.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"

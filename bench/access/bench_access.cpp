@@ -49,7 +49,7 @@
 #include "db/access/registries.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/access/ulvo_table.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/support/fake_dataset_link.h"
 #include "rtl/datetime.h"
 #include "rtl/str_to_num.h"

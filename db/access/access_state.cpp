@@ -4,7 +4,7 @@
 
 #include "db/access/database_manager.h"
 #include "db/access/session.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
 
 namespace db {

@@ -13,7 +13,7 @@
 #include "dataset/field.h"
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"

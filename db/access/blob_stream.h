@@ -11,7 +11,7 @@
 
 #include "dataset/db_common.h"
 #include "dataset/stream.h"
-#include "db/storage/byte_stream.h"
+#include "db/storage/files/byte_stream.h"
 
 namespace ds {
 class TField;

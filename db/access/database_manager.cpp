@@ -14,7 +14,7 @@
 #include "db/access/registries.h"
 #include "db/access/session.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/pfs_manager.h"
+#include "db/storage/files/pfs_manager.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "db/storage/container/page_file.h"
-#include "db/storage/database_files.h"
-#include "db/storage/plain_file.h"
+#include "db/storage/files/database_files.h"
+#include "db/storage/files/plain_file.h"
 
 namespace db {
 

@@ -20,10 +20,10 @@
 
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/index_order.h"
-#include "db/storage/record_cache.h"
-#include "db/storage/search_parser.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/index/index_order.h"
+#include "db/storage/table/record_cache.h"
+#include "db/storage/search/search_parser.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 

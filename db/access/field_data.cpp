@@ -11,10 +11,10 @@
 
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/byte_stream.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/tbl_exception.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/files/byte_stream.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/tbl_exception.h"
+#include "db/storage/values/typed_value.h"
 #include "rtl/exceptions.h"
 
 namespace db {

@@ -9,8 +9,8 @@
 
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/tbl_exception.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/tbl_exception.h"
 #include "rtl/strutils.h"
 
 namespace db {

@@ -12,8 +12,8 @@
 #include "db/access/session.h"
 #include "db/access/table_hold.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/typed_value.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 

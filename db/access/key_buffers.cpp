@@ -10,7 +10,7 @@
 
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/search_parser.h"
+#include "db/storage/search/search_parser.h"
 
 namespace db {
 

@@ -21,8 +21,8 @@
 #include "db/access/engine_routines.h"
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/search_parser.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/search/search_parser.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 

@@ -14,11 +14,11 @@
 #include "db/access/engine_routines.h"
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/engine_arrays.h"
-#include "db/storage/key_compare.h"
-#include "db/storage/record_cache.h"
-#include "db/storage/tbl_exception.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/arrays/engine_arrays.h"
+#include "db/storage/index/key_compare.h"
+#include "db/storage/table/record_cache.h"
+#include "db/storage/values/tbl_exception.h"
 #include "rtl/strutils.h"
 
 namespace db {

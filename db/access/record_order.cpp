@@ -13,9 +13,9 @@
 
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/key_compare.h"
-#include "db/storage/record_cache.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/index/key_compare.h"
+#include "db/storage/table/record_cache.h"
 #include "rtl/exceptions.h"
 
 namespace db {

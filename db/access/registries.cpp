@@ -11,7 +11,7 @@
 #include "db/access/database_manager.h"
 #include "db/access/engine_routines.h"
 #include "db/storage/container/usfs_names.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"

@@ -4,7 +4,7 @@
 // rebuild of the visible records evaluates it once per record.
 #pragma once
 
-#include "db/storage/typed_value.h"
+#include "db/storage/values/typed_value.h"
 
 namespace db {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 
 namespace db {
 

@@ -8,7 +8,7 @@
 #include "db/access/database.h"
 #include "db/access/dataset_client.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/tbl_exception.h"
+#include "db/storage/values/tbl_exception.h"
 #include "rtl/format.h"
 #include "rtl/strutils.h"
 

@@ -22,7 +22,7 @@
 #include "db/access/session.h"
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 

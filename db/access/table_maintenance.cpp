@@ -22,12 +22,12 @@
 #include "db/access/session.h"
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/blob_storage.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/blob_storage.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/plain_file.h"
-#include "db/storage/table_format.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/files/plain_file.h"
+#include "db/storage/format/table_format.h"
+#include "db/storage/values/typed_value.h"
 #include "rtl/exceptions.h"
 
 namespace db {

@@ -11,9 +11,9 @@
 
 #include "dataset/db_common.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/table_format.h"
+#include "db/storage/format/table_format.h"
 
 namespace db {
 

@@ -21,8 +21,8 @@
 #include "db/access/session.h"
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/typed_value.h"
 #include "rtl/exceptions.h"
 
 namespace db {

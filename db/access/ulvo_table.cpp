@@ -4,7 +4,7 @@
 #include "db/access/ulvo_table.h"
 
 #include "db/access/session.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "rtl/float_format.h"
 #include "rtl/rtl_state.h"
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "db/storage/pfs_manager.h"
+#include "db/storage/files/pfs_manager.h"
 
 namespace db {
 

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "kxlib/kx_state.h"
+#include "kxlib/base/kx_state.h"
 
 namespace {
 // The offscreen platform warns about every raise(); nothing to learn there.

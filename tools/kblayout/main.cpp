@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kxlib/keyboard.h"
+#include "kxlib/keyboard/keyboard.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
 

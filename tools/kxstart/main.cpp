@@ -14,9 +14,9 @@
 #include <string_view>
 #include <thread>
 
-#include "kxlib/kx_state.h"
-#include "kxlib/kxinit.h"
-#include "kxlib/program_vars.h"
+#include "kxlib/base/kx_state.h"
+#include "kxlib/start/kxinit.h"
+#include "kxlib/settings/program_vars.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "kxlib/ui_hooks.h"
+#include "kxlib/base/ui_hooks.h"
 #include "script/engine.h"
 
 namespace psrun {

@@ -18,10 +18,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "kxlib/ini_file.h"
-#include "kxlib/kx_state.h"
-#include "kxlib/rights.h"
-#include "kxlib/settings.h"
+#include "kxlib/settings/ini_file.h"
+#include "kxlib/base/kx_state.h"
+#include "kxlib/start/rights.h"
+#include "kxlib/settings/settings.h"
 #include "rtl/encoding.h"
 
 namespace {

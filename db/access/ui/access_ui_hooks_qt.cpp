@@ -10,7 +10,7 @@
 #include "db/access/access_state.h"
 #include "db/access/ui/form_build_index_qt.h"
 #include "db/access/ui/pass_dialog_qt.h"
-#include "kxlib/qt_text_qt.h"
+#include "kxlib/ui/qt_text_qt.h"
 
 namespace db {
 

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "kxlib/qt_text_qt.h"
+#include "kxlib/ui/qt_text_qt.h"
 
 namespace db {
 

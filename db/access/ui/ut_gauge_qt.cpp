@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "db/access/access_state.h"
-#include "kxlib/keyboard_qt.h"
-#include "kxlib/qt_text_qt.h"
+#include "kxlib/ui/keyboard_qt.h"
+#include "kxlib/ui/qt_text_qt.h"
 
 namespace db {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kxlib/settings.h"
+#include "kxlib/settings/settings.h"
 
 namespace db {
 

@@ -15,7 +15,7 @@
 #include "db/access/access_state.h"
 #include "db/access/dataset_client.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/pfs_manager.h"
+#include "db/storage/files/pfs_manager.h"
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "db/access/dataset_fixture.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/values/typed_value.h"
 
 namespace db::testing {
 namespace {

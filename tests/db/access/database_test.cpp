@@ -13,7 +13,7 @@
 #include "db/access/database_manager.h"
 #include "db/access/registries.h"
 #include "db/access/session.h"
-#include "db/storage/usfs_file_system.h"
+#include "db/storage/files/usfs_file_system.h"
 
 namespace db::testing {
 namespace {

@@ -21,8 +21,8 @@
 #include "db/access/database_manager.h"
 #include "db/access/registries.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/byte_stream.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/files/byte_stream.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/support/fake_dataset_link.h"
 #include "rtl/datetime.h"
 

@@ -21,14 +21,14 @@
 
 #include "db/access/dataset_fixture.h"
 #include "db/access/row_filter.h"
-#include "db/storage/blob_storage.h"
-#include "db/storage/collation.h"
+#include "db/storage/table/blob_storage.h"
+#include "db/storage/values/collation.h"
 #include "db/storage/container/check_container.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/index_order.h"
-#include "db/storage/tbl_exception.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/index/index_order.h"
+#include "db/storage/values/tbl_exception.h"
+#include "db/storage/values/typed_value.h"
 #include "rtl/float_format.h"
 
 namespace db::testing {

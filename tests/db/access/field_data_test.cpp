@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "db/access/dataset_fixture.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/tbl_exception.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/tbl_exception.h"
+#include "db/storage/values/typed_value.h"
 #include "rtl/string_list.h"
 
 namespace db::testing {

@@ -20,7 +20,7 @@
 
 #include "dataset/data_link.h"
 #include "db/access/dataset_fixture.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "rtl/rtl_state.h"
 
 namespace db::testing {

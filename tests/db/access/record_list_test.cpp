@@ -11,8 +11,8 @@
 
 #include "db/access/dataset_fixture.h"
 #include "db/access/row_filter.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/tbl_exception.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/tbl_exception.h"
 
 namespace db::testing {
 namespace {

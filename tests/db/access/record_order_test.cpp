@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/access/dataset_fixture.h"
-#include "db/storage/tbl_exception.h"
+#include "db/storage/values/tbl_exception.h"
 #include "rtl/datetime.h"
 #include "rtl/rtl_state.h"
 

@@ -22,9 +22,9 @@
 #include "dataset/data_link.h"
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_table.h"
-#include "db/storage/collation.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/values/collation.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/typed_value.h"
 #include "rtl/encoding.h"
 
 namespace db::testing {

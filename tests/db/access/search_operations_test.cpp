@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db/access/dataset_fixture.h"
-#include "db/storage/engine_arrays.h"
-#include "db/storage/search_operation.h"
+#include "db/storage/arrays/engine_arrays.h"
+#include "db/storage/search/search_operation.h"
 #include "rtl/date_format.h"
 #include "rtl/float_format.h"
 

@@ -11,8 +11,8 @@
 #include "db/access/database_manager.h"
 #include "db/access/engine_routines.h"
 #include "db/access/registries.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/tbl_exception.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/tbl_exception.h"
 
 namespace db::testing {
 namespace {

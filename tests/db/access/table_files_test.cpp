@@ -13,7 +13,7 @@
 
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/blob_storage.h"
+#include "db/storage/table/blob_storage.h"
 #include "db/storage/engine_state.h"
 
 namespace db::testing {

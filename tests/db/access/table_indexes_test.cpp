@@ -9,7 +9,7 @@
 
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 
 namespace db::testing {
 namespace {

@@ -13,11 +13,11 @@
 #include "dataset/stream.h"
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_dataset.h"
-#include "db/storage/blob_storage.h"
+#include "db/storage/table/blob_storage.h"
 #include "db/storage/container/usfs_state.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/typed_value.h"
+#include "db/storage/values/typed_value.h"
 
 namespace db::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "db/access/ui/ui_fixture_qt_test.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/access/ulvo_table.h"
-#include "kxlib/qt_text_qt.h"
+#include "kxlib/ui/qt_text_qt.h"
 
 namespace db::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "db/access/access_state.h"
 #include "db/access/ui/pass_dialog_qt.h"
 #include "db/access/ui/ui_fixture_qt_test.h"
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 
 namespace db::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "db/storage/container/page_file.h"
-#include "db/storage/database_files.h"
-#include "db/storage/pfs_manager.h"
+#include "db/storage/files/database_files.h"
+#include "db/storage/files/pfs_manager.h"
 
 namespace db::testing {
 

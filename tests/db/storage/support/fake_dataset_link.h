@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/storage/dataset_link.h"
+#include "db/storage/table/dataset_link.h"
 
 namespace db::testing {
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "db/storage/container/usfs_state.h"
-#include "db/storage/data_manager.h"
-#include "db/storage/record_cache.h"
-#include "db/storage/record_crypt.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/table/record_cache.h"
+#include "db/storage/format/record_crypt.h"
 #include "db/storage/support/fake_dataset_link.h"
-#include "db/storage/table_file_fixture.h"
+#include "db/storage/support/table_file_fixture.h"
 
 namespace db::testing {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "db/storage/database_files.h"
+#include "db/storage/files/database_files.h"
 
 namespace db::testing {
 

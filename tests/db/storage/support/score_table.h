@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "db/storage/data_manager.h"
+#include "db/storage/table/data_manager.h"
 
 namespace db::testing {
 

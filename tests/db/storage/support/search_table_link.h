@@ -15,12 +15,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "db/storage/collation.h"
-#include "db/storage/dataset_link.h"
-#include "db/storage/engine_arrays.h"
-#include "db/storage/key_compare.h"
-#include "db/storage/search_parser.h"
-#include "db/storage/table_format.h"
+#include "db/storage/values/collation.h"
+#include "db/storage/table/dataset_link.h"
+#include "db/storage/arrays/engine_arrays.h"
+#include "db/storage/index/key_compare.h"
+#include "db/storage/search/search_parser.h"
+#include "db/storage/format/table_format.h"
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
 #include "rtl/str_to_num.h"

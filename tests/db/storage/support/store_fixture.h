@@ -14,10 +14,10 @@
 #include <string>
 
 #include "db/storage/container/usfs_state.h"
-#include "db/storage/disk_file_system.h"
+#include "db/storage/files/disk_file_system.h"
 #include "db/storage/engine_state.h"
-#include "db/storage/memory_file_system.h"
-#include "db/storage/usfs_file_system.h"
+#include "db/storage/files/memory_file_system.h"
+#include "db/storage/files/usfs_file_system.h"
 #include "rtl/exceptions.h"
 
 namespace db::testing {

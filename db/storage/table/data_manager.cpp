@@ -1,0 +1,714 @@
+// TUlvoDataManager lifecycle: joining the engine's list, the table lock,
+// connecting datasets, opening (headers, conversion, password, cache, write
+// log, BLOB headers, indexes), the flush in commit order, closing, and the
+// whole-table file operations.
+//
+// Every flush writes in one order: the logged records (and BLOB blocks),
+// the BLOB header image, the `.dat` headers (the commit point), the cut of
+// `.dat` to its records, then Flush of the files written. A stop before the
+// header keeps the previous record count; records beyond it are cut at the
+// next open. A flush that rewrites records in place (or drops records) and
+// also changes `.bif` has no such single commit point: it goes through the
+// table's redo journal (table_journal.h), which an open completes.
+#include "db/storage/table/data_manager.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "db/storage/table/blob_storage.h"
+#include "db/storage/files/byte_stream.h"
+#include "db/storage/engine_state.h"
+#include "db/storage/table/record_cache.h"
+#include "db/storage/format/record_crypt.h"
+#include "db/storage/format/table_convert.h"
+#include "db/storage/table/table_journal.h"
+#include "db/storage/table/write_log.h"
+#include "rtl/exceptions.h"
+#include "rtl/strutils.h"
+
+namespace db {
+
+namespace {
+
+constexpr const char* kDatExt = ".dat";
+constexpr const char* kIdxExt = ".idx";
+constexpr const char* kBifExt = ".bif";
+constexpr const char* kBdfExt = ".bdf";
+// Tables below this version get "@@" indexes on their text fields when converted.
+constexpr double kCaseIndexesBelowVersion = 2.099;
+constexpr std::size_t kMaxPasswordLength = 255;
+
+std::string MessageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+bool IsDateField(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
+
+}  // namespace
+
+TUlvoDataManager::TUlvoDataManager(std::string tableName, IDatabaseFiles& databaseManager)
+    : tableName_(std::move(tableName)), databaseManager_(&databaseManager) {
+  std::lock_guard<std::recursive_mutex> listLock(State().DataManagerListLock);
+  State().DataManagers.push_back(this);
+}
+
+TUlvoDataManager::~TUlvoDataManager() {
+  std::lock_guard<std::recursive_mutex> listLock(State().DataManagerListLock);
+  if (active_) {
+    try {
+      CloseTable();
+    } catch (const std::exception& e) {
+      NotifyError(e.what());
+    }
+  } else {
+    try {
+      CloseFiles();
+    } catch (const std::exception& e) {
+      NotifyError(e.what());
+    }
+  }
+  auto& list = State().DataManagers;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+// --- Locking ---
+
+void TUlvoDataManager::Lock() {
+  lock_.lock();
+  ++lockCount_;
+}
+
+void TUlvoDataManager::Unlock() {
+  --lockCount_;
+  lock_.unlock();
+}
+
+// --- Datasets ---
+
+std::int32_t TUlvoDataManager::ConnectDataset(IDatasetLink& dataset) {
+  TDataManagerLock hold(*this);
+  if (!datasetList_.empty()) {
+    if (dataset.InMemory() != (fileStoreMode_ == fsmMemory)) {
+      throw rtl::Exception("TUlvoDataManager.ConnectDataset - Cannot open dataset in both InMemory and other modes.");
+    }
+    if (dataset.Temporary() && fileStoreMode_ != fsmTemporary) {
+      throw rtl::Exception("TUlvoDataManager.ConnectDataset - Cannot open dataset in both Temporary and other modes.");
+    }
+    // Checked before the dataset joins, so a refused dataset is never listed.
+    if (dataset.Password() != password && headers_.Table.Encrypted != 0) {
+      throw rtl::Exception("TUlvoDataManager.ConnectDataset - Inavlid password for table \"" + tableName_ + "\"");
+    }
+    datasetList_.push_back(&dataset);
+    if (forcedReadOnly_) {
+      dataset.SetReadOnly(true);
+    } else if (readOnly_ && !dataset.ReadOnly()) {
+      MakeWritable();
+      if (forcedReadOnly_) dataset.SetReadOnly(true);
+    }
+    return kOpenOk;
+  }
+
+  datasetList_.push_back(&dataset);
+  std::int32_t result = kOpenOk;
+  try {
+    cacheSize = dataset.CacheSize();
+    password = dataset.Password().substr(0, kMaxPasswordLength);
+    cacheDisabled = dataset.CacheDisabled();
+    ignoreBLOBHeaderErrors = dataset.IgnoreBLOBHeaderErrors();
+    fileStoreMode_ = DetectFileStoreMode();
+    readOnly_ = dataset.ReadOnly();
+    result = Open();
+  } catch (...) {
+    datasetList_.pop_back();
+    throw;
+  }
+  if (result != kOpenOk) {
+    datasetList_.pop_back();
+    return result;
+  }
+  if (forcedReadOnly_) {
+    dataset.SetReadOnly(true);
+    readOnly_ = true;
+  }
+  return kOpenOk;
+}
+
+void TUlvoDataManager::MakeWritable() {
+  // The files were opened for reading only; open them again for writing.
+  for (TFileRef* file : {&datFile_, &idxFile_, &bifFile_, &bdfFile_}) {
+    if (!*file) continue;
+    try {
+      (*file)->SetReadOnly(false);
+      (*file)->Reopen();
+    } catch (const std::exception&) {
+      (*file)->SetReadOnly(true);
+      (*file)->Reopen();
+    }
+    if ((*file)->ReadOnly()) forcedReadOnly_ = true;
+  }
+  readOnly_ = forcedReadOnly_;
+}
+
+void TUlvoDataManager::DisconnectDataset(IDatasetLink& dataset) {
+  TDataManagerLock hold(*this);
+  const auto it = std::find(datasetList_.begin(), datasetList_.end(), &dataset);
+  if (it == datasetList_.end()) return;
+  datasetList_.erase(it);
+  if (datasetList_.empty()) {
+    try {
+      CloseTable();
+    } catch (const std::exception& e) {
+      NotifyError(e.what());
+    }
+    return;
+  }
+  SetFileStoreMode(DetectFileStoreMode());
+}
+
+std::int32_t TUlvoDataManager::GetDatasetCount() const { return static_cast<std::int32_t>(datasetList_.size()); }
+
+TFileStoreMode TUlvoDataManager::DetectFileStoreMode() const {
+  if (datasetList_.empty()) {
+    throw rtl::Exception("TUlvoDataManager.DetectFileStoreMode - there is no datasets, datasetList.count = " +
+                         std::to_string(datasetList_.size()));
+  }
+  bool temporary = false, inMemory = false, normal = false;
+  for (const IDatasetLink* dataset : datasetList_) {
+    if (dataset->Temporary()) {
+      temporary = true;
+      continue;
+    }
+    if (temporary) {
+      throw rtl::Exception(
+          "TUlvoDataManager.DetectFileStoreMode - more then one dataset was opened in temporary mode!");
+    }
+    if (dataset->InMemory()) {
+      inMemory = true;
+    } else {
+      normal = true;
+    }
+  }
+  if (temporary) return fsmTemporary;
+  if (inMemory && normal) {
+    throw rtl::Exception(
+        "TUlvoDataManager.DetectFileStoreMode - Cannot open table in both InMemory and not InMemory modes.");
+  }
+  return inMemory ? fsmMemory : 0;
+}
+
+TFileStoreMode TUlvoDataManager::SetFileStoreMode(TFileStoreMode mode) {
+  fileStoreMode_ = mode;
+  return mode;
+}
+
+// --- Opening ---
+
+void TUlvoDataManager::InitTableHeader() {
+  headers_ = TTableHeaders{};
+  headers_.Table.Version = kCurrentTableVersion;
+  headers_.Table.RecordIdMode = kRecordIdHidden;
+  headers_.Table.Encrypted = encryptedSetting ? 1 : 0;
+  headers_.Table.BLOBCompression = blobCompressionSetting;
+  indexes_.Clear();
+  if (blobBlockSizeSetting <= 0) blobBlockSizeSetting = 512;
+  blobs_.reset();
+}
+
+TIndexFileAccess TUlvoDataManager::IndexFileAccess() {
+  return TIndexFileAccess{*databaseManager_, fileStoreMode_, tableName_ + kIdxExt, idxFile_};
+}
+
+std::int32_t TUlvoDataManager::Open() {
+  TDataManagerLock hold(*this);
+  if (active_) return kOpenOk;
+  opened_ = false;
+  forcedReadOnly_ = false;
+  InitTableHeader();
+  if (!IsPlainFileName(tableName_)) return kOpenNoDatFile;
+  // A committed flush that stopped half-way is completed before anything
+  // reads the files (raises for a read-only open that cannot).
+  if (fileStoreMode_ != fsmMemory && databaseManager_->FileExists(tableName_ + kDatExt, fileStoreMode_)) {
+    TTableJournalFile(*databaseManager_, fileStoreMode_, tableName_).Recover(readOnly_);
+  }
+  try {
+    if (!OpenFiles(false)) {
+      CloseFiles();
+      return kOpenNoDatFile;
+    }
+  } catch (const std::exception&) {
+    ReleaseTable();
+    return kOpenFileError;
+  }
+
+  try {
+    if (headers_.Table.Encrypted != 0 && !CheckPassword(password, headers_.Table, headers_.Geometry, *datFile_)) {
+      ReleaseTable();
+      return kOpenBadPassword;
+    }
+    // Records the header counts but the file lacks: refused before anything
+    // is sized by the count.
+    const std::int64_t held = (datFile_->GetSize() - headers_.Geometry.DataStart) /
+                              std::max<std::int64_t>(headers_.Geometry.RecordSize, 1);
+    if (held < headers_.Table.RecordCount) {
+      throw rtl::Exception("TRecordsPage.ReadRecords - Table is corrupted, record " + std::to_string(held) +
+                           " cannot be read. TableName = " + tableName_);
+    }
+    const double storedVersion = headers_.Table.Version;
+    if (headers_.Table.Encrypted != 0) cipher_ = std::make_unique<TRecordCipher>(password, headers_.Geometry);
+
+    // BLOB headers are read in the layout of the stored version and set the
+    // block size the write log works with.
+    if (HasBLOBs()) {
+      try {
+        LoadBLOBHeaders();
+      } catch (const std::exception&) {
+        if (!ignoreBLOBHeaderErrors) {
+          ReleaseTable();
+          return kOpenBLOBHeadersError;
+        }
+        ClearBLOBHeaders();
+      }
+    }
+
+    const bool convert = storedVersion < kConvertBelowVersion;
+    if (convert) {
+      CheckConvertible(headers_, readOnly_);
+      ConvertDatFile(*databaseManager_, fileStoreMode_, tableName_, datFile_, headers_);
+      if (cipher_) cipher_ = std::make_unique<TRecordCipher>(password, headers_.Geometry);
+    }
+
+    active_ = true;
+    recordTable_ = TRecordTable{};
+    recordTable_.TableName = tableName_;
+    recordTable_.DataFile = datFile_.get();
+    recordTable_.DataStart = headers_.Geometry.DataStart;
+    recordTable_.RecordSize = headers_.Geometry.RecordSize;
+    recordTable_.RecordCount = headers_.Table.RecordCount;
+    recordTable_.CacheSize = cacheSize;
+    if (cipher_) {
+      recordTable_.DecodeRecord = [this](std::uint8_t* record, std::int32_t) {
+        cipher_->ChangeBufferEncryption(record, false);
+      };
+      recordTable_.EncodeRecord = [this](std::uint8_t* record, std::int32_t) {
+        cipher_->ChangeBufferEncryption(record, true);
+      };
+    }
+    writeLog_ = std::make_unique<TdnBufferLogArray>(recordTable_, HasBLOBs() ? bdfFile_.get() : nullptr,
+                                                    HasBLOBs() ? blobBlockSizeSetting : 0, 0);
+    recordCache_ = std::make_unique<TdnRecordsArray>(recordTable_, *writeLog_, cacheDisabled);
+    // A delete stopped before its header committed leaves the last record twice.
+    if (!readOnly_) RepairInterruptedDelete();
+
+    // The `.idx` of a converted table is still in the layout of its old version.
+    headers_.Table.Version = storedVersion;
+    TIndexFileAccess access = IndexFileAccess();
+    try {
+      indexes_.LoadIndexes(access);
+    } catch (...) {
+      headers_.Table.Version = convert ? kCurrentTableVersion : storedVersion;
+      throw;
+    }
+    if (convert) {
+      headers_.Table.Version = kCurrentTableVersion;
+      ConvertIndexesAndBLOBs(storedVersion);
+    }
+
+    if (headers_.Table.RecordIdMode != kRecordIdAutoInc && headers_.Table.RecordIdMode != kRecordIdHidden) {
+      headers_.Table.RecordIdMode = kRecordIdAutoInc;
+    }
+    if (HasBLOBs() && headers_.Table.RecordCount != Blobs().FileHeader().RecordCount) RepairBLOBRowCount();
+  } catch (...) {
+    ReleaseTable();
+    throw;
+  }
+  opened_ = true;
+  return kOpenOk;
+}
+
+void TUlvoDataManager::ConvertIndexesAndBLOBs(double oldVersion) {
+  if (oldVersion < kCaseIndexesBelowVersion) {
+    for (const TFieldHeader& field : headers_.Fields) {
+      if (field.FieldType != ftString && field.FieldType != ftWideString) continue;
+      const std::string name = "@@" + field.Name;
+      if (indexes_.IndexExists(name)) continue;
+      indexes_.AddIndex(name, field.Name, true, field.Name, "", ixCaseInsensitive, nullptr);
+    }
+    for (std::int32_t i = 0; i < indexes_.IndexCount(); ++i) {
+      const IndexHeaderType& index = indexes_.Header(i);
+      const bool hasDate = std::any_of(index.Fields.begin(), index.Fields.end(), [&](std::int32_t f) {
+        return f >= 0 && IsDateField(headers_.Fields[static_cast<std::size_t>(f)].FieldType);
+      });
+      if (hasDate) {
+        indexes_.SetBuilt(i, false);
+        indexes_.PrepareIndex(i, 0);
+      }
+    }
+  }
+  if (HasBLOBs() && headers_.Table.BLOBCompression == 1) {
+    recompressBLOBs_ = true;
+    try {
+      for (std::int32_t recNo = 0; recNo < headers_.Table.RecordCount; ++recNo) {
+        for (std::int32_t f = 0; f < headers_.Table.FieldCount; ++f) {
+          if (!IsBLOBFieldType(headers_.Fields[static_cast<std::size_t>(f)].FieldType)) continue;
+          TMemoryByteStream value;
+          ReadBLOBValue(&value, f, recNo);
+          value.SetPosition(0);
+          WriteBLOBValue(&value, f, recNo);
+        }
+      }
+    } catch (...) {
+      recompressBLOBs_ = false;
+      throw;
+    }
+    recompressBLOBs_ = false;
+  }
+  CommitPending();
+  TIndexFileAccess access = IndexFileAccess();
+  indexes_.SaveIndexes(access);
+  if (HasBLOBs()) SaveBLOBHeaders(true);
+}
+
+TFileRef TUlvoDataManager::OpenTableFile(const std::string& fileName, bool create) {
+  TFileRef file;
+  try {
+    file = databaseManager_->OpenFile(fileName, fileStoreMode_,
+                                      TOpenFileFlags{.Create = create, .Exclusive = false, .ReadOnly = readOnly_});
+  } catch (const std::exception&) {
+    throw rtl::Exception("TUlvoDataManager.OpenFiles - can not open file \"" + fileName +
+                         "\", bCreated = " + (create ? "1" : "0") + ", ReadOnly = " + (readOnly_ ? "1" : "0"));
+  }
+  if (!file) {
+    throw rtl::Exception("TUlvoDataManager.OpenFiles - can not open file \"" + fileName +
+                         "\", bCreated = " + (create ? "1" : "0") + ", ReadOnly = " + (readOnly_ ? "1" : "0"));
+  }
+  if (!readOnly_ && file->ReadOnly()) {
+    // Writing was refused: the whole table is read-only from here on.
+    forcedReadOnly_ = true;
+    readOnly_ = true;
+  }
+  return file;
+}
+
+bool TUlvoDataManager::OpenFiles(bool create) {
+  const std::string datName = tableName_ + kDatExt;
+  if (!create && fileStoreMode_ != fsmMemory && !databaseManager_->FileExists(datName, fileStoreMode_)) {
+    return false;
+  }
+  datFile_ = OpenTableFile(datName, create);
+  const std::string idxName = tableName_ + kIdxExt;
+  try {
+    idxFile_ = OpenTableFile(idxName, create);
+  } catch (const std::exception&) {
+    if (readOnly_) throw;
+    // A lost `.idx` is made anew; LoadIndexes rebuilds its indexes.
+    idxFile_ = OpenTableFile(idxName, true);
+  }
+  if (!create && headers_.Table.FieldCount == 0) {
+    headers_ = ReadTableHeaders(*datFile_, tableName_);
+    encryptedSetting = headers_.Table.Encrypted != 0;
+    blobCompressionSetting = headers_.Table.BLOBCompression;
+    CutSurplusRecords(*datFile_, headers_, readOnly_);
+  }
+  if (create || HasBLOBs()) {
+    bifFile_ = OpenTableFile(tableName_ + kBifExt, create);
+    bdfFile_ = OpenTableFile(tableName_ + kBdfExt, create);
+  }
+  if (writeLog_) recordTable_.DataFile = datFile_.get();
+  return true;
+}
+
+void TUlvoDataManager::CloseFiles() {
+  std::exception_ptr failure;
+  for (TFileRef* file : {&datFile_, &idxFile_, &bifFile_, &bdfFile_}) {
+    if (!*file) continue;
+    try {
+      databaseManager_->CloseFile(**file);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    file->reset();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TUlvoDataManager::ReleaseTable() {
+  writeLog_.reset();
+  recordCache_.reset();
+  cipher_.reset();
+  blobs_.reset();
+  indexes_.Clear();
+  headers_ = TTableHeaders{};
+  recordTable_ = TRecordTable{};
+  active_ = false;
+  opened_ = false;
+  recompressBLOBs_ = false;
+  try {
+    CloseFiles();
+  } catch (const std::exception&) {
+    // The files are released either way; a failure here has nothing left to lose.
+  }
+}
+
+// --- Flushing ---
+
+void TUlvoDataManager::CommitPending() {
+  if (!active_ || readOnly_ || !datFile_) return;
+  TTableHeader& table = headers_.Table;
+  TTableHeader stored;
+  stored.ChangeCounter = -1;
+  if (datFile_->GetSize() >= TableHeaderSize(table.Version)) stored = ReadTableHeader(*datFile_, table.Version);
+  const bool logPending = writeLog_ && writeLog_->Count() > 0;
+  const bool headerChanged = stored.ChangeCounter != table.ChangeCounter ||
+                             stored.RecordCount != table.RecordCount || stored.LastAutoInc != table.LastAutoInc;
+  const std::int64_t expectedSize =
+      headers_.Geometry.DataStart + std::int64_t{table.RecordCount} * headers_.Geometry.RecordSize;
+  if (!logPending && !headerChanged && !HasBLOBs() && datFile_->GetSize() == expectedSize) return;
+
+  if (NeedsJournal(stored)) {
+    CommitThroughJournal(expectedSize);
+    return;
+  }
+  if (logPending) writeLog_->FlushBuffers();
+  if (HasBLOBs()) SaveBLOBHeaders(false);
+  const bool writeHeader = logPending || headerChanged;
+  if (writeHeader) WriteTableHeaders(*datFile_, table, headers_.Fields);
+  const bool cut = datFile_->GetSize() != expectedSize;
+  if (cut) datFile_->SetSize(expectedSize);
+  if (writeHeader || cut) datFile_->Flush();
+  if (logPending && bdfFile_) bdfFile_->Flush();
+}
+
+bool TUlvoDataManager::NeedsJournal(const TTableHeader& stored) {
+  if (fileStoreMode_ == fsmMemory || !HasBLOBs() || stored.ChangeCounter == -1) return false;
+  if (!Blobs().SaveNeeded(TBlobStorage::TableOf(*this), false)) return false;
+  if (headers_.Table.RecordCount < stored.RecordCount) return true;
+  for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
+    const TLogEntry& entry = writeLog_->Entry(i);
+    if (entry.Kind == kLogRecord && entry.RecNo < stored.RecordCount) return true;
+  }
+  return false;
+}
+
+void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
+  TTableHeader& table = headers_.Table;
+  const TBlobTable blobTable = TBlobStorage::TableOf(*this);
+  TBLOBSave save = Blobs().PrepareSave();
+
+  // The records to write (the newest copy of each) and the headers.
+  TTableJournal journal;
+  std::vector<std::int32_t> recNos;
+  const std::int64_t blockSize = Blobs().BlockSize();
+  for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
+    const TLogEntry& entry = writeLog_->Entry(i);
+    if (entry.Kind == kLogRecord) {
+      recNos.push_back(entry.RecNo);
+      continue;
+    }
+    std::int64_t blocks = 0;
+    for (std::int32_t e = 0; e < entry.Extents.Count(); ++e) blocks += entry.Extents[e].BlockCount;
+    const std::int64_t have = static_cast<std::int64_t>(writeLog_->BufferList().Buffer(entry.BufferNo).size());
+    if (have < blocks * blockSize) {
+      throw rtl::Exception("TdnBufferLogArray.FlushBuffers - error writing data to blob file, xx = " +
+                           std::to_string(have) + ", bc = " + std::to_string(blocks * blockSize));
+    }
+  }
+  std::sort(recNos.begin(), recNos.end());
+  recNos.erase(std::unique(recNos.begin(), recNos.end()), recNos.end());
+  for (const std::int32_t recNo : recNos) {
+    const std::uint8_t* stored = writeLog_->FindRecord(recNo);
+    const auto size = static_cast<std::size_t>(headers_.Geometry.RecordSize);
+    journal.DatWrites.push_back({headers_.Geometry.DataStart + std::int64_t{recNo} * headers_.Geometry.RecordSize,
+                                 std::vector<std::uint8_t>(stored, stored + size)});
+  }
+  journal.DatWrites.push_back({0, EncodeTableHeaders(table, headers_.Fields)});
+  journal.DatSize = expectedSize;
+  journal.BifFile = save.File;
+
+  // The BLOB blocks the new `.bif` points at come first: no committed image
+  // points at them yet.
+  writeLog_->WriteBLOBEntries();
+  bdfFile_->Flush();
+
+  // The commit point; then the records, the `.bif` and the header as a
+  // plain flush writes them, and the journal goes. A stop from here on is
+  // completed by the next open.
+  TTableJournalFile journalFile(*databaseManager_, fileStoreMode_, tableName_);
+  journalFile.Write(journal);
+  writeLog_->FlushRecords();
+  Blobs().Install(blobTable, std::move(save));
+  WriteTableHeaders(*datFile_, table, headers_.Fields);
+  if (datFile_->GetSize() != expectedSize) datFile_->SetSize(expectedSize);
+  datFile_->Flush();
+  journalFile.Retire();
+}
+
+void TUlvoDataManager::FlushBuffers() {
+  TDataManagerLock hold(*this);
+  CommitPending();
+}
+
+void TUlvoDataManager::AutoSaveHeaders() {
+  TDataManagerLock hold(*this);
+  if (autoSaveDisabled_ > 0 || readOnly_ || !active_ || !writeLog_) return;
+  if (writeLog_->IsDue()) CommitPending();
+}
+
+void TUlvoDataManager::DisableAutoSave() {
+  TDataManagerLock hold(*this);
+  ++autoSaveDisabled_;
+}
+
+void TUlvoDataManager::EnableAutoSave(bool saveNow) {
+  TDataManagerLock hold(*this);
+  if (autoSaveDisabled_ > 0) --autoSaveDisabled_;
+  if (autoSaveDisabled_ == 0 && saveNow) CommitPending();
+}
+
+// --- Closing ---
+
+void TUlvoDataManager::CloseTable() {
+  TDataManagerLock hold(*this);
+  std::exception_ptr failure;
+  bool rowCountRepaired = false;
+  if (active_ && opened_ && !readOnly_) {
+    try {
+      // Rows and records disagree: repaired and flushed, then still reported.
+      if (HasBLOBs() && !ignoreBLOBHeaderErrors && headers_.Table.RecordCount != Blobs().FileHeader().RecordCount) {
+        rowCountRepaired = true;
+        RepairBLOBRowCount();
+      }
+      CommitPending();
+      TIndexFileAccess access = IndexFileAccess();
+      indexes_.SaveIndexesIfChanged(access);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  ReleaseTable();
+  if (rowCountRepaired) {
+    throw rtl::Exception("TUlvoDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount");
+  }
+  if (failure) {
+    throw rtl::Exception(
+        "TUlvoDataManager.CloseTable - Cannot flush changes. Probably the table is opened by other application. (" +
+        MessageOf(failure) + ")");
+  }
+}
+
+// --- Whole-table file operations ---
+
+void TUlvoDataManager::SaveInMemoryTable() {
+  TDataManagerLock hold(*this);
+  CommitPending();
+  if (active_) {
+    TIndexFileAccess access = IndexFileAccess();
+    indexes_.SaveIndexesIfChanged(access);
+  }
+  if (HasBLOBs()) {
+    databaseManager_->SaveFileFromMemory(tableName_ + kBdfExt);
+    databaseManager_->SaveFileFromMemory(tableName_ + kBifExt);
+  }
+  databaseManager_->SaveFileFromMemory(tableName_ + kIdxExt);
+  databaseManager_->SaveFileFromMemory(tableName_ + kDatExt);
+}
+
+void TUlvoDataManager::DeleteTable() {
+  TDataManagerLock hold(*this);
+  if (active_) throw rtl::Exception("Error in TUlvoDataManager.DeleteTable - table is open.");
+  // The journal goes first: it must never complete another table's files.
+  for (const char* ext : {kJournalExt, kBdfExt, kBifExt, kIdxExt, kDatExt}) {
+    const std::string name = tableName_ + ext;
+    if (databaseManager_->FileExists(name, fileStoreMode_) && !databaseManager_->DeleteFile(name, fileStoreMode_)) {
+      throw rtl::Exception("Error in TUlvoDataManager.DeleteTable - " + name + " file cannot be deleted.");
+    }
+  }
+}
+
+void TUlvoDataManager::RenameTable(const std::string& newName) {
+  TDataManagerLock hold(*this);
+  if (active_) throw rtl::Exception("Error in TUlvoDataManager.RenameTable - table is open.");
+  struct TRename {
+    std::string From, To;
+  };
+  std::vector<TRename> renames;
+  for (const char* ext : {kJournalExt, kBdfExt, kBifExt, kIdxExt, kDatExt}) {
+    const std::string from = tableName_ + ext;
+    if (databaseManager_->FileExists(from, fileStoreMode_)) renames.push_back({from, newName + ext});
+  }
+  // Every target is cleared before anything is renamed.
+  for (const TRename& r : renames) {
+    if (rtl::SameText(r.From, r.To)) continue;
+    if (databaseManager_->FileExists(r.To, fileStoreMode_) && !databaseManager_->DeleteFile(r.To, fileStoreMode_)) {
+      throw rtl::Exception("Error in TUlvoDataManager.RenameTable - " + r.From + " file cannot be overwritten");
+    }
+  }
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    if (databaseManager_->RenameFile(renames[i].From, renames[i].To, fileStoreMode_)) continue;
+    // Put the files renamed so far back, so the table keeps one name.
+    for (std::size_t j = i; j-- > 0;) databaseManager_->RenameFile(renames[j].To, renames[j].From, fileStoreMode_);
+    throw rtl::Exception("Error in TUlvoDataManager.RenameTable - " + renames[i].From + " file cannot be renamed.");
+  }
+  tableName_ = newName;
+}
+
+// --- Field look-ups ---
+
+std::int32_t TUlvoDataManager::InternalGetFieldNo(std::string_view name, bool raiseIfMissing) const {
+  if (rtl::SameText(name, headers_.Table.RecordIdName)) return -1;
+  for (std::size_t i = 0; i < headers_.Fields.size(); ++i) {
+    if (rtl::SameText(name, headers_.Fields[i].Name)) return static_cast<std::int32_t>(i);
+  }
+  if (raiseIfMissing) {
+    throw rtl::Exception("Error in TUlvoDataManager.InternalGetFieldNo - field \"" + std::string(name) +
+                         "\" not found!");
+  }
+  return -2;
+}
+
+TFieldType TUlvoDataManager::GetFieldDataType(std::int32_t fieldNo) const {
+  if (fieldNo == -1 || fieldNo == headers_.Table.FieldCount) return ftAutoInc;
+  if (fieldNo < -1 || fieldNo >= static_cast<std::int32_t>(headers_.Fields.size())) {
+    throw rtl::Exception("Error in TUlvoDataManager.GetFieldDataType - field number " + std::to_string(fieldNo) +
+                         " out of range!");
+  }
+  return headers_.Fields[static_cast<std::size_t>(fieldNo)].FieldType;
+}
+
+// --- Records ---
+
+std::uint8_t* TUlvoDataManager::GetRecordBuffer(std::int32_t recNo) {
+  if (!recordCache_) throw rtl::Exception("Error in TUlvoDataManager.GetRecordBuffer - table is not open.");
+  return recordCache_->GetRecordBuffer(recNo);
+}
+
+TdnRecordsArray& TUlvoDataManager::RecordCache() {
+  if (!recordCache_) throw rtl::Exception("Error in TUlvoDataManager.RecordCache - table is not open.");
+  return *recordCache_;
+}
+
+TdnBufferLogArray& TUlvoDataManager::WriteLog() {
+  if (!writeLog_) throw rtl::Exception("Error in TUlvoDataManager.WriteLog - table is not open.");
+  return *writeLog_;
+}
+
+void TUlvoDataManager::ChangeBufferEncryption(std::uint8_t* buffer, bool encode) const {
+  if (buffer == nullptr) throw rtl::Exception("Error in TUlvoDataManager.ChangeBufferEncryption - buffer 0 pointer.");
+  if (cipher_) {
+    cipher_->ChangeBufferEncryption(buffer, encode);
+  } else {
+    TRecordCipher(password, headers_.Geometry).ChangeBufferEncryption(buffer, encode);
+  }
+}
+
+void TUlvoDataManager::DoBuildIndexesProgress(bool bStart, bool bFinish, std::int32_t percentDone) {
+  for (IDatasetLink* dataset : datasetList_) dataset->DoBuildIndexesProgress(bStart, bFinish, percentDone);
+}
+
+}  // namespace db

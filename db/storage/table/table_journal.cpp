@@ -1,0 +1,188 @@
+// The table's redo journal: its codec and its file (see table_journal.h).
+#include "db/storage/table/table_journal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "db/storage/container/crc32.h"
+#include "db/storage/format/le_codec.h"
+#include "rtl/exceptions.h"
+
+namespace db {
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'T', 'J', 'N', 'L'};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kHeadSize = 16;  // magic, version, body length
+constexpr std::size_t kTailSize = 4;   // CRC-32
+
+void U64(TLeWriter& out, std::uint64_t value) {
+  out.U32(static_cast<std::uint32_t>(value & 0xFFFFFFFFu));
+  out.U32(static_cast<std::uint32_t>(value >> 32));
+}
+
+std::uint64_t U64(TLeReader& in) {
+  const std::uint64_t low = in.U32();
+  const std::uint64_t high = in.U32();
+  return low | (high << 32);
+}
+
+std::uint32_t Crc(std::span<const std::uint8_t> bytes) { return usfs::Crc32(bytes.data(), bytes.size()); }
+
+std::string BifName(const std::string& tableName) { return tableName + ".bif"; }
+std::string DatName(const std::string& tableName) { return tableName + ".dat"; }
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeTableJournal(const TTableJournal& journal) {
+  TLeWriter body;
+  U64(body, static_cast<std::uint64_t>(journal.DatSize));
+  body.U32(static_cast<std::uint32_t>(journal.DatWrites.size()));
+  for (const TTableJournal::TWrite& w : journal.DatWrites) {
+    U64(body, static_cast<std::uint64_t>(w.Offset));
+    body.U32(static_cast<std::uint32_t>(w.Bytes.size()));
+    body.Bytes(w.Bytes);
+  }
+  body.U32(static_cast<std::uint32_t>(journal.BifFile.size()));
+  body.Bytes(journal.BifFile);
+  const std::vector<std::uint8_t> content = body.Take();
+
+  TLeWriter out;
+  out.Bytes(kMagic);
+  out.U32(kVersion);
+  U64(out, content.size());
+  out.Bytes(content);
+  std::vector<std::uint8_t> bytes = out.Take();
+  TLeWriter crc;
+  crc.U32(Crc(bytes));
+  const std::vector<std::uint8_t> tail = crc.Take();
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+std::optional<TTableJournal> DecodeTableJournal(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kHeadSize + kTailSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    return std::nullopt;
+  TLeReader head(bytes.first(kHeadSize));
+  head.Skip(sizeof kMagic);
+  if (head.U32() != kVersion) return std::nullopt;
+  const std::uint64_t length = U64(head);
+  if (length != bytes.size() - kHeadSize - kTailSize) return std::nullopt;
+  TLeReader tail(bytes.last(kTailSize));
+  if (tail.U32() != Crc(bytes.first(bytes.size() - kTailSize))) return std::nullopt;
+
+  TLeReader in(bytes.subspan(kHeadSize, static_cast<std::size_t>(length)));
+  TTableJournal journal;
+  journal.DatSize = static_cast<std::int64_t>(U64(in));
+  const std::uint32_t writes = in.U32();
+  if (journal.DatSize < 0 || writes > in.Remaining() / 12) return std::nullopt;
+  journal.DatWrites.reserve(writes);
+  for (std::uint32_t i = 0; i < writes && !in.Failed(); ++i) {
+    TTableJournal::TWrite w;
+    w.Offset = static_cast<std::int64_t>(U64(in));
+    const std::uint32_t size = in.U32();
+    if (w.Offset < 0 || size > in.Remaining()) return std::nullopt;
+    w.Bytes = in.Bytes(size);
+    journal.DatWrites.push_back(std::move(w));
+  }
+  const std::uint32_t bifSize = in.U32();
+  if (in.Failed() || bifSize != in.Remaining()) return std::nullopt;
+  journal.BifFile = in.Bytes(bifSize);
+  if (in.Failed()) return std::nullopt;
+  return journal;
+}
+
+bool TTableJournalFile::Exists() const { return files_.FileExists(FileName(), storeMode_); }
+
+void TTableJournalFile::Write(const TTableJournal& journal) {
+  const std::vector<std::uint8_t> bytes = EncodeTableJournal(journal);
+  TFileRef file = files_.OpenFile(FileName(), storeMode_, {.Create = true});
+  try {
+    file->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    file->Flush();
+  } catch (...) {
+    // Not committed: the journal goes, the table files are untouched.
+    files_.CloseFile(*file);
+    file.reset();
+    files_.DeleteFile(FileName(), storeMode_);
+    throw;
+  }
+  files_.CloseFile(*file);
+}
+
+void TTableJournalFile::Apply(const TTableJournal& journal) {
+  {
+    TFileRef dat = files_.OpenFile(DatName(tableName_), storeMode_, {});
+    try {
+      for (const TTableJournal::TWrite& w : journal.DatWrites) {
+        dat->SetPosition(w.Offset);
+        dat->WriteBuffer(w.Bytes.data(), static_cast<std::int64_t>(w.Bytes.size()));
+      }
+      if (dat->GetSize() != journal.DatSize) dat->SetSize(journal.DatSize);
+      dat->Flush();
+    } catch (...) {
+      files_.CloseFile(*dat);
+      throw;
+    }
+    files_.CloseFile(*dat);
+  }
+  TFileRef bif = files_.OpenFile(BifName(tableName_), storeMode_, {.Create = true});
+  try {
+    bif->WriteBuffer(journal.BifFile.data(), static_cast<std::int64_t>(journal.BifFile.size()));
+    bif->Flush();
+  } catch (...) {
+    files_.CloseFile(*bif);
+    throw;
+  }
+  files_.CloseFile(*bif);
+}
+
+void TTableJournalFile::Retire() {
+  {
+    TFileRef file = files_.OpenFile(FileName(), storeMode_, {});
+    try {
+      file->SetSize(0);
+      file->Flush();
+    } catch (...) {
+      files_.CloseFile(*file);
+      throw;
+    }
+    files_.CloseFile(*file);
+  }
+  files_.DeleteFile(FileName(), storeMode_);
+}
+
+TTableJournalFile::TRecovery TTableJournalFile::Recover(bool readOnly) {
+  if (!Exists()) return TRecovery::None;
+  std::vector<std::uint8_t> bytes;
+  {
+    TFileRef file = files_.OpenFile(FileName(), storeMode_, {.ReadOnly = true});
+    try {
+      bytes = ReadWholeFile(*file);
+    } catch (...) {
+      files_.CloseFile(*file);
+      throw;
+    }
+    files_.CloseFile(*file);
+  }
+  const std::optional<TTableJournal> journal = DecodeTableJournal(bytes);
+  if (!journal) {
+    if (!readOnly) files_.DeleteFile(FileName(), storeMode_);
+    return TRecovery::Discarded;
+  }
+  if (readOnly) {
+    throw rtl::Exception("TUlvoDataManager.Open - table \"" + tableName_ +
+                         "\" holds changes that were not completed; open it once for writing to complete them.");
+  }
+  try {
+    Apply(*journal);
+    Retire();
+  } catch (const std::exception& e) {
+    throw rtl::Exception("TUlvoDataManager.Open - the changes held for table \"" + tableName_ +
+                         "\" cannot be completed: " + e.what());
+  }
+  return TRecovery::Applied;
+}
+
+}  // namespace db

@@ -1,0 +1,189 @@
+// Table creation on a disk folder and a single-file container: refused
+// definitions leave no file, the field headers and the record-id column of
+// accepted ones, the default and declared indexes.
+#include <gtest/gtest.h>
+
+#include "db/storage/support/manager_fixture.h"
+#include "db/storage/engine_state.h"
+#include "db/storage/values/tbl_exception.h"
+#include "rtl/strutils.h"
+
+namespace db::testing {
+namespace {
+
+using TableCreateTest = ManagerTest;
+
+FieldDef F(std::string name, TFieldType type, std::int32_t size = 0, bool required = false) {
+  return FieldDef{std::move(name), type, size, required};
+}
+
+IndexDef Ix(std::string name, std::string fields, std::uint8_t options = 0, std::string descFields = "",
+            std::string caseInsFields = "") {
+  return IndexDef{std::move(name), std::move(fields), options, std::move(descFields), std::move(caseInsFields)};
+}
+
+const std::vector<std::string> kTableFiles = {"T.dat", "T.idx", "T.bif", "T.bdf"};
+
+TEST_P(TableCreateTest, RefusedDefinitionsLeaveNoFile) {
+  const std::string invalidTail =
+      ". Make sure that the name doen't contain a period (.),bracket ([]) leading or trailing space, or non-printable "
+      "character such as a carriage return";
+  const std::string long253(253, 'a'), long254(254, 'b');
+  struct Case {
+    const char* What;
+    std::vector<FieldDef> Fields;
+    std::vector<IndexDef> Indexes;
+    std::string Text;
+  };
+  const std::vector<Case> cases = {
+      {"field name of 254", {F("ok", ftInteger), F(long254, ftInteger)}, {},
+       "Field name must have <= 253 chars. Please shorten field name \"" + long254 + "\""},
+      {"index name of 254", {F("a", ftInteger)}, {Ix(long254, "a")},
+       "Index name must have <= 253 chars. Please shorten index name \"" + long254 + "\""},
+      {"empty index name", {F("a", ftInteger)}, {Ix("", "a")},
+       "Index name cannot be not blank. Please set non-blank index name."},
+      {"period", {F("a.b", ftInteger)}, {}, "Invalid field name \"a.b\"" + invalidTail},
+      {"bracket", {F("a[1]", ftInteger)}, {}, "Invalid field name \"a[1]\"" + invalidTail},
+      {"leading blank", {F(" a", ftInteger)}, {}, "Invalid field name \" a\"" + invalidTail},
+      {"trailing blank", {F("a ", ftInteger)}, {}, "Invalid field name \"a \"" + invalidTail},
+      {"carriage return", {F("a\r", ftInteger)}, {}, "Invalid field name \"a\r\"" + invalidTail},
+      {"index with period", {F("a", ftInteger)}, {Ix("i.x", "a")}, "Invalid index name \"i.x\"" + invalidTail},
+      {"names are checked before sizes", {F("s", ftString, -1), F("x.y", ftInteger)}, {},
+       "Invalid field name \"x.y\"" + invalidTail},
+      {"empty field name", {F("", ftInteger)}, {}, "TUlvoDataManager.CreateTable - field name is empty."},
+      {"string size", {F("s", ftString, -1)}, {}, "Error in TUlvoDataManager.CreateTable - illegal string size !"},
+      {"bytes size", {F("b", ftBytes, 0)}, {}, "Error in TUlvoDataManager.CreateTable - illegal ftBytes size !"},
+      {"wide string size", {F("w", ftWideString, -2)}, {},
+       "Error in TUlvoDataManager.CreateTable - illegal wide string size !"},
+      {"unsupported type", {F("v", 13)}, {}, "Error in TUlvoDataManager.CreateTable - Unsupported DB type!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TUlvoDataManager& m = Manager("T");
+    EXPECT_EQ(Raised([&] { m.CreateTable(c.Fields, c.Indexes, 1000, false); }), c.Text);
+    for (const auto& name : kTableFiles) EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_FALSE(m.Active());
+  }
+}
+
+TEST_P(TableCreateTest, IndexOverAnUnknownFieldRaises1067AndLeavesNoFile) {
+  TUlvoDataManager& m = Manager("T");
+  try {
+    m.CreateTable({F("a", ftInteger)}, {Ix("ix", "a;missing")}, 1000, true);
+    FAIL() << "no exception";
+  } catch (const UTblException& e) {
+    EXPECT_EQ(e.NativeError(), 1067);
+  }
+  for (const auto& name : kTableFiles) EXPECT_FALSE(Exists(name)) << name;
+  for (const char* name : {"T.idx.new", "T.dat.new"}) EXPECT_FALSE(Exists(name)) << name;
+  EXPECT_FALSE(m.Active());
+}
+
+TEST_P(TableCreateTest, NotAPlainTableName) {
+  TUlvoDataManager& m = Manager("../T");
+  EXPECT_EQ(Raised([&] { m.CreateTable({F("a", ftInteger)}, {}, 1000, false); }), "Cannot create file \"../T.dat\"");
+}
+
+TEST_P(TableCreateTest, FieldHeadersAndRecordIdColumn) {
+  const std::string long253(253, 'n');
+  TUlvoDataManager& m = Manager("T");
+  m.CreateTable({F("S0", ftString, 0), F("Nr", ftAutoInc), F(long253, ftInteger), F("W", ftWideString, 10),
+                 F("Second", ftAutoInc), F("B", ftBytes, 3), F("When", ftDateTime, 0, true), F("Flag", ftBoolean)},
+                {}, 1000, false);
+  EXPECT_FALSE(m.Active());
+  EXPECT_TRUE(Exists("T.dat"));
+  EXPECT_TRUE(Exists("T.idx"));
+  EXPECT_FALSE(Exists("T.bif"));
+  EXPECT_FALSE(Exists("T.bdf"));
+
+  TFakeDatasetLink ds;
+  ASSERT_EQ(m.ConnectDataset(ds), kOpenOk);
+  EXPECT_EQ(m.TableHeader().RecordIdName, "Nr");
+  EXPECT_EQ(m.TableHeader().RecordIdMode, kRecordIdAutoInc);
+  EXPECT_EQ(m.TableHeader().RecordCount, 0);
+  EXPECT_EQ(m.TableHeader().Version, kCurrentTableVersion);
+  struct Expected {
+    std::string Name;
+    TFieldType Type;
+    std::int32_t Size;
+    std::uint8_t Required;
+  };
+  const std::vector<Expected> expected = {{"S0", ftString, 1, 0},      {long253, ftInteger, 4, 0},
+                                          {"W", ftWideString, 12, 0},  {"Second", ftInteger, 4, 0},
+                                          {"B", ftBytes, 3, 0},        {"When", ftDateTime, 8, 1},
+                                          {"Flag", ftBoolean, 2, 0}};
+  ASSERT_EQ(m.FieldHeaders().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const TFieldHeader& f = m.FieldHeaders()[i];
+    EXPECT_EQ(f.Name, expected[i].Name) << i;
+    EXPECT_EQ(f.FieldType, expected[i].Type) << i;
+    EXPECT_EQ(f.Size, expected[i].Size) << i;
+    EXPECT_EQ(f.Required, expected[i].Required) << i;
+  }
+  ASSERT_EQ(m.Indexes().IndexCount(), 1);
+  EXPECT_EQ(m.Indexes().Header(0).Name, "@Nr");
+  m.DisconnectDataset(ds);
+}
+
+TEST_P(TableCreateTest, HiddenRecordIdAndIndexOrder) {
+  TUlvoDataManager& m = Manager("T");
+  m.CreateTable({F("Name", ftString, 20), F("Age", ftInteger)},
+                {Ix("@skipped", "Age"), Ix("ByAge", "Age", ixDescending, "", ""),
+                 Ix("ByName", "Name", 0, "", "Name")},
+                1000, true);
+  TFakeDatasetLink ds;
+  ASSERT_EQ(m.ConnectDataset(ds), kOpenOk);
+  const std::string id = m.TableHeader().RecordIdName;
+  EXPECT_EQ(id.rfind("id", 0), 0u);
+  EXPECT_GT(id.size(), 2u);
+  EXPECT_EQ(m.TableHeader().RecordIdMode, kRecordIdHidden);
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < m.Indexes().IndexCount(); ++i) names.push_back(m.Indexes().Header(i).Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"@" + id, "@@Name", "@Name", "@Age", "ByAge", "ByName"}));
+  EXPECT_EQ(m.Indexes().Header(4).Options & ixDescending, ixDescending);
+  m.DisconnectDataset(ds);
+}
+
+TEST_P(TableCreateTest, HiddenRecordIdNeverEqualsAFieldName) {
+  // The first name the generator draws is taken by a field (in other case):
+  // the creation draws again.
+  State().Random.seed(42);
+  const std::string first = RandomName("id");
+  State().Random.seed(42);
+  TUlvoDataManager& m = Manager("T");
+  m.CreateTable({F(rtl::UpperCase(first), ftInteger)}, {}, 1000, false);
+  TFakeDatasetLink ds;
+  ASSERT_EQ(m.ConnectDataset(ds), kOpenOk);
+  EXPECT_EQ(m.TableHeader().RecordIdName.rfind("id", 0), 0u);
+  EXPECT_FALSE(rtl::SameText(m.TableHeader().RecordIdName, first));
+  EXPECT_EQ(m.InternalGetFieldNo(first, false), 0);
+  m.DisconnectDataset(ds);
+}
+
+TEST_P(TableCreateTest, BLOBFieldsKeepTheirFiles) {
+  TUlvoDataManager& m = Manager("T");
+  try {
+    m.CreateTable({F("Note", ftMemo), F("N", ftInteger)}, {}, 1000, false);
+  } catch (const std::logic_error&) {
+    GTEST_SKIP() << "BLOB headers not available yet";
+  }
+  EXPECT_TRUE(Exists("T.bif"));
+  EXPECT_TRUE(Exists("T.bdf"));
+}
+
+TEST(TableNames, IsValidName) {
+  struct Case {
+    std::string Name;
+    bool Valid;
+  };
+  for (const Case& c : {Case{"", true}, Case{"Name", true}, Case{"Two words", true}, Case{"a.b", false},
+                        Case{"[a", false}, Case{"a]", false}, Case{" a", false}, Case{"a ", false},
+                        Case{"\ta", false}, Case{"a\r", false}, Case{"Pr\xFC" "fung", true}}) {
+    EXPECT_EQ(TUlvoDataManager::IsValidName(c.Name), c.Valid) << c.Name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TableCreateTest, ::testing::Values(fsmDisk, fsmSingleFile), ManagerStoreName);
+
+}  // namespace
+}  // namespace db::testing
