@@ -2,6 +2,8 @@
 # Installs what is missing, builds the program and starts it.
 set -euo pipefail
 cd "$(dirname "$0")"
+# A clone in another folder reuses the objects ccache holds for the same sources.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -5,6 +5,8 @@
 #   ./test.sh --fuzz      clang libFuzzer build in build-fuzz/, every target over its corpus
 set -euo pipefail
 cd "$(dirname "$0")"
+# A clone in another folder reuses the objects ccache holds for the same sources.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 mode=${1:-}
 jobs=$(nproc)

@@ -1,6 +1,6 @@
 // FormatSettings from POSIX locales: the strftime-format translation on its
 // own (any locale's formats, no installation needed), the "C" locale, unknown
-// names, and a German locale where one is installed.
+// names, and the German locale that tools/install-deps.sh generates.
 #include "rtl/format_settings.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST(FormatSettingsFromLocale, LeavesTheProcessLocaleAlone) {
 
 TEST(FormatSettingsFromLocale, German) {
   locale_t probe = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-  if (probe == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  ASSERT_NE(probe, static_cast<locale_t>(nullptr)) << "de_DE.UTF-8 is not installed: tools/install-deps.sh generates it";
   freelocale(probe);
   const FormatSettings fs = FormatSettingsFromLocale("de_DE.UTF-8");
   EXPECT_EQ(fs.DecimalSeparator, ',');
