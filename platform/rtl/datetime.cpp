@@ -160,6 +160,29 @@ int DayOfWeek(TDateTime value) {
   return static_cast<int>((s.days + kDateDelta) % 7) + 1;
 }
 
+bool TryDateTimeToMSecs(TDateTime value, std::int64_t& msecs) {
+  Split s;
+  if (!SplitValue(value, s)) return false;
+  msecs = s.days * kMSecsPerDay + s.msec;
+  return true;
+}
+
+bool TryMSecsToDateTime(std::int64_t msecs, TDateTime& value) {
+  constexpr std::int64_t kLow = kMinDays * kMSecsPerDay;
+  constexpr std::int64_t kHigh = (kMaxDays + 1) * kMSecsPerDay;
+  if (msecs < kLow || msecs >= kHigh) return false;
+  // Floor division: the day the moment falls on, then the time into it.
+  std::int64_t days = msecs / kMSecsPerDay;
+  std::int64_t rest = msecs % kMSecsPerDay;
+  if (rest < 0) {
+    rest += kMSecsPerDay;
+    --days;
+  }
+  const double time = static_cast<double>(rest) / MSecsPerDay;
+  value = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
+  return true;
+}
+
 TDateTime Now() {
   if (State().Clock) return State().Clock();
   using namespace std::chrono;

@@ -41,6 +41,12 @@ TimeParts DecodeTime(TDateTime value);
 // 1 = Sunday ... 7 = Saturday; EConvertError when out of range.
 int DayOfWeek(TDateTime value);
 
+// Milliseconds since 1899-12-30 00:00 on a straight time line, so -1.25
+// (29 Dec 1899 06:00) lies 18 hours before 0; false when out of range.
+bool TryDateTimeToMSecs(TDateTime value, std::int64_t& msecs);
+// The inverse of TryDateTimeToMSecs; false outside years 1..9999.
+bool TryMSecsToDateTime(std::int64_t msecs, TDateTime& value);
+
 // Local time from State().Clock, else the system clock.
 TDateTime Now();
 TDateTime Date();  // Now() without its time

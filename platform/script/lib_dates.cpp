@@ -1,13 +1,14 @@
-// Date and time routines for scripts (SysUtils' date part and DateUtils).
-// Results are Date values; texts use the program's FormatSettings.
-#include <cmath>
-
+// Date and time routines for scripts: the library class with SysUtils' date
+// part; DateUtils' own routines come from lib_dateutils.cpp. Results are
+// Date values; texts use the program's FormatSettings.
 #include "rtl/date_format.h"
+#include "rtl/date_utils.h"
 #include "rtl/datetime.h"
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
 #include "script/engine.h"
 #include "script/imports.h"
+#include "script/lib_dateutils.h"
 
 namespace script {
 
@@ -79,14 +80,13 @@ class DateUtilsLibrary : public TatScripterLibrary {
                  [](CallContext& c) { Ret(c, Value(static_cast<std::int64_t>(rtl::DayOfWeek(c.ArgFloat(0))))); });
     DefineMethod(
         "IncDay", 2, ResultKind::Variant,
-        [](CallContext& c) {
-          const double d = c.ArgFloat(0);
-          const double n = c.ArgCount() > 1 ? static_cast<double>(c.ArgInt64(1)) : 1.0;
-          const double r = d + n;
-          if (!std::isfinite(r)) throw rtl::FloatOverflow();
-          Ret(c, Value::Date(r));
-        },
+        [](CallContext& c) { Ret(c, Value::Date(rtl::IncDay(c.ArgFloat(0), c.ArgCount() > 1 ? c.ArgInt64(1) : 1))); },
         {}, 1);
+    DefineMethod(
+        "IncMonth", 2, ResultKind::Variant,
+        [](CallContext& c) { Ret(c, Value::Date(rtl::IncMonth(c.ArgFloat(0), c.ArgCount() > 1 ? c.ArgInt64(1) : 1))); },
+        {}, 1);
+    DefineDateUtilsRoutines(*this);
   }
 };
 
