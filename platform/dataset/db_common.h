@@ -16,28 +16,58 @@ namespace ds {
 
 class TComponent;
 
+// What a dataset is doing: closed, browsing, editing or inserting a record,
+// editing a search key, and the temporary states in which field access reads
+// another buffer (calculating, filtering, new/old/current value, block read,
+// internal calculation); dsOpening while Open runs.
 enum TDataSetState {
   dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter,
   dsNewValue, dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
 };
+// Which record GetRecord reads: at, after or before the cursor.
 enum TGetMode { gmCurrent, gmNext, gmPrior };
+// GetRecord's answer: read, past the start, past the end, current record gone.
 enum TGetResult { grOK, grBOF, grEOF, grError };
+// What a record buffer holds: a stored record, or a new one placed at the start,
+// at the end, or before the record whose bookmark it carries.
 enum TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
+// What happened, as sent to sources and links: deFieldChange a field's value
+// (the field is passed), deRecordChange the record, deDataSetChange the whole
+// window, deDataSetScroll the position (info = records moved), deLayoutChange
+// the fields' layout, deUpdateRecord asks for pending values, deUpdateState the
+// state, deCheckBrowseMode a post, cancel, delete or move is coming,
+// dePropertyChange a property, deFocusControl focus for the field's control.
+// The others are never sent here.
 enum TDataEvent {
   deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
   deUpdateRecord, deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange,
   deFocusControl, deParentScroll, deConnectChange, deReconcileError, deDisabledStateChange
 };
+// Resync: the record at the cursor must exist; centre it in the window (a
+// one-record window ignores that).
 enum TResyncMode { rmExact, rmCenter };
+// Locate: compare texts ignoring case; a text key matches any value that begins with it.
 enum TLocateOption { loCaseInsensitive, loPartialKey };
+// Filter text: compare ignoring case; a trailing '*' in a value is a plain
+// character rather than "begins with".
 enum TFilterOption { foCaseInsensitive, foNoPartialCompare };
+// An index is the primary one, unique, descending, ignores case, is built on
+// an expression rather than fields, or is not kept up to date.
 enum TIndexOption { ixPrimary, ixUnique, ixDescending, ixCaseInsensitive, ixExpression, ixNonMaintained };
+// An error event's answer: raise the error, raise EAbort, run the step again.
 enum TDataAction { daFail, daAbort, daRetry };
+// What a BLOB stream is opened for.
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+// The change a provider applies to a record.
 enum TUpdateKind { ukModify, ukInsert, ukDelete };
+// An update-error handler's answer: raise, abort, skip the record, retry, done.
 enum TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+// Where a field's value comes from: the stored record, OnCalcFields, a lookup in
+// another dataset, a calculation kept with the record, an aggregate.
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
+// Which way a parameter passes a value.
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
+// What Notification reports about a component.
 enum TOperation { opInsert, opRemove };
 
 // Field type codes; the numbers are stored in tables and must not change.
@@ -52,13 +82,16 @@ enum TFieldType {
 template <class E>
 class TSet {
  public:
+  // Empty, or holding the listed members.
   constexpr TSet() = default;
   constexpr TSet(std::initializer_list<E> items) {
     for (E e : items) bits_ |= Bit(e);
   }
+  // A member's bit is its value modulo 32.
   constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
   constexpr void Include(E e) { bits_ |= Bit(e); }
   constexpr void Exclude(E e) { bits_ &= ~Bit(e); }
+  // No member.
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr bool operator==(const TSet&) const = default;
 
@@ -82,12 +115,14 @@ class EDatabaseError : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 // Silent abort of an operation (an error event answered daAbort).
+// Its text is "Operation abgebrochen".
 class EAbort : public rtl::Exception {
  public:
   EAbort() : rtl::Exception("Operation abgebrochen") {}
 };
 
 namespace msg {
+// Texts of the framework's errors, Windows-1252; FormatMessage fills each "%s".
 inline constexpr const char* SFieldNotFound = "Feld '%s' nicht gefunden";
 inline constexpr const char* SFieldRequired = "Feld '%s' muss einen Wert haben";
 inline constexpr const char* SDataSetClosed = "Operation bei geschlossener Datenmenge nicht ausf\xFC" "hrbar";
@@ -111,22 +146,32 @@ inline constexpr const char* SProviderExecuteNotSupported =
 }  // namespace msg
 
 // A message with each "%s" replaced by the next argument.
+// A "%s" without an argument left gives nothing, extra arguments are dropped,
+// and no other '%' sequence is special.
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string> args);
 
 // Raises EDatabaseError; a named component puts "Name: " in front.
 [[noreturn]] void DatabaseError(std::string_view message, const TComponent* component = nullptr);
+// DatabaseError with the text of FormatMessage.
 [[noreturn]] void DatabaseErrorFmt(std::string_view format, std::initializer_list<std::string> args,
                                    const TComponent* component = nullptr);
 
 // Name of a field type as error texts show it ("Integer", "String", ...).
+// "Unknown" for a code without a name.
 std::string FieldTypeName(TFieldType type);
 
 // Native date forms: Date = day number since 0001-01-01 plus one, Time =
 // milliseconds since midnight, DateTime = the two combined in milliseconds.
 // Out-of-range values raise EConvertError (never UB).
+// To native: the date part is the whole days toward zero, the time part the
+// fraction's size rounded to the millisecond; a time that rounds up to 24:00
+// counts as 0:00 of the next day (away from zero). Dates outside 0001-01-01 ..
+// 9999-12-31 raise.
 std::int32_t DateTimeToNativeDate(rtl::TDateTime value);
 std::int32_t DateTimeToNativeTime(rtl::TDateTime value);
 double DateTimeToNativeDateTime(rtl::TDateTime value);
+// From native: a day number outside that range, a time outside 0 .. 86399999 ms
+// or a negative or non-finite DateTime raise.
 rtl::TDateTime NativeDateToDateTime(std::int32_t days);
 rtl::TDateTime NativeTimeToDateTime(std::int32_t msecs);
 rtl::TDateTime NativeDateTimeToDateTime(double msecs);
