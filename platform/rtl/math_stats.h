@@ -31,6 +31,7 @@ double Norm(std::span<const double> xs);
 double MaxValue(std::span<const double> xs);
 double MinValue(std::span<const double> xs);
 
+// What SumsAndSquares gives.
 struct SumAndSquares {
   double sum = 0;
   double sumOfSquares = 0;
@@ -38,6 +39,7 @@ struct SumAndSquares {
 // Sum and SumOfSquares in one call; zeros for none.
 SumAndSquares SumsAndSquares(std::span<const double> xs);
 
+// What MeanAndStdDev gives.
 struct MeanAndDeviation {
   double mean = 0;
   double stdDev = 0;

@@ -4,6 +4,7 @@
 // results that are not finite raise the rtl's math exceptions, but for
 // Power and IntPower, whose results beyond the float range are infinities;
 // conversions to integers are range-checked.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -57,9 +58,7 @@ class MathLibrary : public TatScripterLibrary {
   std::string LibraryName() const override { return "Math"; }
 
   void Init() override {
-    auto f1 = [this](const char* name, double (*fn)(double)) {
-      DefineMethod(name, 1, ResultKind::Float, [fn](CallContext& c) { Ret(c, Value(CheckFloat(fn(c.ArgFloat(0))))); });
-    };
+    auto f1 = [this](const char* name, double (*fn)(double)) { Float1(name, fn); };
     f1("Sqrt", [](double x) { return std::sqrt(x); });
     f1("Exp", [](double x) { return std::exp(x); });
     f1("Ln", [](double x) {
@@ -136,15 +135,20 @@ class MathLibrary : public TatScripterLibrary {
       const double factor = std::pow(10.0, -digits);
       Ret(c, Value(CheckFloat(static_cast<double>(RoundHalfEven(v * factor)) / factor)));
     });
-    DefineMoreScalars();
+    DefineFunctions();
+    DefineComparisons();
     DefineMathStatistics(*this);
   }
 
  private:
-  void DefineMoreScalars() {
-    auto f1 = [this](const char* name, double (*fn)(double)) {
-      DefineMethod(name, 1, ResultKind::Float, [fn](CallContext& c) { Ret(c, Value(CheckFloat(fn(c.ArgFloat(0))))); });
-    };
+  // A routine of one float argument whose non-finite results raise.
+  void Float1(const char* name, double (*fn)(double)) {
+    DefineMethod(name, 1, ResultKind::Float, [fn](CallContext& c) { Ret(c, Value(CheckFloat(fn(c.ArgFloat(0))))); });
+  }
+
+  // Trigonometry, logarithms, powers.
+  void DefineFunctions() {
+    auto f1 = [this](const char* name, double (*fn)(double)) { Float1(name, fn); };
     f1("ArcSin", [](double x) { return std::asin(x); });
     f1("ArcCos", [](double x) { return std::acos(x); });
     f1("Sinh", [](double x) { return std::sinh(x); });
@@ -174,6 +178,10 @@ class MathLibrary : public TatScripterLibrary {
       if (b == 0.0 && e < 0) throw rtl::ZeroDivide();
       Ret(c, Value(PowerResult(std::pow(b, static_cast<double>(e)))));
     });
+  }
+
+  // Signs, rounding to decimals, ranges, comparisons, integer division.
+  void DefineComparisons() {
     DefineMethod("Sign", 1, ResultKind::Integer, [](CallContext& c) {
       const Value& v = c.Arg(0);
       if (v.Kind() == ValueKind::Integer) return Ret(c, Value(std::int64_t{(v.RawInt() > 0) - (v.RawInt() < 0)}));
@@ -228,6 +236,8 @@ class MathLibrary : public TatScripterLibrary {
           Ret(c, Value(std::int64_t{a < b ? -1 : 1}));
         },
         {}, 1);
+    // On 64-bit integers with the language's div and mod (the platform's
+    // form on 16-bit unsigned results gives the same where it is defined).
     DefineMethod(
         "DivMod", 4, ResultKind::None,
         [](CallContext& c) {
