@@ -30,6 +30,7 @@ EZeroDivide ZeroDivide() { return EZeroDivide(msg::SZeroDivide); }
 EOverflow FloatOverflow() { return EOverflow(msg::SOverflow); }
 EIntOverflow IntOverflow() { return EIntOverflow(msg::SIntOverflow); }
 EInvalidOp InvalidOp() { return EInvalidOp(msg::SInvalidOp); }
+EInvalidArgument NotEnoughValues() { return EInvalidArgument(msg::SNotEnoughValues); }
 ERangeError RangeError() { return ERangeError(msg::SRangeError); }
 EStackOverflow StackOverflow() { return EStackOverflow(msg::SStackOverflow); }
 EVariantTypeCastError InvalidVarCast() { return EVariantTypeCastError(msg::SInvalidVarCast); }

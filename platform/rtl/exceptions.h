@@ -34,6 +34,7 @@ inline constexpr const char* SFCreateError = "Datei %s kann nicht erstellt werde
 inline constexpr const char* SWriteError = "Stream-Schreibfehler";
 inline constexpr const char* SReadError = "Stream-Lesefehler";
 inline constexpr const char* SFormatError = "Format '%s' ung\xFC" "ltig oder nicht kompatibel mit Argument";
+inline constexpr const char* SNotEnoughValues = "Not enough values";
 }  // namespace msg
 
 // Base of every exception the program raises; Message() is Windows-1252.
@@ -61,6 +62,7 @@ RTL_DECLARE_EXCEPTION(EZeroDivide, EMathError)
 RTL_DECLARE_EXCEPTION(EOverflow, EMathError)
 RTL_DECLARE_EXCEPTION(EUnderflow, EMathError)
 RTL_DECLARE_EXCEPTION(EInvalidOp, EMathError)
+RTL_DECLARE_EXCEPTION(EInvalidArgument, EMathError)
 RTL_DECLARE_EXCEPTION(EIntError, Exception)
 RTL_DECLARE_EXCEPTION(EDivByZero, EIntError)
 RTL_DECLARE_EXCEPTION(EIntOverflow, EIntError)
@@ -89,6 +91,8 @@ EZeroDivide ZeroDivide();
 EOverflow FloatOverflow();
 EIntOverflow IntOverflow();
 EInvalidOp InvalidOp();
+// A statistic over fewer values than it needs.
+EInvalidArgument NotEnoughValues();
 ERangeError RangeError();
 EStackOverflow StackOverflow();
 EVariantTypeCastError InvalidVarCast();

@@ -14,6 +14,7 @@ namespace script {
 std::unique_ptr<TatScripterLibrary> MakeSystemLibrary(PascalEngine& engine);     // System: language routines, TObject, exceptions
 std::unique_ptr<TatScripterLibrary> MakeSysUtilsLibrary(PascalEngine& engine);   // SysUtils, StrUtils: texts, numbers, Format
 std::unique_ptr<TatScripterLibrary> MakeMathLibrary(PascalEngine& engine);       // Math
+std::unique_ptr<TatScripterLibrary> MakeStrUtilsLibrary(PascalEngine& engine);   // StrUtils: DupeString, IfThen, Ansi* tests
 std::unique_ptr<TatScripterLibrary> MakeDateUtilsLibrary(PascalEngine& engine);  // DateUtils and the date routines of SysUtils
 std::unique_ptr<TatScripterLibrary> MakeVariantsLibrary(PascalEngine& engine);   // Variants
 std::unique_ptr<TatScripterLibrary> MakeClassesLibrary(PascalEngine& engine);    // Classes: TStringList

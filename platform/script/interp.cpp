@@ -25,6 +25,7 @@ const char* RtlClassName(const rtl::Exception& e) {
   if (Is<rtl::EOverflow>(e)) return "EOverflow";
   if (Is<rtl::EUnderflow>(e)) return "EUnderflow";
   if (Is<rtl::EInvalidOp>(e)) return "EInvalidOp";
+  if (Is<rtl::EInvalidArgument>(e)) return "EInvalidArgument";
   if (Is<rtl::EMathError>(e)) return "EMathError";
   if (Is<rtl::EDivByZero>(e)) return "EDivByZero";
   if (Is<rtl::EIntOverflow>(e)) return "EIntOverflow";

@@ -26,6 +26,7 @@ constexpr std::pair<const char*, const char*> kExceptionClasses[] = {
     {"EOverflow", "EMathError"},
     {"EUnderflow", "EMathError"},
     {"EInvalidOp", "EMathError"},
+    {"EInvalidArgument", "EMathError"},
     {"EIntError", "Exception"},
     {"EDivByZero", "EIntError"},
     {"EIntOverflow", "EIntError"},

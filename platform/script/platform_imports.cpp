@@ -45,6 +45,7 @@ void RegisterPlatformImports() {
   };
   static_assert(sizeof(kUnits) / sizeof(kUnits[0]) == 161);
   const ImportName built[] = {
+      {"StrUtils", MakeStrUtilsLibrary},
       {"System", MakeSystemLibrary},       {"SysUtils", MakeSysUtilsLibrary}, {"Math", MakeMathLibrary},
       {"DateUtils", MakeDateUtilsLibrary}, {"Variants", MakeVariantsLibrary}, {"Classes", MakeClassesLibrary},
       {"IniFiles", MakeIniFilesLibrary},   {"Forms", MakeFormsLibrary},       {"Graphics", MakeGraphicsLibrary},
