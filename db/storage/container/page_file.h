@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/storage/container/file_mode.h"
 #include "db/storage/container/password_block.h"
 #include "db/storage/container/usfs_files.h"
 
@@ -36,7 +37,6 @@ inline constexpr std::uint16_t kCreateMode = 0xFFFF;  // Mode value that creates
 inline constexpr std::uint16_t kModeExclusive = 0x10;
 
 // Geometry the file systems pass when creating.
-enum class TDatabaseFileMode { dfmCompact, dfmNormal, dfmLarge };
 struct TPageGeometry {
   int PageSize;
   int ExtentPageCount;
