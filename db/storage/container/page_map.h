@@ -44,6 +44,7 @@ class TUserFilePageMapManager {
   // Over the container's page and free-space managers; both must outlive it.
   TUserFilePageMapManager(TPageFileManager& pageManager, TFreeSpaceManager& freeSpace);
 
+  // A file's page lists, as GetMaps hands them out.
   struct TMaps {
     TIntegerArray& MapPages;   // map pages in chain order
     TIntegerArray& DataPages;  // data pages in file order

@@ -34,6 +34,7 @@ inline constexpr int kMaxNextPartName = 259;                      // characters 
 // One physical file.
 class TUSFSAbstractFile {
  public:
+  // Name and open flags only; Open opens.
   TUSFSAbstractFile(std::string fileName, bool exclusive, bool readOnly);
   virtual ~TUSFSAbstractFile() = default;
   TUSFSAbstractFile(const TUSFSAbstractFile&) = delete;

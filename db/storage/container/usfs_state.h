@@ -25,6 +25,7 @@ struct TWriteFaultHook {
   bool DenyWriteOpen = false;                // opens for writing fail with EACCES
 };
 
+// The container's process-wide values.
 struct TContainerState {
   int CurrentExtentPageCount = 8;            // pages per extent of new containers
   std::string PasswordQuestionKey = "Tq7!mRw%2Lp#9xZ=k";  // key text of the question field
