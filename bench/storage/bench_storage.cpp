@@ -28,7 +28,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/scratch_folder.h"
 #include "db/storage/files/byte_stream.h"
-#include "db/storage/container/page_file.h"
+#include "db/storage/container/file_mode.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/arrays/engine_arrays.h"
 #include "db/storage/engine_state.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dataset/component.h"
-#include "db/storage/container/page_file.h"
+#include "db/storage/container/file_mode.h"
 
 namespace db {
 

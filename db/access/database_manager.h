@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/storage/container/page_file.h"
+#include "db/storage/container/file_mode.h"
 #include "db/storage/files/database_files.h"
 #include "db/storage/files/plain_file.h"
 

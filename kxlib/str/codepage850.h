@@ -4,6 +4,7 @@
 
 namespace kx {
 
+// c from code page 850 to Windows-1252, and back; bytes below 128 stay.
 char Cp850ToCp1252(char c);
 char Cp1252ToCp850(char c);
 

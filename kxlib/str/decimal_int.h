@@ -10,6 +10,8 @@
 
 namespace kx {
 
+// Sets result and gives true when s is an optional sign and at least one
+// digit within the int range; false, result untouched, for anything else.
 inline bool ReadDecimalInt(std::string_view s, int& result) {
   std::size_t i = 0;
   bool negative = false;

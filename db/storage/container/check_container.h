@@ -12,12 +12,17 @@
 
 namespace usfs {
 
+// The findings of one check.
 struct TCheckResult {
   std::vector<std::string> Faults;  // one line each, Windows-1252
+  // Pages marked in use that nothing owns.
   int LeakedPages = 0;
+  // No faults; leaks do not count.
   bool Ok() const { return Faults.empty(); }
 };
 
+// Checks the container fileName opened with password. Never raises: a header,
+// space map or directory that does not load is one fault and ends the check.
 TCheckResult CheckContainer(const std::string& fileName, std::string_view password, bool inMemory = false);
 
 }  // namespace usfs

@@ -38,11 +38,14 @@
 
 namespace usfs {
 
+// Bytes of an item; characters of a name (its 260-byte field less the zero).
 inline constexpr int kDirItemSize = 512;
 inline constexpr int kMaxItemName = 259;
+// The Attributes bit of a folder.
 inline constexpr std::int32_t kDirectoryAttr = 0x10;
 inline constexpr int kErrNoPage = -17;  // no page could be obtained
 
+// One directory item; the fields as in the layout above.
 struct TDirItem {
   std::int32_t FirstMapPageNo = -1;
   std::int64_t Size = 0;
@@ -57,7 +60,9 @@ struct TDirItem {
   std::uint8_t HasPassword = 0;
   std::string Name;
 
+  // The stored form: Name cut to 259 bytes, reserved bytes zero.
   void Serialize(std::uint8_t* out) const;  // 512 bytes
+  // From 512 stored bytes; Name up to its zero byte, at most 259 bytes.
   static TDirItem Parse(const std::uint8_t* in);
 };
 
@@ -69,45 +74,68 @@ struct TFindData {
   std::string Name;
 };
 
+// An enumeration's handle and its current item (FindFirst, FindNext).
 struct TSearchRec {
   std::int32_t Time = 0;  // DOS date and time of the local LastWriteTime
   std::int32_t Size = 0;  // low 32 bits of the size
   std::int32_t Attr = 0;
   std::string Name;
+  // Attribute bits of 0x1E not asked for; items with one of them are skipped.
   std::int32_t ExcludeAttr = 0;
   int FindHandle = -1;  // slot of the enumeration, -1 = none
   TFindData FindData;
 };
 
 // Splits at the last separator: folder part ("\" for a leading one) and
-// name; a trailing separator is dropped. False without a separator.
+// name; a trailing separator is dropped. False without a separator (name
+// is then the whole path, folder "").
 bool SplitPath(std::string_view path, std::string& folder, std::string& name);
-// Wildcards * and ?; "*.*" matches everything.
+// Wildcards * and ?; "*.*" matches everything, names without a dot too.
+// ignoreCase pairs letters 32 apart (ASCII and the 1252 accented ones).
 bool MatchMask(std::string_view name, std::string_view mask, bool ignoreCase);
 
+// The items in memory by slot, two indexes over the live (not deleted) ones,
+// and the open enumerations.
 class TDIRArray {
  public:
+  // itemsPerPage (at least 1) sets the growth step.
   explicit TDIRArray(int itemsPerPage);
 
+  // Slots (deleted items included), live items, and slots reserved.
   int ItemTotal() const { return static_cast<int>(items_.size()); }
   int LiveCount() const { return liveCount_; }
   int Capacity() const { return capacity_; }
+  // Live item numbers sorted by folded name, and by ParentID.
   const TIntegerArray& NameIndex() const { return nameIndex_; }
   const TIntegerArray& ParentIndex() const { return parentIndex_; }
 
+  // Reserves n slots; 0 empties everything, enumerations too; n below
+  // ItemTotal raises.
   void SetSize(int n);
+  // Appends item in a new slot, indexed unless it is deleted.
   void Add(const TDirItem& item);
+  // Replaces slot itemNo and its index entries; a bad number raises.
   void UpdateItem(const TDirItem& item, int itemNo);
+  // The item in slot itemNo; a bad number raises.
   const TDirItem& ReadItem(int itemNo) const;
   // Lookup: first index position with the key's name (or parent), -1 when
   // none. ForInsert: a position that keeps the index sorted.
   int Find(const TDirItem& key, bool byName, bool forInsert) const;
   // Item number of a path from folder base: -1 root, -2 / -3 not found.
+  // "\" and "/" separate; a leading one starts at the root, a trailing one
+  // is allowed, ".." goes up; names compare folded.
   int FindPath(std::string_view path, int base) const;
 
+  // Starts an enumeration of the items in mask's folder (from base) whose
+  // names match its last part (ignoring case), in slot order, and fills rec
+  // with the first: 0; -2 no such folder; -5 no item.
   int FindFirst(std::string_view mask, std::int32_t attr, int base, TSearchRec& rec);
+  // rec takes the next item: 0; -5 at the end or for an unknown handle, -4
+  // after FindClose.
   int FindNext(TSearchRec& rec);
+  // Ends the enumeration; its handle may be given out again.
   void FindClose(TSearchRec& rec);
+  // Sets rec's item fields from item itemNo.
   void FillSearchRec(int itemNo, TSearchRec& rec) const;
 
  private:
@@ -124,36 +152,66 @@ class TDIRArray {
   std::vector<std::optional<TIntegerArray>> findLists_;
 };
 
+// The directory of a container: its items in memory, written through to the
+// directory pages. Paths are taken from the root.
 class TDIRManager {
  public:
   // Loads the directory of the container.
   TDIRManager(TPageFileManager& pageManager, TFreeSpaceManager& freeSpace);
 
+  // Reads the items of the chain the header counts; a bad page or an invalid
+  // item raises.
   void Load();
+  // Puts item into the first deleted slot, else appends it, adding a
+  // directory page when the last is full; false (LastError kErrNoPage)
+  // without a page.
   bool AddItem(const TDirItem& item);
   // Rewrites item n and its directory page.
   void WriteItem(int itemNo, const TDirItem& item);
+  // Adds an empty file item for path (with a password block when password
+  // is given): its item number, or -1 for the root, a missing folder, a bad
+  // name, a name in use, or no page.
   int CreateItem(std::string_view path, std::string_view password, std::string_view question,
                  std::string_view answer);
+  // Counts an open of the file at path and stamps its LastAccessTime (unless
+  // read-only): its item number, -1 for none or a folder. fileKey comes from
+  // password whether it is right or not ("" without one): the caller checks it.
   int OpenItem(std::string_view path, std::string_view password, std::string& fileKey);
+  // Counts a close (never below 0).
   void CloseItem(int itemNo);
+  // Opens counted for an item; -1 for a bad number.
   int OpenCount(int itemNo) const;
+  // Whether password opens the item at path: true without a password,
+  // false for no item.
   bool CheckItemPassword(std::string_view path, std::string_view password) const;
 
+  // Renames or moves a closed item, creating newPath's missing folders;
+  // false for no item, an open one, a name in use, the root, a bad name or
+  // a folder into its own subtree.
   bool RenameItem(std::string_view oldPath, std::string_view newPath);
+  // TDIRArray's enumeration from the root.
   int FindFirst(std::string_view mask, std::int32_t attr, TSearchRec& rec);
   int FindNext(TSearchRec& rec) { return items_.FindNext(rec); }
   void FindClose(TSearchRec& rec) { items_.FindClose(rec); }
+  // Adds one folder; false when path exists (folder or file), its parent is
+  // missing, the name is bad or no page is found.
   bool CreateDirectory(std::string_view path);
+  // Creates every missing folder of path; whether path is a folder then.
+  // Raises when a folder on the way cannot be made or a component is empty.
   bool ForceDirectories(std::string_view path);
+  // Whether path is a folder; "\", "/" and "." are the root.
   bool DirectoryExists(std::string_view path);
 
+  // TDIRArray::FindPath from the root.
   int FindPath(std::string_view path) const { return items_.FindPath(path, CurrentDir); }
   const TDIRArray& Items() const { return items_; }
+  // Page numbers of the directory chain, in order.
   const TIntegerArray& DIRPageMap() const { return dirPageMap_; }
+  // Items a directory page holds, and the data bytes they fill.
   int ItemsPerPage() const { return itemsPerPage_; }
   int PageBytes() const { return pageBytes_; }
 
+  // kErrNoPage when the last change found no page, else 0.
   int LastError = 0;
   const int CurrentDir = -1;  // relative paths start at the root
 

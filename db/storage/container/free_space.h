@@ -37,23 +37,35 @@ struct TMapGeometry {
   int GAMBytesPerPage;    // (B - B mod ExtentsPerPFSPage) div 8
   int ExtentsPerGAMPage;  // (B - B mod ExtentsPerPFSPage) with the low 3 bits cleared
 };
-// Needs 1 <= E <= 8 * D.
+// Needs 1 <= E <= 8 * D; all zero otherwise.
 TMapGeometry ComputeMapGeometry(int pageDataSize, int extentPageCount);
 
 class TFreeSpaceManager {
  public:
+  // Loads the maps; raises when they cannot be read or the header's map
+  // counts do not cover its extents.
   // tolerant: a map page failing its checksum loads as all in use instead
   // of raising the load error.
   explicit TFreeSpaceManager(TPageFileManager& pageManager, bool tolerant = false);
 
   // Fills pages with count pages now in use, near nearPageNo; false when the
   // file could not grow (nothing changed then).
+  // First nearPageNo's extent, then the extents in order, then new ones;
+  // uniform takes whole free extents only, else mixed ones too. Writes GAM,
+  // PFS, then the header. A failed map write takes the request back and
+  // raises (gives false when the file was to grow).
   bool GetPages(int count, std::int32_t nearPageNo, TIntegerArray& pages, bool uniform);
-  // Marks the pages free (sorting the list) and cuts a free tail off the file.
+  // Marks the pages free (sorting the list, descending) and cuts a free tail
+  // off the file; the header keeps its PageCount. Pages that are no extent
+  // pages, lie past PageCount or hold maps are skipped. Writes PFS, SGAM, GAM.
   void FreePages(TIntegerArray& pages);
 
+  // Read the map pages the header counts into memory (GAM with SGAM); a page
+  // that cannot be read raises.
   void LoadPFS();
   void LoadGAM();
+  // Write the map pages whose entry in changed (one per map page, else it
+  // raises) is 1; SaveGAM writes each GAM page before its SGAM page.
   void SavePFS(const TIntegerArray& changed);
   void SaveGAM(const TIntegerArray& changed);
   // Whether a map page failed its checksum on load (tolerant managers only).
@@ -62,17 +74,22 @@ class TFreeSpaceManager {
   // whatever it says) and writes every map page, freeing order.
   void Rebuild(const std::vector<bool>& inUse);
 
+  // The map geometry of the container's page data size and extent size.
   const TMapGeometry& Geometry() const { return geo_; }
+  // Extents in the file, and those marked free in GAM and mixed in SGAM.
   int ExtentCount() const { return extentCount_; }
   int FreeExtentCount() const { return freeExtentCount_; }
   int MixedExtentCount() const { return mixedExtentCount_; }
+  // The bitmaps, and the page numbers of the PFS and GAM pages (each SGAM
+  // page follows its GAM page).
   const std::vector<std::uint8_t>& PFS() const { return pfs_; }
   const std::vector<std::uint8_t>& GAM() const { return gam_; }
   const std::vector<std::uint8_t>& SGAM() const { return sgam_; }
   const TIntegerArray& PFSPageMap() const { return pfsPageMap_; }
   const TIntegerArray& GAMPageMap() const { return gamPageMap_; }
 
-  // Bits as the maps define them, also for pages and extents not yet there.
+  // Bits as the maps define them, also for pages and extents not yet there:
+  // past the maps free and not mixed; before page 1 or extent 0, false.
   bool PageFree(std::int64_t pageNo) const;
   bool ExtentFree(std::int64_t extent) const;
   bool ExtentMixed(std::int64_t extent) const;

@@ -23,33 +23,43 @@
 #include <string_view>
 #include <vector>
 
+#include "db/storage/container/file_mode.h"
 #include "db/storage/container/password_block.h"
 #include "db/storage/container/usfs_files.h"
 
 namespace usfs {
 
+// Bytes of the file header at the start of page 0, and of the header in
+// front of every other page's data.
 inline constexpr int kFileHeaderSize = 256;
 inline constexpr int kPageHeaderSize = 32;
+// One directory item (512) and a page header (32).
 inline constexpr int kMinPageSize = 544;
 inline constexpr int kMaxPageSize = 1 << 20;        // larger headers are taken as damaged
 inline constexpr std::uint16_t kCreateMode = 0xFFFF;  // Mode value that creates a container
+// Open mode bit: others may neither read nor write. An open mode with
+// (mode & 3) == 0 opens for reading only.
 inline constexpr std::uint16_t kModeExclusive = 0x10;
 
-// Geometry the file systems pass when creating.
-enum class TDatabaseFileMode { dfmCompact, dfmNormal, dfmLarge };
+// Page size and pages per extent that the file systems pass when creating.
 struct TPageGeometry {
   int PageSize;
   int ExtentPageCount;
 };
+// The geometry of a file mode (see file_mode.h).
 TPageGeometry GeometryOf(TDatabaseFileMode mode);
 
+// PageType of the page header: directory, space maps (GAM, SGAM, PFS), page
+// map, file data.
 enum TPageType : std::uint8_t {
   ptDirectory = 1, ptGAM = 2, ptSGAM = 3, ptPFS = 4, ptPageMap = 5, ptUserData = 6
 };
 
 // A page in memory: the header fields and the caller's data (empty = none).
 struct TPage {
+  // Next page of a chain, -1 at its end.
   std::int32_t NextPageNo = -1;
+  // Of the data as stored (enciphered); CRC-16 in the low 16 bits for type 1.
   std::uint32_t Checksum = 0;
   std::uint8_t PageType = 0;
   std::uint8_t EncryptionType = 0;
@@ -67,6 +77,9 @@ enum : int {
 class TPageFileManager {
  public:
   // Mode kCreateMode creates; any other value opens with those open flags.
+  // Creating checks the geometry and builds the password block (both raise);
+  // opening raises for a missing file or a damaged header. FileKey comes
+  // from password whether it is right or not: the caller checks it.
   TPageFileManager(const std::string& fileName, std::uint16_t mode, std::string_view password,
                    std::string_view question, std::string_view answer, bool inMemory, int pageSize,
                    int extentPageCount, std::int64_t maxPartSize);
@@ -74,9 +87,17 @@ class TPageFileManager {
   TPageFileManager(const TPageFileManager&) = delete;
   TPageFileManager& operator=(const TPageFileManager&) = delete;
 
+  // Reads the header at 0; raises for a bad signature, checksum or geometry.
   void LoadHeader();
+  // Reads 256 bytes at offset into the header (replacing it in any case);
+  // whether signature and checksum match.
   bool CheckHeader(std::int64_t offset);
+  // Sets the checksum and writes the header at 0; nothing when read-only.
   void SaveHeader();
+  // Read or write header and the first size bytes of page.Data (which must
+  // hold them). ReadPage checks the checksum, then deciphers; WritePage
+  // enciphers page.Data in place and sets the checksum, and never writes
+  // page 0; empty Data writes the header only. False with LastError set.
   // Empty key: FileKey. size < 0: PageDataSize; 0: the header only.
   bool ReadPage(std::int32_t pageNo, TPage& page, std::string_view key = {}, int size = -1);
   bool WritePage(std::int32_t pageNo, TPage& page, std::string_view key = {}, int size = -1);
@@ -91,10 +112,15 @@ class TPageFileManager {
   // ReadPage does; page i's data (PageDataSize bytes, deciphered) goes to
   // out + i * PageDataSize. The pages delivered; LastError says why fewer.
   int ReadPageRun(std::int32_t pageNo, int count, std::uint8_t* out, std::string_view key = {});
+  // Grows the file by count pages and writes the header with the new
+  // PageCount; false (PageCount unchanged) when read-only or the file cannot grow.
   bool AddPages(int count);
+  // Syncs the part files to disk when SyncWrites; true when read-only.
   bool Flush();
+  // A page with PageDataSize zero data bytes.
   TPage AllocPageBuffer() const;
 
+  // Data bytes of a page, and where page pageNo starts in the logical stream.
   int PageDataSize() const { return PageSize() - kPageHeaderSize; }
   std::int64_t PageOffset(std::int32_t pageNo) const { return static_cast<std::int64_t>(pageNo) * PageSize(); }
   // The first data offset of the page that lies past a memory-page boundary
@@ -108,10 +134,14 @@ class TPageFileManager {
   // a cut only when every byte it changes lies before this offset.
   int FirstCut(std::int32_t pageNo) const;
 
+  // Encipher / decipher in place by a page's EncryptionType (0 nothing, 1
+  // Rijndael with key); false when the cipher fails. Encode raises for other
+  // types; Decode gives false for them and for type 1 without a key.
   static bool EncodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);
   static bool DecodeBuffer(void* buffer, std::size_t length, std::string_view key, int encryptionType);
 
-  // Header fields.
+  // Header fields (offsets as in the layout above); the setters change the
+  // copy in memory, SaveHeader writes it.
   int PageSize() const { return HeaderInt(16); }
   int ExtentPageCount() const { return HeaderInt(20); }
   int FirstExtentPageNo() const { return HeaderInt(24); }
@@ -127,15 +157,20 @@ class TPageFileManager {
   void SetDIRItemCount(int v) { SetHeaderInt(44, v); }
   int PageCount() const { return HeaderInt(48); }
   void SetPageCount(int v) { SetHeaderInt(48, v); }
+  // 1 for a container with a password, else 0.
   std::uint8_t Encrypted() const { return header_[224]; }
+  // The password block and the whole header as held in memory.
   TPasswordBlock PasswordBlock() const;
   const std::array<std::uint8_t, kFileHeaderSize>& HeaderBytes() const { return header_; }
 
+  // The logical stream, its name and the open flags.
   TUSFSHugeFile& File() { return *file_; }
   const std::string& FileName() const { return fileName_; }
   bool InMemory() const { return inMemory_; }
   bool ReadOnly() const { return readOnly_; }
   bool Exclusive() const { return exclusive_; }
+  // The 33-byte page key from the password block, "" without a password;
+  // and the password given.
   const std::string& FileKey() const { return fileKey_; }
   const std::string& Password() const { return password_; }
 

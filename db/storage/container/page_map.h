@@ -41,18 +41,30 @@ class TUserFilePageMapManager {
   // Writes the item after a change of its pages (new size, FirstMapPageNo).
   using TCommit = std::function<void(TDirItem&)>;
 
+  // Over the container's page and free-space managers; both must outlive it.
   TUserFilePageMapManager(TPageFileManager& pageManager, TFreeSpaceManager& freeSpace);
 
+  // A file's page lists, as GetMaps hands them out.
   struct TMaps {
     TIntegerArray& MapPages;   // map pages in chain order
     TIntegerArray& DataPages;  // data pages in file order
   };
+  // A file's lists, read from disk once and cached; raises for a file
+  // without pages (FirstMapPageNo -1) and for a broken chain.
   // The lists stay valid until the next call into the manager.
   TMaps GetMaps(const TDirItem& fileRec);
+  // Adds count data pages (count <= 0 raises) and the map pages they need,
+  // zeroing the data pages first when initPages; a file without pages gets
+  // its FirstMapPageNo. Size stays. False (LastError kErrNoPage) without pages.
   bool AppendPages(TDirItem& fileRec, int count, bool initPages);
+  // Drops the last count data pages and the map pages no longer needed
+  // (all: FirstMapPageNo -1); commit runs before any page is freed. Raises
+  // for a file without pages.
   void DeletePagesFromEOF(TDirItem& fileRec, int count, const TCommit& commit = {});
   // Pages for NewSize; commit (when given) runs once on success, before any
   // page is freed.
+  // Size itself is the caller's; pages go only when newSize < fileRec.Size.
+  // False with LastError kErrWriteData (newSize < 0) or kErrNoPage.
   bool SetFileSize(TDirItem& fileRec, bool initPages, std::int64_t newSize, const TCommit& commit = {});
   // Points data page `index` of the file at pageNo; the old data page joins
   // the replaced pages. False (LastError -17, nothing changed) when a copy of
@@ -63,12 +75,18 @@ class TUserFilePageMapManager {
   // Drops the replaced pages of a change whose item was not written: they
   // stay in use (leaked) as the stored item may name them.
   void ForgetReplaced() { replaced_.Clear(); }
+  // Fills pages with the data pages that hold bytes pos .. pos + count - 1,
+  // those the file has; grow first gives the file the pages up to the end
+  // (zeroed, no commit). False with LastError for a bad range or no pages.
   bool GetPagesForRange(TDirItem& fileRec, bool grow, std::int64_t pos, std::int64_t count, TIntegerArray& pages);
+  // Data pages a file of size bytes has: ceil(size / D), 0 for size <= 0.
   std::int64_t PagesForSize(std::int64_t size) const;
   // Drops the cached lists of a file whose pages were given away.
   void Forget(std::int32_t firstMapPageNo);
 
+  // N, the entries of one map page.
   int EntriesPerMapPage() const { return entriesPerMapPage_; }
+  // Error code of the last call (0, kErrNoPage, kErrWriteData).
   int LastError = 0;
 
  private:

@@ -17,14 +17,18 @@
 
 namespace usfs {
 
+// 32 + 32 + 4 + 4 + 100, the fields above.
 inline constexpr std::size_t kPasswordBlockSize = 172;
 inline constexpr std::size_t kKeySize = 32;            // random key bytes
+// Longest password and question in bytes: the widths of their fields.
 inline constexpr std::size_t kMaxPasswordLength = 32;
 inline constexpr std::size_t kMaxQuestionLength = 100;
 
+// The block as stored.
 using TPasswordBlock = std::array<std::uint8_t, kPasswordBlockSize>;
 
-// Builds a fresh block; password must not be empty.
+// Builds a fresh block; password must not be empty. A password over 32 or a
+// question over 100 bytes raises; recovery data needs both question and answer.
 void BuildPasswordBlock(TPasswordBlock& block, std::string_view password, std::string_view question,
                         std::string_view answer);
 // Sets key to the 33-byte page key (32 key bytes and a zero byte) that the

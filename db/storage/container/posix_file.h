@@ -17,6 +17,7 @@
 
 namespace usfs {
 
+// How TPosixFile::Open opens a file.
 struct TPosixOpenMode {
   bool Write = false;      // open for reading and writing, else reading only
   bool DenyRead = false;   // others may not open it for reading
@@ -24,6 +25,7 @@ struct TPosixOpenMode {
   bool Create = false;     // create, or truncate an existing file
 };
 
+// An open file with its share locks; closing it (or destroying it) drops them.
 class TPosixFile {
  public:
   TPosixFile() = default;
@@ -33,17 +35,22 @@ class TPosixFile {
   TPosixFile& operator=(TPosixFile&& other) noexcept;
   ~TPosixFile();
 
+  // Closes a file already open first. A path that is no regular file gives
+  // EISDIR; Create truncates only once the share check has passed.
   // 0 on success, else an errno value (EBUSY for a share conflict).
   int Open(const std::string& path, const TPosixOpenMode& mode);
+  // Closes the file, if open.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
+  // Read or write count bytes at offset; a write passes the write-fault hook.
   // Bytes transferred (short at the end of the file), or -1 with errno set.
   std::int64_t ReadAt(void* buffer, std::int64_t count, std::int64_t offset);
   std::int64_t WriteAt(const void* buffer, std::int64_t count, std::int64_t offset);
-  // -1 when the size cannot be read.
+  // The file size in bytes; -1 when it cannot be read.
   std::int64_t Size() const;
-  // 0 or an errno value.
+  // Truncate sets the file size (through the write-fault hook); DataSync
+  // puts the written data on disk (fdatasync). 0 or an errno value.
   int Truncate(std::int64_t size);
   int DataSync();
 
@@ -51,10 +58,12 @@ class TPosixFile {
   int fd_ = -1;
 };
 
-// Highest byte offset a share lock uses; files never reach it.
+// First byte of the share locks (kShareBase + 0..4, the gate included);
+// files never reach it.
 inline constexpr std::int64_t kShareBase = INT64_C(0x7FFFFFFFFFFFFF00);
 
-// Largest file the volume holding path accepts (0 when it cannot be asked).
+// Largest file the volume holding path accepts (0 when it cannot be asked):
+// 2^32 - 1 on FAT volumes, else 2^63 - 2. A missing file's folder is asked.
 std::int64_t GetMaxFileSizeForVolume(const std::string& path);
 
 }  // namespace usfs

@@ -24,10 +24,13 @@
 
 namespace usfs {
 
+// FileSetSize on a handle that is not open; FileCreate over a file that
+// cannot be deleted (open, or a folder with items).
 inline constexpr int kErrUnknownHandle = -6;
 inline constexpr int kErrFileInUse = -16;
 inline constexpr int kMaxRunBytes = 64 << 10;  // most bytes FileRead or FileWrite moves with one file access
 
+// An open file: its directory item, byte position and open mode.
 struct TUserFileHandle {
   std::int32_t ItemNo = -1;
   std::int64_t Position = 0;
@@ -38,6 +41,9 @@ struct TUserFileHandle {
 class TUSingleFileSystem {
  public:
   // Mode kCreateMode creates a container; other values open one.
+  // Opening checks password first and raises for a wrong one. In memory,
+  // creating over an existing disk file opens it instead (Mode 2). Space
+  // maps cut by a stop are rebuilt unless the container is read-only.
   TUSingleFileSystem(const std::string& fileName, std::uint16_t mode, bool inMemory, std::string_view password,
                      std::string_view question, std::string_view answer, int pageSize, int extentPageCount,
                      std::int64_t maxPartSize);
@@ -45,46 +51,82 @@ class TUSingleFileSystem {
   TUSingleFileSystem(const TUSingleFileSystem&) = delete;
   TUSingleFileSystem& operator=(const TUSingleFileSystem&) = delete;
 
+  // Creates an empty file, deleting one of that name first: its item number
+  // (not a handle); -1 with LastError (kErrWriteData when read-only), or
+  // kErrFileInUse.
   int FileCreate(std::string_view fileName, std::string_view password = {}, std::string_view question = {},
                  std::string_view answer = {});
   // Mode kCreateMode creates (or empties) the file first. A read-only
   // container refuses creating and write access (mode and 3 not 0): -1 with
   // LastError kErrWriteData.
+  // A file with its own password asks OnFilePassword, else
+  // State().PasswordPrompt, until it is right; a cancel gives -1. The
+  // handle (0, 1, ...), or -1 for no such file or a folder.
   int FileOpen(std::string_view fileName, std::uint16_t mode, std::string_view password = {},
                std::string_view question = {}, std::string_view answer = {});
+  // Closes the handle; an unknown one is ignored.
   void FileClose(int handle);
+  // Up to count bytes from the position, not past the size: the bytes read,
+  // fewer with LastError when a page fails its check; 0 for an unknown handle
+  // or a negative position (kErrReadData).
   int FileRead(int handle, void* buffer, int count);
+  // count bytes at the position, growing the file (a gap reads as zeros),
+  // then the item (size, LastWriteTime): the bytes written. 0 for an unknown
+  // handle; 0 with LastError when read-only or a page fails (the item then
+  // keeps its old size).
   int FileWrite(int handle, const void* buffer, int count);
+  // Moves the position from origin 0 start, 1 position, 2 size: the new
+  // position. A negative one is taken (reads and writes then fail); an
+  // overflow or another origin leaves it. 0 for an unknown handle.
   std::int64_t FileSeek(int handle, int origin, std::int64_t offset);
+  // Cuts or extends the file (new bytes zero) and moves the position there:
+  // newSize, or a negative error code: kErrUnknownHandle, kErrWriteData
+  // (read-only, newSize < 0), kErrNoPage.
   std::int64_t FileSetSize(int handle, std::int64_t newSize);
+  // Syncs the container to disk (TPageFileManager::Flush).
   void Flush();
+  // Deletes a closed file or an empty folder, then frees its pages; false
+  // for anything else and when read-only.
   bool DeleteFile(std::string_view fileName);
+  // TDIRManager::RenameItem; false when read-only.
   bool RenameFile(std::string_view oldName, std::string_view newName);
   // Gives target the content of source (both closed); source disappears.
+  // target keeps name and attributes, takes source's times and password.
+  // False for a folder, one item twice, or when read-only.
   bool ReplaceFile(std::string_view source, std::string_view target);
+  // Whether the path names an item, a folder too (the root not).
   bool FileExists(std::string_view fileName) const;
+  // The directory's folder operations; creating gives false when read-only.
   bool CreateDirectory(std::string_view path);
   bool ForceDirectories(std::string_view path);
   bool DirectoryExists(std::string_view path);
+  // The directory's enumeration from the root.
   int FindFirst(std::string_view mask, std::int32_t attr, TSearchRec& rec);
   int FindNext(TSearchRec& rec);
   void FindClose(TSearchRec& rec);
+  // 1 for a container with a password, else 0.
   std::uint8_t IsEncrypted() const { return pageManager_->Encrypted(); }
 
+  // The owned managers, for checks and tools.
   TPageFileManager& PageManager() { return *pageManager_; }
   TFreeSpaceManager& FreeSpace() { return *freeSpace_; }
   TDIRManager& Directory() { return *directory_; }
   TUserFilePageMapManager& PageMaps() { return *pageMaps_; }
+  // An open handle's state; nullptr for an unknown one.
   const TUserFileHandle* Handle(int handle) const;
 
+  // As opened (Mode as the constructor settled it).
   const std::string& FileName() const { return fileName_; }
   std::uint16_t Mode() const { return mode_; }
   bool InMemory() const { return inMemory_; }
   bool ReadOnly() const { return readOnly_; }
   bool Exclusive() const { return exclusive_; }
 
+  // Error code of the last file operation, 0 for none.
   int LastError = 0;
+  // Called when an operation found no free page (kErrNoPage).
   std::function<void(TUSingleFileSystem& sender)> OnDiskFull;
+  // Asks for a file's password, before State().PasswordPrompt.
   // (sender, file name, password to edit, cancel)
   std::function<void(TUSingleFileSystem& sender, const std::string& fileName, std::string& password, bool& cancel)>
       OnFilePassword;
@@ -126,6 +168,8 @@ class TUSingleFileSystem {
 
 // Whether password opens the container (true when it is not encrypted).
 bool CheckSingleFilePassword(const std::string& fileName, std::string_view password);
+// Whether the container has a password. This and CheckSingleFilePassword
+// raise when the file cannot be opened.
 bool IsSingleFileEncrypted(const std::string& fileName);
 
 }  // namespace usfs

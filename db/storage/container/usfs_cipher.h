@@ -20,8 +20,10 @@
 
 namespace usfs {
 
+// A RIPEMD-256 digest.
 using TRipeMD256Digest = std::array<std::uint8_t, 32>;
 
+// RIPEMD-256 of length bytes, or of a text's bytes.
 TRipeMD256Digest RipeMD256(const void* data, std::size_t length);
 inline TRipeMD256Digest RipeMD256(std::string_view text) { return RipeMD256(text.data(), text.size()); }
 
@@ -33,7 +35,7 @@ std::string Crc32Base64(const void* data, std::size_t length);
 // Rijndael with the container's chaining; holds prepared AES contexts.
 class TRijndaelCipher {
  public:
-  // Raw AES key of 16, 24 or 32 bytes.
+  // Raw AES key of 16, 24 or 32 bytes; other lengths raise.
   TRijndaelCipher(const void* key, std::size_t keyLength);
   // Key = RIPEMD-256 of every byte of the key text (AES-256).
   static TRijndaelCipher FromKeyText(std::string_view keyText);
@@ -42,6 +44,8 @@ class TRijndaelCipher {
   TRijndaelCipher& operator=(TRijndaelCipher&&) noexcept;
   ~TRijndaelCipher();
 
+  // Enciphers / deciphers length bytes in place with the chaining above;
+  // every call starts a fresh chain. A cipher failure raises.
   void Encode(void* buffer, std::size_t length) const;
   void Decode(void* buffer, std::size_t length) const;
 
@@ -54,10 +58,11 @@ class TRijndaelCipher {
 void EncodeWithKeyText(std::string_view keyText, void* buffer, std::size_t length);
 void DecodeWithKeyText(std::string_view keyText, void* buffer, std::size_t length);
 
-// Fills the buffer with cryptographically random bytes.
+// Fills the buffer with cryptographically random bytes; raises when the
+// generator fails.
 void RandomKey(void* buffer, std::size_t length);
 
-// Overwrites a secret held in a string (keys, passwords) before it is dropped.
+// Overwrites a secret held in a string (keys, passwords) and empties it.
 void WipeSecret(std::string& secret);
 
 }  // namespace usfs

@@ -34,23 +34,33 @@ inline constexpr int kMaxNextPartName = 259;                      // characters 
 // One physical file.
 class TUSFSAbstractFile {
  public:
+  // Name and open flags only; Open opens.
   TUSFSAbstractFile(std::string fileName, bool exclusive, bool readOnly);
   virtual ~TUSFSAbstractFile() = default;
   TUSFSAbstractFile(const TUSFSAbstractFile&) = delete;
   TUSFSAbstractFile& operator=(const TUSFSAbstractFile&) = delete;
 
+  // Path, and the open flags: exclusive denies others reading and writing.
   const std::string& FileName() const { return fileName_; }
   bool Exclusive() const { return exclusive_; }
   bool ReadOnly() const { return readOnly_; }
 
+  // Change the open flags; a disk file that is open is opened again with them.
   virtual void SetExclusive(bool value) { exclusive_ = value; }
   virtual void SetReadOnly(bool value) { readOnly_ = value; }
+  // Seek(pos, 0) and Seek(0, 1).
   virtual void SetPosition(std::int64_t pos) { Seek(pos, 0); }
   virtual std::int64_t GetPosition() { return Seek(0, 1); }
+  // Cuts or extends the file; the position moves to newSize. Raises on failure.
   virtual void SetSize(std::int64_t newSize) = 0;
+  // Size in bytes, -1 when unknown (here: by seeking to the end and back).
   virtual std::int64_t GetSize();
+  // Closes the file; the position goes back to 0.
   virtual void Close() = 0;
+  // Puts the written data on disk; false when that failed.
   virtual bool Flush() = 0;
+  // Opens with the open flags, creating (or emptying) the file when create
+  // is set; position 0. False when the file cannot be opened.
   virtual bool Open(bool create) = 0;
   // Bytes read, or -1 when the system refused.
   virtual int Read(void* buffer, int count) = 0;
@@ -60,9 +70,13 @@ class TUSFSAbstractFile {
   // Bytes written; a count of 0 truncates the file at the position.
   virtual int Write(const void* buffer, int count) = 0;
 
+  // Read / Write of exactly count bytes; rtl::EReadError / EWriteError when fewer move.
   void ReadBuffer(void* buffer, int count);
   void WriteBuffer(const void* buffer, int count);
+  // Copies count bytes from source's position on; count 0 copies the whole
+  // source from its start. The bytes copied (0 for count < 0); raises when short.
   std::int64_t CopyFrom(TUSFSAbstractFile& source, std::int64_t count);
+  // Closes and opens the file again (never creating), keeping the position.
   void Reopen();
 
  private:
@@ -71,6 +85,7 @@ class TUSFSAbstractFile {
   bool readOnly_;
 };
 
+// A file on disk with the share modes of TPosixFile.
 class TUSFSDiskFile : public TUSFSAbstractFile {
  public:
   TUSFSDiskFile(std::string fileName, bool exclusive, bool readOnly);
@@ -94,6 +109,9 @@ class TUSFSDiskFile : public TUSFSAbstractFile {
   std::int64_t position_ = 0;
 };
 
+// A file in memory. It can only be created (Open(false) raises), and its
+// bytes go when it is closed. Read, Write and GetSize give -1 while it is not open; Write(.., 0)
+// does not truncate, and a write that finds no memory gives 0.
 class TUSFSMemoryFile : public TUSFSAbstractFile {
  public:
   using TUSFSAbstractFile::TUSFSAbstractFile;
@@ -117,33 +135,55 @@ class TUSFSMemoryFile : public TUSFSAbstractFile {
 // The logical container stream over its part files.
 class TUSFSHugeFile {
  public:
-  // maxPartSize -1 asks the volume; below 380 raises.
+  // maxPartSize -1 asks the volume (2^31 - 1 when it cannot say); below 380
+  // raises. Opening may replace it with the size stored in part 0.
   TUSFSHugeFile(std::string fileName, bool readOnly, bool exclusive, bool inMemory, std::int64_t maxPartSize);
   ~TUSFSHugeFile();
   TUSFSHugeFile(const TUSFSHugeFile&) = delete;
   TUSFSHugeFile& operator=(const TUSFSHugeFile&) = delete;
 
+  // create: deletes the chain there is and starts an empty part 0. Else
+  // follows the chain from FileName, finding StartOffset; a broken chain
+  // fails unless acceptIncompleteChain keeps the parts found. In memory the
+  // disk parts are copied in, and a closed stream reopens with its parts.
+  // False when nothing could be opened; raises when already open.
   bool Open(bool create, bool acceptIncompleteChain);
+  // Drops the parts (in memory they stay for a reopen); position 0.
   void Close();
+  // Flushes every part; the result is the last part's alone.
   bool Flush();
+  // Bytes of the logical stream.
   std::int64_t GetSize() const { return size_; }
+  // Cuts or extends the stream, deleting or adding part files; the position
+  // moves to newSize. Raises for newSize < 0, when not open, or when a part
+  // cannot be added.
   void SetSize(std::int64_t newSize);
   std::int64_t GetPosition() const { return position_; }
   void SetPosition(std::int64_t pos) { Seek(pos, 0); }
+  // Origin 0 start, 1 position, 2 end; the target may lie past the end, a
+  // negative one raises. The new position.
   std::int64_t Seek(std::int64_t offset, int origin);
+  // Bytes read up to the end of the stream; raises when the position lies past it.
   int Read(void* buffer, int count);
+  // Bytes written at the position, growing the stream (from a position past
+  // the end too) and adding parts; fewer, or 0, when a part fails.
   int Write(const void* buffer, int count);
+  // Read / Write of exactly count bytes; rtl::EReadError / EWriteError when fewer move.
   void ReadBuffer(void* buffer, int count);
   void WriteBuffer(const void* buffer, int count);
 
+  // The name of part 0 and the flags the parts are opened with.
   const std::string& FileName() const { return fileName_; }
   bool ReadOnly() const { return readOnly_; }
   bool Exclusive() const { return exclusive_; }
   bool InMemory() const { return inMemory_; }
   bool IsOpen() const { return isOpen_; }
+  // Largest part file, its part header included; P, the data bytes of a part;
+  // S, where part 0's header begins in its (host) file.
   std::int64_t MaxPartSize() const { return maxPartSize_; }
   std::int64_t PartDataSize() const { return maxPartSize_ - kPartHeaderSize; }
   std::int64_t StartOffset() const { return startOffset_; }
+  // Part files open, and part `index` (std::out_of_range outside them).
   int PartCount() const { return static_cast<int>(parts_.size()); }
   TUSFSAbstractFile& Part(int index) { return *parts_.at(static_cast<std::size_t>(index)); }
   // Where the byte at logical position pos lies in its part file.
@@ -183,9 +223,10 @@ class TUSFSHugeFile {
   std::int64_t startOffset_ = 0;
 };
 
-// Whether a next-part name taken from a file may be used: a bare name.
+// Whether a next-part name taken from a file may be used: a bare name, not
+// "", "." or "..", without "/", "\", ":" or control characters.
 bool IsBarePartName(const std::string& name);
-// The file name without its folder.
+// The file name without its folder: the part after the last "/" or "\".
 std::string ExtractFileName(const std::string& path);
 
 }  // namespace usfs

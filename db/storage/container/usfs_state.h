@@ -25,9 +25,11 @@ struct TWriteFaultHook {
   bool DenyWriteOpen = false;                // opens for writing fail with EACCES
 };
 
+// The container's process-wide values.
 struct TContainerState {
   int CurrentExtentPageCount = 8;            // pages per extent of new containers
   std::string PasswordQuestionKey = "Tq7!mRw%2Lp#9xZ=k";  // key text of the question field
+  // The write-fault hook of the failure and crash tests.
   TWriteFaultHook WriteFault;
   // Called at each counted write with its number (WriteFault.WriteCount)
   // before the hook may break it; it must not write through hooked files.
@@ -37,6 +39,7 @@ struct TContainerState {
   std::function<bool(const std::string& fileName, std::string& password)> PasswordPrompt;
 };
 
+// The process's one container state.
 TContainerState& State();
 // Back to the start-up values.
 void ResetState();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "db/storage/container/page_file.h"
+#include "db/storage/container/file_mode.h"
 #include "db/storage/files/plain_file.h"
 
 namespace db {

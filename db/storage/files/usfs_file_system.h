@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "db/storage/container/page_file.h"
+#include "db/storage/container/file_mode.h"
 #include "db/storage/container/single_file_system.h"
 #include "db/storage/files/plain_file.h"
 
