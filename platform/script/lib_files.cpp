@@ -32,12 +32,14 @@ void DefineFileRoutines(TatScripterLibrary& lib) {
   lib.DefineMethod("ChangeFileExt", 2, ResultKind::Text,
                    [](CallContext& c) { Ret(c, Value(rtl::ChangeFileExt(c.ArgText(0), c.ArgText(1)))); });
 
-  lib.DefineMethod("FileExists", 1, ResultKind::Boolean, [](CallContext& c) { Ret(c, Value(rtl::FileExists(PathArg(c, 0)))); });
+  lib.DefineMethod("FileExists", 1, ResultKind::Boolean,
+                   [](CallContext& c) { Ret(c, Value(rtl::FileExists(PathArg(c, 0)))); });
   lib.DefineMethod("DirectoryExists", 1, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::DirectoryExists(PathArg(c, 0)))); });
   lib.DefineMethod("ForceDirectories", 1, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::ForceDirectories(PathArg(c, 0)))); });
-  lib.DefineMethod("DeleteFile", 1, ResultKind::Boolean, [](CallContext& c) { Ret(c, Value(rtl::DeleteFile(PathArg(c, 0)))); });
+  lib.DefineMethod("DeleteFile", 1, ResultKind::Boolean,
+                   [](CallContext& c) { Ret(c, Value(rtl::DeleteFile(PathArg(c, 0)))); });
   lib.DefineMethod("RenameFile", 2, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::RenameFile(PathArg(c, 0), PathArg(c, 1)))); });
   lib.DefineMethod("GetCurrentDir", 0, ResultKind::Text, [](CallContext& c) { Ret(c, Value(rtl::GetCurrentDir())); });

@@ -22,7 +22,9 @@ Value Int(std::int64_t v) { return Value(v); }
 std::string CharSet(const Value& v) {
   if (v.Kind() != ValueKind::Array) return v.ToText();
   std::string chars;
-  for (const Value& x : v.RawArray().Items) chars += x.Kind() == ValueKind::Integer ? std::string(1, static_cast<char>(x.RawInt())) : x.ToText();
+  for (const Value& x : v.RawArray().Items) {
+    chars += x.Kind() == ValueKind::Integer ? std::string(1, static_cast<char>(x.RawInt())) : x.ToText();
+  }
   return chars;
 }
 
@@ -33,15 +35,18 @@ void DefineSysUtilsText(TatScripterLibrary& lib) {
   lib.AddConstant("tlbsLF", Value(kLineBreakLF));
   lib.AddConstant("tlbsCRLF", Value(kLineBreakCRLF));
 
-  lib.DefineMethod("AnsiUpperCase", 1, ResultKind::Text, [](CallContext& c) { Ret(c, Value(rtl::AnsiUpperCase(c.ArgText(0)))); });
-  lib.DefineMethod("AnsiLowerCase", 1, ResultKind::Text, [](CallContext& c) { Ret(c, Value(rtl::AnsiLowerCase(c.ArgText(0)))); });
+  lib.DefineMethod("AnsiUpperCase", 1, ResultKind::Text,
+                   [](CallContext& c) { Ret(c, Value(rtl::AnsiUpperCase(c.ArgText(0)))); });
+  lib.DefineMethod("AnsiLowerCase", 1, ResultKind::Text,
+                   [](CallContext& c) { Ret(c, Value(rtl::AnsiLowerCase(c.ArgText(0)))); });
   lib.DefineMethod("AnsiCompareStr", 2, ResultKind::Integer,
                    [](CallContext& c) { Ret(c, Int(rtl::AnsiCompareStr(c.ArgText(0), c.ArgText(1)))); });
   lib.DefineMethod("AnsiCompareText", 2, ResultKind::Integer,
                    [](CallContext& c) { Ret(c, Int(rtl::AnsiCompareText(c.ArgText(0), c.ArgText(1)))); });
   lib.DefineMethod("AnsiSameText", 2, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::AnsiSameText(c.ArgText(0), c.ArgText(1)))); });
-  lib.DefineMethod("SameStr", 2, ResultKind::Boolean, [](CallContext& c) { Ret(c, Value(c.ArgText(0) == c.ArgText(1))); });
+  lib.DefineMethod("SameStr", 2, ResultKind::Boolean,
+                   [](CallContext& c) { Ret(c, Value(c.ArgText(0) == c.ArgText(1))); });
   lib.DefineMethod("AnsiPos", 2, ResultKind::Integer, [](CallContext& c) {
     Ret(c, Int(static_cast<std::int64_t>(rtl::Pos(c.ArgText(0), c.ArgText(1)))));
   });
