@@ -24,6 +24,7 @@ EConvertError InvalidInteger(std::string_view text) { return EConvertError(Fill(
 EConvertError InvalidDate(std::string_view text) { return EConvertError(Fill(msg::SInvalidDate, text)); }
 EConvertError InvalidTime(std::string_view text) { return EConvertError(Fill(msg::SInvalidTime, text)); }
 EConvertError InvalidDateTime(std::string_view text) { return EConvertError(Fill(msg::SInvalidDateTime, text)); }
+EConvertError InvalidBoolean(std::string_view text) { return EConvertError(Fill(msg::SInvalidBoolean, text)); }
 EConvertError FormatError(std::string_view format) { return EConvertError(Fill(msg::SFormatError, format)); }
 EDivByZero DivByZero() { return EDivByZero(msg::SDivByZero); }
 EZeroDivide ZeroDivide() { return EZeroDivide(msg::SZeroDivide); }

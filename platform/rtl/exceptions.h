@@ -16,6 +16,7 @@ inline constexpr const char* SInvalidInteger = "'%s' ist kein g\xFC" "ltiger Int
 inline constexpr const char* SInvalidDate = "'%s' ist kein g\xFC" "ltiges Datum";
 inline constexpr const char* SInvalidTime = "'%s' ist keine g\xFC" "ltige Zeit";
 inline constexpr const char* SInvalidDateTime = "'%s' ist kein g\xFC" "ltiges Datum und Zeit";
+inline constexpr const char* SInvalidBoolean = "'%s' ist kein g\xFC" "ltiger boolescher Wert";
 inline constexpr const char* SDateEncodeError = "Ung\xFC" "ltiges Argument f\xFC" "r Datumskodierung";
 inline constexpr const char* STimeEncodeError = "Ung\xFC" "ltiges Argument f\xFC" "r Zeitkodierung";
 inline constexpr const char* SDivByZero = "Division durch Null";
@@ -31,6 +32,7 @@ inline constexpr const char* SDuplicateString = "Stringliste erlaubt keine Dupli
 inline constexpr const char* SSortedListError = "Operation bei sortierten Listen nicht erlaubt";
 inline constexpr const char* SFOpenError = "Datei %s kann nicht ge\xF6" "ffnet werden";
 inline constexpr const char* SFCreateError = "Datei %s kann nicht erstellt werden";
+inline constexpr const char* SCannotCreateDir = "Verzeichnis kann nicht erstellt werden";
 inline constexpr const char* SWriteError = "Stream-Schreibfehler";
 inline constexpr const char* SReadError = "Stream-Lesefehler";
 inline constexpr const char* SFormatError = "Format '%s' ung\xFC" "ltig oder nicht kompatibel mit Argument";
@@ -85,6 +87,7 @@ EConvertError InvalidInteger(std::string_view text);
 EConvertError InvalidDate(std::string_view text);
 EConvertError InvalidTime(std::string_view text);
 EConvertError InvalidDateTime(std::string_view text);
+EConvertError InvalidBoolean(std::string_view text);
 EConvertError FormatError(std::string_view format);
 EDivByZero DivByZero();
 EZeroDivide ZeroDivide();

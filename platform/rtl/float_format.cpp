@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
 
 namespace rtl {
@@ -140,6 +141,39 @@ std::string FixedText(double value, int precision, int decimals, bool grouped, c
     r += frac;
   }
   return r;
+}
+
+// The amount's digits laid out with the currency symbol and sign of the settings.
+std::string CurrencyText(double value, int precision, int decimals, const FormatSettings& fs) {
+  const std::string text = FixedText(std::fabs(value), precision, decimals, true, fs);
+  const bool negative = value < 0 && text.find_first_of("123456789") != std::string::npos;
+  const std::string& cur = fs.CurrencyString;
+  if (!negative) {
+    switch (fs.CurrencyFormat) {
+      case 1: return text + cur;
+      case 2: return cur + " " + text;
+      case 3: return text + " " + cur;
+      default: return cur + text;
+    }
+  }
+  switch (fs.NegCurrFormat) {
+    case 1: return "-" + cur + text;
+    case 2: return cur + "-" + text;
+    case 3: return cur + text + "-";
+    case 4: return "(" + text + cur + ")";
+    case 5: return "-" + text + cur;
+    case 6: return text + "-" + cur;
+    case 7: return text + cur + "-";
+    case 8: return "-" + text + " " + cur;
+    case 9: return "-" + cur + " " + text;
+    case 10: return text + " " + cur + "-";
+    case 11: return cur + " " + text + "-";
+    case 12: return cur + " -" + text;
+    case 13: return text + "- " + cur;
+    case 14: return "(" + cur + " " + text + ")";
+    case 15: return "(" + text + " " + cur + ")";
+    default: return "(" + cur + text + ")";
+  }
 }
 
 std::string ExponentFormText(double value, int precision, int expDigits, const FormatSettings& fs) {
@@ -406,14 +440,35 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
     case TFloatFormat::ffFixed:
       return FixedText(value, precision, std::clamp(digits, 0, kMaxDigits), false, fs);
     case TFloatFormat::ffNumber:
-    case TFloatFormat::ffCurrency:
       return FixedText(value, precision, std::clamp(digits, 0, kMaxDigits), true, fs);
+    case TFloatFormat::ffCurrency:
+      return CurrencyText(value, precision, std::clamp(digits, 0, kMaxDigits), fs);
   }
   return FixedText(value, precision, std::clamp(digits, 0, kMaxDigits), false, fs);
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
   return FloatToStrF(value, format, precision, digits, GlobalFormatSettings());
+}
+
+std::string CurrToStr(double value, const FormatSettings& fs) {
+  // Currency holds the amount in ten-thousandths in 64 bits, rounded half to even.
+  constexpr double kScale = 10000.0;
+  constexpr double kLimit = 9223372036854775807.0;
+  const double scaled = std::nearbyint(value * kScale);
+  if (!(std::fabs(scaled) < kLimit)) throw InvalidOp();
+  const auto units = static_cast<long long>(scaled);
+  const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                                 : static_cast<unsigned long long>(units);
+  std::string r = units < 0 ? "-" : "";
+  r += std::to_string(magnitude / 10000);
+  std::string frac = std::to_string(magnitude % 10000 + 10000).substr(1);
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  if (!frac.empty()) {
+    r.push_back(fs.DecimalSeparator);
+    r += frac;
+  }
+  return r;
 }
 
 // A value that rounds to zero under the chosen section is shown by the zero

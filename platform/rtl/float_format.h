@@ -31,9 +31,16 @@ std::string FloatToStr(double value);
 // Precision = significant digits (max 18), Digits = decimals (fixed/number)
 // or minimum exponent digits (exponent/general). NaN, +Inf, -Inf give
 // "NAN", "INF", "-INF". ffFixed/ffNumber beyond the precision write zeros.
+// ffCurrency places the settings' CurrencyString and sign by CurrencyFormat
+// and NegCurrFormat around the grouped digits.
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const FormatSettings& fs);
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+
+// A Currency amount (the value rounded half to even to 4 decimals) in
+// plain digits without trailing zeros: "1234.5", "-0.0001"; EInvalidOp
+// beyond the Currency range or for NaN and infinities.
+std::string CurrToStr(double value, const FormatSettings& fs);
 
 // Sections "positive;negative;zero", placeholders 0 # . , E+ E- e+ e-,
 // quoted text; an empty format gives FloatToStr. Any format text is accepted.

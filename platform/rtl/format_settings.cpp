@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -155,6 +156,30 @@ bool OneChar(const char* raw, const Cp1252Converter& conv, char& c) {
   return true;
 }
 
+// A one-byte numeric item of nl_langinfo (CHAR_MAX when the locale has none).
+int NumericItem(nl_item item, locale_t l) {
+  const char* v = nl_langinfo_l(item, l);
+  return v != nullptr ? static_cast<unsigned char>(v[0]) : CHAR_MAX;
+}
+
+// The platform's currency layouts from the POSIX monetary items.
+void ApplyMonetary(locale_t l, const Cp1252Converter& conv, FormatSettings& fs) {
+  std::string symbol = conv(nl_langinfo_l(CURRENCY_SYMBOL, l));
+  if (symbol.empty()) return;
+  fs.CurrencyString = std::move(symbol);
+  const bool before = NumericItem(P_CS_PRECEDES, l) == 1;
+  const bool space = NumericItem(P_SEP_BY_SPACE, l) == 1;
+  fs.CurrencyFormat = (before ? 0 : 1) + (space ? 2 : 0);
+  // Rows: symbol before without space, after without, before with, after with;
+  // columns: POSIX sign position 0 (parentheses) to 4.
+  static constexpr int kNeg[4][5] = {{0, 1, 3, 1, 2}, {4, 5, 7, 6, 7}, {14, 9, 11, 9, 12}, {15, 8, 10, 13, 10}};
+  const bool negBefore = NumericItem(N_CS_PRECEDES, l) == 1;
+  const bool negSpace = NumericItem(N_SEP_BY_SPACE, l) == 1;
+  int position = NumericItem(N_SIGN_POSN, l);
+  if (position < 0 || position > 4) position = 1;
+  fs.NegCurrFormat = kNeg[(negBefore ? 0 : 1) + (negSpace ? 2 : 0)][position];
+}
+
 }  // namespace
 
 void ApplyPosixDateFormat(std::string_view dateFormat, FormatSettings& fs) {
@@ -211,7 +236,7 @@ FormatSettings FormatSettingsFromLocale(const char* localeName) {
   FormatSettings fs;
   if (localeName == nullptr) return fs;
   std::unique_ptr<std::remove_pointer_t<locale_t>, FreeLocale> loc(
-      newlocale(LC_CTYPE_MASK | LC_NUMERIC_MASK | LC_TIME_MASK, localeName, static_cast<locale_t>(nullptr)));
+      newlocale(LC_CTYPE_MASK | LC_NUMERIC_MASK | LC_TIME_MASK | LC_MONETARY_MASK, localeName, static_cast<locale_t>(nullptr)));
   if (!loc) return fs;
   locale_t l = loc.get();
   const Cp1252Converter conv(nl_langinfo_l(CODESET, l));
@@ -221,6 +246,7 @@ FormatSettings FormatSettingsFromLocale(const char* localeName) {
   fs.ThousandSeparator = OneChar(nl_langinfo_l(THOUSEP, l), conv, c) ? c : '\0';
   fs.ListSeparator = fs.DecimalSeparator == ',' ? ';' : ',';
 
+  ApplyMonetary(l, conv, fs);
   ApplyPosixDateFormat(conv(nl_langinfo_l(D_FMT, l)), fs);
   ApplyPosixTimeFormat(conv(nl_langinfo_l(T_FMT, l)), fs);
   fs.LongTimeFormat = "hh:nn:ss";

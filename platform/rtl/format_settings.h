@@ -30,6 +30,13 @@ struct FormatSettings {
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
+  // Currency amounts (FloatToStrF ffCurrency): the symbol and where it stands,
+  // for positive amounts 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"; for negative ones
+  // 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$", 7 "1$-",
+  // 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $", 14 "($ 1)", 15 "(1 $)".
+  std::string CurrencyString = "$";
+  int CurrencyFormat = 0;
+  int NegCurrFormat = 0;
   // Two-digit years fall into the 100 years ending `TwoDigitYearCenturyWindow`
   // years after the current year.
   int TwoDigitYearCenturyWindow = 50;
@@ -41,7 +48,8 @@ struct FormatSettings {
 // separator is ';' when the decimal separator is ',' and ',' otherwise.
 // Names are converted from the locale's codeset to Windows-1252; a separator
 // that is not one Windows-1252 character falls back to the "C" locale's one.
-// An unknown locale (or nullptr) gives the "C" settings.
+// The currency symbol and its places come from LC_MONETARY when the locale
+// has a symbol. An unknown locale (or nullptr) gives the "C" settings.
 FormatSettings FormatSettingsFromLocale(const char* localeName = "");
 
 // The short date format and date separator that a strftime date format

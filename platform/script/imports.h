@@ -22,6 +22,7 @@ std::unique_ptr<TatScripterLibrary> MakeDialogsLibrary(PascalEngine& engine);   
 std::unique_ptr<TatScripterLibrary> MakeFormsLibrary(PascalEngine& engine);      // Forms: Application.ProcessMessages
 std::unique_ptr<TatScripterLibrary> MakeGraphicsLibrary(PascalEngine& engine);   // Graphics: colour constants
 std::unique_ptr<TatScripterLibrary> MakeIniFilesLibrary(PascalEngine& engine);   // IniFiles over IniFileProvider
+std::unique_ptr<TatScripterLibrary> MakeMasksLibrary(PascalEngine& engine);      // Masks: MatchesMask
 
 // The object behind a script TStringList: the rtl list, and boxes holding
 // the script handles stored as its objects (the rtl list holds TObject*).

@@ -4,6 +4,7 @@
 // taking their argument list from a run-time array.
 #include <limits>
 
+#include "rtl/bool_str.h"
 #include "rtl/exceptions.h"
 #include "rtl/float_format.h"
 #include "rtl/format.h"
@@ -12,6 +13,7 @@
 #include "rtl/strutils.h"
 #include "script/engine.h"
 #include "script/imports.h"
+#include "script/sysutils_routines.h"
 
 namespace script {
 
@@ -128,8 +130,6 @@ class SysUtilsLibrary : public TatScripterLibrary {
     };
     text1("UpperCase", rtl::UpperCase);
     text1("LowerCase", rtl::LowerCase);
-    text1("AnsiUpperCase", rtl::UpperCase);
-    text1("AnsiLowerCase", rtl::LowerCase);
     text1("Trim", rtl::Trim);
     text1("TrimLeft", rtl::TrimLeft);
     text1("TrimRight", rtl::TrimRight);
@@ -171,7 +171,11 @@ class SysUtilsLibrary : public TatScripterLibrary {
     });
     DefineMethod("IntToStr", 1, ResultKind::Text, [](CallContext& c) { Ret(c, Value(rtl::IntToStr(c.ArgInt64(0)))); });
     DefineMethod("IntToHex", 2, ResultKind::Text, [](CallContext& c) {
-      Ret(c, Value(rtl::IntToHex(c.ArgInt64(0), std::clamp(c.ArgInt(1), 0, 32))));
+      // A value in Integer range shows its 32-bit form: IntToHex(-1, 2) is 'FFFFFFFF'.
+      const std::int64_t v = c.ArgInt64(0);
+      const bool int32 = v >= std::numeric_limits<std::int32_t>::min() && v < 0;
+      Ret(c, Value(rtl::IntToHex(int32 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(v)) : v,
+                                 std::clamp(c.ArgInt(1), 0, 32))));
     });
     DefineMethod("StrToInt", 1, ResultKind::Integer,
                  [](CallContext& c) { Ret(c, Value(static_cast<std::int64_t>(rtl::StrToInt(c.ArgText(0))))); });
@@ -205,10 +209,11 @@ class SysUtilsLibrary : public TatScripterLibrary {
     DefineMethod("Format", 2, ResultKind::Text,
                  [](CallContext& c) { Ret(c, Value(ScriptFormat(c.ArgText(0), c.Arg(1)))); });
     DefineMethod("BoolToStr", 2, ResultKind::Text, [](CallContext& c) {
-      const bool b = c.ArgBool(0);
-      if (c.ArgCount() > 1 && c.ArgBool(1)) return Ret(c, Value(b ? "True" : "False"));
-      Ret(c, Value(b ? "-1" : "0"));
+      Ret(c, Value(rtl::BoolToStr(c.ArgBool(0), c.ArgCount() > 1 && c.ArgBool(1))));
     }, {}, 1);
+    DefineSysUtilsText(*this);
+    DefineSysUtilsValues(*this);
+    DefineFileRoutines(*this);
   }
 };
 

@@ -50,6 +50,7 @@ void RegisterPlatformImports() {
       {"DateUtils", MakeDateUtilsLibrary}, {"Variants", MakeVariantsLibrary}, {"Classes", MakeClassesLibrary},
       {"IniFiles", MakeIniFilesLibrary},   {"Forms", MakeFormsLibrary},       {"Graphics", MakeGraphicsLibrary},
       {"Dialogs", MakeDialogsLibrary},
+      {"Masks", MakeMasksLibrary},
   };
   for (const char* unit : kUnits) {
     LibraryFactory factory;

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "rtl/exceptions.h"
+
 namespace rtl {
 namespace {
 
@@ -123,7 +125,7 @@ TEST(FloatToStrF, EachFormat) {
       {-1234567.891, F::ffNumber, 15, 2, ',', '.', "-1.234.567,89"},
       {1e20, F::ffNumber, 15, 0, '.', ',', "100,000,000,000,000,000,000"},
       {999.5, F::ffNumber, 18, 0, '.', ',', "1,000"},
-      {1234.5, F::ffCurrency, 18, 2, '.', ',', "1,234.50"},
+      {1234.5, F::ffCurrency, 18, 2, '.', ',', "$1,234.50"},
       {1.5, F::ffExponent, 4, 2, '.', ',', "1.500E+00"},
       {-1.5e-7, F::ffExponent, 3, 2, ',', '.', "-1,50E-07"},
       {12345, F::ffExponent, 1, 0, '.', ',', "1E+4"},
@@ -246,6 +248,57 @@ TEST(FormatFloat, MalformedFormatsStillGiveText) {
   for (const Case& c : cases) {
     EXPECT_EQ(FormatFloat(c.format, c.value, Settings('.')), c.expected) << "format \"" << c.format << "\"";
   }
+}
+
+// Every placement of the symbol and sign, with the settings of a German
+// (symbol after, with space, 8) and a US (symbol before, parentheses, 0) system.
+TEST(FloatToStrF, CurrencyLayouts) {
+  struct Case {
+    double value;
+    int currencyFormat;
+    int negFormat;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1234.5, 0, 0, "$1,234.50"},    {1234.5, 1, 0, "1,234.50$"},   {1234.5, 2, 0, "$ 1,234.50"},
+      {1234.5, 3, 0, "1,234.50 $"},   {-1234.5, 0, 0, "($1,234.50)"}, {-1.5, 0, 1, "-$1.50"},
+      {-1.5, 0, 2, "$-1.50"},         {-1.5, 0, 3, "$1.50-"},         {-1.5, 0, 4, "(1.50$)"},
+      {-1.5, 0, 5, "-1.50$"},         {-1.5, 0, 6, "1.50-$"},         {-1.5, 0, 7, "1.50$-"},
+      {-1.5, 0, 8, "-1.50 $"},        {-1.5, 0, 9, "-$ 1.50"},        {-1.5, 0, 10, "1.50 $-"},
+      {-1.5, 0, 11, "$ 1.50-"},       {-1.5, 0, 12, "$ -1.50"},       {-1.5, 0, 13, "1.50- $"},
+      {-1.5, 0, 14, "($ 1.50)"},      {-1.5, 0, 15, "(1.50 $)"},
+      {-0.001, 0, 0, "$0.00"},  // rounds to zero: the positive layout
+  };
+  for (const Case& c : cases) {
+    FormatSettings fs = Settings('.');
+    fs.CurrencyFormat = c.currencyFormat;
+    fs.NegCurrFormat = c.negFormat;
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffCurrency, 15, 2, fs), c.expected)
+        << c.value << " formats " << c.currencyFormat << "/" << c.negFormat;
+  }
+  FormatSettings german = Settings(',', '.');
+  german.CurrencyString = "\x80";
+  german.CurrencyFormat = 3;
+  german.NegCurrFormat = 8;
+  EXPECT_EQ(FloatToStrF(-1234567.891, TFloatFormat::ffCurrency, 15, 2, german), "-1.234.567,89 \x80");
+}
+
+TEST(CurrToStr, FourDecimalsInPlainDigits) {
+  struct Case {
+    double value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {1.5, "1.5"},
+      {-0.0001, "-0.0001"},
+      {1.23456, "1.2346"},
+      {0.1, "0.1"},          // no binary tail
+      {123456789012.5, "123456789012.5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CurrToStr(c.value, Settings('.')), c.expected) << c.value;
+  EXPECT_EQ(CurrToStr(-2.25, Settings(',')), "-2,25");
+  for (double bad : {1e15, -1e15, kNaN, kInf}) EXPECT_THROW(CurrToStr(bad, Settings('.')), EInvalidOp) << bad;
 }
 
 }  // namespace

@@ -122,6 +122,9 @@ TEST(FormatSettingsFromLocale, German) {
   EXPECT_EQ(fs.LongMonthNames[2], "M\xE4" "rz");
   EXPECT_EQ(fs.LongDayNames[0], "Sonntag");
   EXPECT_EQ(fs.ShortDayNames[1], "Mo");
+  EXPECT_EQ(fs.CurrencyString, "\x80");
+  EXPECT_EQ(fs.CurrencyFormat, 3);  // "1 €"
+  EXPECT_EQ(fs.NegCurrFormat, 8);   // "-1 €"
 }
 
 }  // namespace
