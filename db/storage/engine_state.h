@@ -7,7 +7,9 @@
 // and the injectable clock and memory probe.
 #pragma once
 
-#include <unicode/coll.h>
+// Only the ICU namespace macros: the collator is declared here and defined
+// where it is used (collation.cpp) and destroyed (engine_state.cpp).
+#include <unicode/uversion.h>
 
 #include <array>
 #include <cstdint>
@@ -17,6 +19,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+U_NAMESPACE_BEGIN
+class Collator;
+U_NAMESPACE_END
 
 namespace db {
 
