@@ -7,8 +7,9 @@
 // and the injectable clock and memory probe.
 #pragma once
 
-// Only the ICU namespace macros: the collator is declared here and defined
-// where it is used (collation.cpp) and destroyed (engine_state.cpp).
+// Only ICU's namespace macros, to declare its collator here; its header is
+// included where collators are used (collation.cpp) and destroyed
+// (engine_state.cpp).
 #include <unicode/uversion.h>
 
 #include <array>

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "db/storage/table/blob_storage.h"
 #include "db/storage/format/table_format.h"
+#include "db/storage/table/blob_storage.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/table/table_journal.h"
 #include "rtl/exceptions.h"

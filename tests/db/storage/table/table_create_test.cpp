@@ -1,7 +1,10 @@
 // Table creation on a disk folder and a single-file container: refused
-// definitions leave no file, the field headers and the record-id column of
-// accepted ones, the default and declared indexes.
+// definitions leave no file, the field headers (every field type with its
+// stored size) and the record-id column of accepted ones, the default and
+// declared indexes.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "db/storage/support/manager_fixture.h"
 #include "db/storage/engine_state.h"
@@ -53,6 +56,8 @@ TEST_P(TableCreateTest, RefusedDefinitionsLeaveNoFile) {
        "Invalid field name \"x.y\"" + invalidTail},
       {"empty field name", {F("", ftInteger)}, {}, "TUlvoDataManager.CreateTable - field name is empty."},
       {"string size", {F("s", ftString, -1)}, {}, "Error in TUlvoDataManager.CreateTable - illegal string size !"},
+      {"string size beyond 32 bits", {F("s", ftString, std::numeric_limits<std::int32_t>::max())}, {},
+       "Error in TUlvoDataManager.CreateTable - illegal string size !"},
       {"bytes size", {F("b", ftBytes, 0)}, {}, "Error in TUlvoDataManager.CreateTable - illegal ftBytes size !"},
       {"wide string size", {F("w", ftWideString, -2)}, {},
        "Error in TUlvoDataManager.CreateTable - illegal wide string size !"},
