@@ -1,9 +1,8 @@
-// TUlvoDatabaseManager: the database components and datasets it serves,
-// its file stores and the table storage's file operations.
+// TUlvoDatabaseManager: the database components and datasets it serves and
+// its file stores (the file operations on them are TDatabaseFilesBase's).
 #include "db/access/database_manager.h"
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <mutex>
 
@@ -128,15 +127,10 @@ void TUlvoDatabaseManager::FreeIfUnused() {
   self.reset();
 }
 
-TFileStoreMode TUlvoDatabaseManager::ModeOf(TFileStoreMode mode) const {
-  if (mode == fsmMemory && inMemory_ && storeMode_ == fsmSingleFile) return storeMode_;
-  return mode == 0 ? storeMode_ : mode;
-}
-
 std::shared_ptr<TAbstractPlainFileSystem> TUlvoDatabaseManager::GetFileSystem(TFileStoreMode mode) {
   auto& registry = db::State().PFSManager;
   if (!registry) return nullptr;
-  const TFileStoreMode m = ModeOf(mode);
+  const TFileStoreMode m = SelectedStoreMode(mode, storeMode_, inMemory_);
   // A container file or "MEMORY" is no folder: their temporary files go to the system's.
   const std::string name = m == fsmTemporary && storeMode_ != fsmDisk ? SystemTempFolder() : path_;
   bool readOnly = readOnly_;
@@ -195,87 +189,6 @@ bool TUlvoDatabaseManager::ServesKey(std::string_view key) const {
   for (const TUlvoDatabase* database : databases_)
     if (!IsPathName(database->DatabaseName()) && rtl::SameText(database->DatabaseName(), key)) return true;
   return false;
-}
-
-TFileRef TUlvoDatabaseManager::OpenFile(const std::string& fileName, TFileStoreMode storeMode,
-                                        const TOpenFileFlags& flags) {
-  auto fs = GetFileSystem(storeMode);
-  if (!fs) {
-    if (flags.Create) throw rtl::EFCreateError("Cannot create file \"" + fileName + "\"");
-    throw rtl::EFOpenError("Cannot open file \"" + fileName + "\"");
-  }
-  if (fs->StoreMode() != fsmMemory || flags.Create || fs->FileExists(fileName))
-    return fs->OpenFile(fileName, flags.Create, flags.ReadOnly, flags.Exclusive);
-  // A memory file not yet there starts as a copy of the own store's file.
-  auto own = GetFileSystem(0);
-  if (!own || own == fs) throw rtl::EFOpenError("Cannot open file \"" + fileName + "\"");
-  TFileRef source = own->OpenFile(fileName, false, true, false);
-  try {
-    TFileRef copy = fs->OpenFile(fileName, true, flags.ReadOnly, flags.Exclusive);
-    try {
-      copy->CopyFrom(*source, 0);
-    } catch (...) {
-      fs->CloseFile(*copy);
-      fs->DeleteFile(fileName);
-      throw;
-    }
-    copy->SetPosition(0);
-    own->CloseFile(*source);
-    return copy;
-  } catch (...) {
-    own->CloseFile(*source);
-    throw;
-  }
-}
-
-void TUlvoDatabaseManager::CloseFile(TAbstractFile& file) { file.FileSystem().CloseFile(file); }
-
-bool TUlvoDatabaseManager::FileExists(const std::string& fileName, TFileStoreMode storeMode) {
-  auto fs = GetFileSystem(storeMode);
-  return fs && fs->FileExists(fileName);
-}
-
-bool TUlvoDatabaseManager::DeleteFile(const std::string& fileName, TFileStoreMode storeMode) {
-  auto fs = GetFileSystem(storeMode);
-  return fs && fs->DeleteFile(fileName);
-}
-
-bool TUlvoDatabaseManager::RenameFile(const std::string& oldName, const std::string& newName,
-                                      TFileStoreMode storeMode) {
-  auto fs = GetFileSystem(storeMode);
-  return fs && fs->RenameFile(oldName, newName);
-}
-
-bool TUlvoDatabaseManager::ReplaceFile(const std::string& tempName, const std::string& fileName,
-                                       TFileStoreMode storeMode) {
-  auto fs = GetFileSystem(storeMode);
-  return fs && fs->ReplaceFile(tempName, fileName);
-}
-
-void TUlvoDatabaseManager::SaveFileFromMemory(const std::string& fileName) {
-  try {
-    auto memory = GetFileSystem(fsmMemory);
-    auto own = GetFileSystem(0);
-    if (!memory || !own || memory == own || !memory->FileExists(fileName)) return;
-    TFileRef source = memory->OpenFile(fileName, false, true, false);
-    try {
-      TFileRef target = own->OpenFile(fileName, true, false, false);
-      try {
-        target->CopyFrom(*source, 0);
-        target->Flush();
-      } catch (...) {
-        own->CloseFile(*target);
-        throw;
-      }
-      own->CloseFile(*target);
-    } catch (...) {
-      memory->CloseFile(*source);
-      throw;
-    }
-    memory->CloseFile(*source);
-  } catch (const std::exception&) {
-    // Saving back is best effort: every failure is swallowed.
-  }
 }
 
 }  // namespace db

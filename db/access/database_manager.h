@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "db/storage/container/file_mode.h"
-#include "db/storage/files/database_files.h"
+#include "db/storage/files/database_files_base.h"
 #include "db/storage/files/plain_file.h"
 
 namespace db {
@@ -27,7 +27,7 @@ class TUlvoDatabase;
 class TUlvoSessionManager;
 class IUlvoDatasetClient;
 
-class TUlvoDatabaseManager final : public IDatabaseFiles {
+class TUlvoDatabaseManager final : public TDatabaseFilesBase {
  public:
   // Made for the database that needs it; records its session's handle.
   explicit TUlvoDatabaseManager(TUlvoDatabase& database);
@@ -45,7 +45,7 @@ class TUlvoDatabaseManager final : public IDatabaseFiles {
   void UnregisterDataset(IUlvoDatasetClient& dataset);
 
   // The file system of a store selector; null when it cannot be had.
-  std::shared_ptr<TAbstractPlainFileSystem> GetFileSystem(TFileStoreMode mode);
+  std::shared_ptr<TAbstractPlainFileSystem> GetFileSystem(TFileStoreMode mode) override;
   // A single-file database not in memory: open or release its container.
   void OpenFileSystem();
   void CloseFileSystem();
@@ -58,14 +58,7 @@ class TUlvoDatabaseManager final : public IDatabaseFiles {
   // aliases ignoring case).
   bool ServesKey(std::string_view key) const;
 
-  // --- IDatabaseFiles ---
-  TFileRef OpenFile(const std::string& fileName, TFileStoreMode storeMode, const TOpenFileFlags& flags) override;
-  void CloseFile(TAbstractFile& file) override;
-  bool FileExists(const std::string& fileName, TFileStoreMode storeMode) override;
-  bool DeleteFile(const std::string& fileName, TFileStoreMode storeMode) override;
-  bool RenameFile(const std::string& oldName, const std::string& newName, TFileStoreMode storeMode) override;
-  bool ReplaceFile(const std::string& tempName, const std::string& fileName, TFileStoreMode storeMode) override;
-  void SaveFileFromMemory(const std::string& fileName) override;
+  // The file operations of IDatabaseFiles come from TDatabaseFilesBase.
   bool SyncWrites() const override { return syncWrites_; }
 
   bool ReadOnly() const { return readOnly_; }
@@ -80,8 +73,6 @@ class TUlvoDatabaseManager final : public IDatabaseFiles {
   TUlvoDatabase* Databases(std::int32_t index) const { return databases_.at(static_cast<std::size_t>(index)); }
 
  private:
-  // Store mode of a selector (0 and the in-memory single file's 3 are the own store).
-  TFileStoreMode ModeOf(TFileStoreMode mode) const;
   // Frees the manager when no database and no dataset uses it any more.
   void FreeIfUnused();
 

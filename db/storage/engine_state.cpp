@@ -1,6 +1,7 @@
 // The storage engine's state object and its reset.
 #include "db/storage/engine_state.h"
 
+#include <unicode/coll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +31,7 @@ EngineState::EngineState() {
 }
 
 // The registry goes first: freeing file systems may still notify errors.
+// Defined here, where the collators' type is complete.
 EngineState::~EngineState() { PFSManager.reset(); }
 
 namespace {

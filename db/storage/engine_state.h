@@ -7,7 +7,10 @@
 // and the injectable clock and memory probe.
 #pragma once
 
-#include <unicode/coll.h>
+// Only ICU's namespace macros, to declare its collator here; its header is
+// included where collators are used (collation.cpp) and destroyed
+// (engine_state.cpp).
+#include <unicode/uversion.h>
 
 #include <array>
 #include <cstdint>
@@ -17,6 +20,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+U_NAMESPACE_BEGIN
+class Collator;
+U_NAMESPACE_END
 
 namespace db {
 

@@ -15,28 +15,56 @@ std::int32_t NameWidth(double version) { return IsOldLayout(version) ? kOldNameW
 
 bool IsBLOBFieldType(TFieldType type) { return type >= ftBlob && type <= ftFmtMemo; }
 
-bool IsPlausibleFieldHeader(const TFieldHeader& field) {
-  switch (field.FieldType) {
+namespace {
+// How a field type lies in a record: a sized type takes its defined size
+// (at least MinDefined) plus Extra bytes, any other type Extra bytes.
+struct TStoredSizeRule {
+  bool Sized = false;
+  std::int32_t Extra = 0;
+  std::int32_t MinDefined = 0;
+};
+
+std::optional<TStoredSizeRule> StoredSizeRule(TFieldType type) {
+  switch (type) {
     case ftSmallint:
     case ftWord:
-    case ftBoolean: return field.Size == 2;
-    case ftInteger: return field.Size == 4;
+    case ftBoolean: return TStoredSizeRule{false, 2, 0};
+    case ftInteger:
+    case ftAutoInc: return TStoredSizeRule{false, 4, 0};
     case ftFloat:
     case ftCurrency:
     case ftBCD:
     case ftDate:
     case ftTime:
     case ftDateTime:
-    case ftLargeint: return field.Size == 8;
-    case ftString:
-    case ftBytes:
-    case ftWideString: return field.Size >= 1;
+    case ftLargeint: return TStoredSizeRule{false, 8, 0};
+    case ftString: return TStoredSizeRule{true, 1, 0};
+    case ftBytes: return TStoredSizeRule{true, 0, 1};
+    case ftWideString: return TStoredSizeRule{true, 2, -1};
     case ftBlob:
     case ftMemo:
     case ftGraphic:
-    case ftFmtMemo: return field.Size == 0;
-    default: return false;
+    case ftFmtMemo: return TStoredSizeRule{false, 0, 0};
+    default: return std::nullopt;
   }
+}
+}  // namespace
+
+std::optional<std::int32_t> StoredFieldSize(TFieldType type, std::int32_t definedSize) {
+  const auto rule = StoredSizeRule(type);
+  if (!rule) return std::nullopt;
+  if (!rule->Sized) return rule->Extra;
+  if (definedSize < rule->MinDefined) return std::nullopt;
+  const std::int64_t size = std::int64_t{definedSize} + rule->Extra;
+  if (size > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(size);
+}
+
+bool IsPlausibleFieldHeader(const TFieldHeader& field) {
+  if (field.FieldType == ftAutoInc) return false;  // stored as ftInteger
+  const auto rule = StoredSizeRule(field.FieldType);
+  if (!rule) return false;
+  return rule->Sized ? field.Size >= rule->MinDefined + rule->Extra : field.Size == rule->Extra;
 }
 
 void EncodeTableHeader(const TTableHeader& header, TLeWriter& out) {

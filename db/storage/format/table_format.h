@@ -137,8 +137,16 @@ std::int32_t NameWidth(double version);
 
 // Field types whose values live in the BLOB files (size 0 in the record).
 bool IsBLOBFieldType(TFieldType type);
-// Whether a stored field header has a known type and a size that type can
-// have (fixed types their size, strings and bytes at least 1, BLOBs 0).
+// Bytes a field takes in a record, from its type and the size its definition
+// gives (characters of ftString and ftWideString, bytes of ftBytes; ignored
+// by the other types): 2, 4 or 8 for the fixed types (ftAutoInc as the
+// ftInteger it is stored as), the size plus a terminator of 1 byte
+// (ftString) or 2 (ftWideString), the size for ftBytes, 0 for the BLOB
+// types. Nothing for a type no table holds, a defined size below 0
+// (ftString), 1 (ftBytes) or -1 (ftWideString), or one beyond 32 bits.
+std::optional<std::int32_t> StoredFieldSize(TFieldType type, std::int32_t definedSize);
+// Whether a stored field header has a type a table stores (not ftAutoInc)
+// and a size StoredFieldSize gives that type for some defined size.
 bool IsPlausibleFieldHeader(const TFieldHeader& field);
 
 // The table header in the layout of header.Version.

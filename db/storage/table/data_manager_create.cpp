@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/storage/format/table_format.h"
 #include "db/storage/table/blob_storage.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/table/table_journal.h"
@@ -26,34 +27,12 @@ std::string InvalidNameText(const char* what, std::string_view name) {
 
 // Bytes of the field in a record; raises for sizes and types the table cannot hold.
 std::int32_t FieldSize(const FieldDef& def) {
-  switch (def.DataType) {
-    case ftString:
-      if (def.Size < 0) throw rtl::Exception("Error in TUlvoDataManager.CreateTable - illegal string size !");
-      return def.Size + 1;
-    case ftSmallint:
-    case ftWord:
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftAutoInc: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftLargeint: return 8;
-    case ftBytes:
-      if (def.Size < 1) throw rtl::Exception("Error in TUlvoDataManager.CreateTable - illegal ftBytes size !");
-      return def.Size;
-    case ftBlob:
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo: return 0;
-    case ftWideString:
-      if (def.Size < -1) throw rtl::Exception("Error in TUlvoDataManager.CreateTable - illegal wide string size !");
-      return def.Size + 2;
-    default: throw rtl::Exception("Error in TUlvoDataManager.CreateTable - Unsupported DB type!");
-  }
+  if (const auto size = StoredFieldSize(def.DataType, def.Size)) return *size;
+  const char* what = def.DataType == ftString       ? "illegal string size !"
+                     : def.DataType == ftBytes      ? "illegal ftBytes size !"
+                     : def.DataType == ftWideString ? "illegal wide string size !"
+                                                    : "Unsupported DB type!";
+  throw rtl::Exception(std::string("Error in TUlvoDataManager.CreateTable - ") + what);
 }
 
 }  // namespace

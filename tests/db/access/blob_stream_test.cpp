@@ -1,7 +1,8 @@
 // BLOB values through TUlvoBlobStream and the dataset's BLOB cache: reading
 // the stored value, writing in edit state (the cache holds the value until
 // a post), the null bit that follows the cached value, read-only refusals,
-// streams without a current record, and a damaged stored value.
+// streams without a current record, writing every cached value and freeing
+// the current record's values in the table, and a damaged stored value.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "db/access/dataset_fixture.h"
+#include "db/storage/table/blob_storage.h"
 #include "db/storage/values/typed_value.h"
 
 namespace db::testing {
@@ -157,6 +159,42 @@ TEST_F(Blob, WriteBLOBStoresTheCachedValueForTheRecord) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.Data), static_cast<std::size_t>(v.Size)), "stored now");
   ds.First();
   EXPECT_EQ(ds.FieldByName("Note").AsString(), "note one");
+}
+
+TEST_F(Blob, WriteAllBLOBsStoresEveryCachedValueForTheRecord) {
+  MakeTable();
+  TUlvoDataset& ds = Open("B");
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName("Doc").SetAsString("doc now");
+  ds.FieldByName("Note").SetAsString("note now");
+  ds.WriteAllBLOBs();
+  ds.Cancel();
+  EXPECT_EQ(ReadAll(ds, "Doc"), "doc now");
+  EXPECT_EQ(ds.FieldByName("Note").AsString(), "note now");
+  ds.First();
+  EXPECT_EQ(ReadAll(ds, "Doc"), "payload-one") << "the other record keeps its values";
+  EXPECT_EQ(ds.FieldByName("Note").AsString(), "note one");
+}
+
+TEST_F(Blob, DeleteBLOBsFreesTheValuesOfTheCurrentRecord) {
+  MakeTable();
+  TUlvoDataset& ds = Open("B");
+  TUlvoDataManager& m = *ds.DataManager();
+  ASSERT_EQ(m.Blobs().FileHeader().RecordCount, 2);
+  ds.DeleteBLOBs();  // on "one", the first physical record
+  EXPECT_EQ(m.Blobs().FileHeader().RecordCount, 1);
+  // The record follows its values out: the last record takes its number,
+  // with its own values.
+  m.DisableAutoSave();
+  m.dnDeleteRecord(0, 0);
+  m.EnableAutoSave(true);
+  ds.Close();
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("Name").AsString(), "two");
+  EXPECT_EQ(ReadAll(ds, "Doc"), std::string(5000, 'z'));
+  EXPECT_TRUE(ds.FieldByName("Note").IsNull());
 }
 
 TEST_F(Blob, DamagedValueRaisesTheStorageErrorAndOtherFieldsStillRead) {

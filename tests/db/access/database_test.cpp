@@ -1,7 +1,8 @@
 // The database component and its manager: opening folder, single-file and
 // memory databases, sharing and releasing the manager and the container,
 // the property checks and their native errors, passwords, read-only
-// containers, and the file operations of each store selector.
+// containers, opening the container again, and the file operations of
+// each store selector.
 #include "db/access/database.h"
 
 #include <sys/stat.h>
@@ -239,6 +240,23 @@ TEST_F(Database, SyncWritesReachesTheFileSystem) {
     EXPECT_EQ(database.Handle()->SyncWrites(), sync);
     EXPECT_EQ(database.Handle()->GetFileSystem(0)->SyncWrites(), sync);
   }
+}
+
+TEST_F(Database, OpenFileSystemOpensTheReleasedContainerOnce) {
+  TUlvoDatabase database(nullptr);
+  database.SetDatabaseName("C");
+  database.SetDatabaseFileName(Path("c.udb"));
+  database.Open();
+  TUlvoDatabaseManager& m = *database.Handle();
+  m.CloseFileSystem();
+  ASSERT_FALSE(Registered(Path("c.udb")));
+  m.OpenFileSystem();
+  ASSERT_TRUE(Registered(Path("c.udb")));
+  const auto opened = Registry().FindPFS(ResolveDatabasePath(Path("c.udb")), fsmSingleFile);
+  const std::size_t count = Registry().Count();
+  m.OpenFileSystem();
+  EXPECT_EQ(Registry().Count(), count) << "an open container is not opened again";
+  EXPECT_EQ(m.GetFileSystem(0), opened) << "the container serves the database";
 }
 
 TEST_F(Database, ExistsWithoutConnecting) {

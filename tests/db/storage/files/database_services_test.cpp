@@ -1,7 +1,8 @@
 // What the engine asks of the database components, through the test
 // doubles: the fake database over each store with the store selectors and
-// the memory copy rule; and the small shared helpers SplitFieldNames,
-// IsIndexableFieldType and IsStreamGraphic.
+// the memory copy rule (refused where the memory store is the own store,
+// no file left by a failed copy); and the small shared helpers
+// SplitFieldNames, IsIndexableFieldType and IsStreamGraphic.
 #include "db/storage/files/byte_stream.h"
 #include "db/storage/values/field_names.h"
 #include "db/storage/support/fake_database.h"
@@ -101,8 +102,62 @@ TEST_F(FakeDatabaseTest, InMemorySingleFileKeepsMemoryFilesInItsOwnStore) {
   ASSERT_TRUE(registry.CreatePFS(c.Location, "", usfs::TDatabaseFileMode::dfmNormal, true));
   TFakeDatabase db(registry, c);
   Write(db, "T.dat", fsmMemory, "kept");
-  EXPECT_EQ(db.FileSystemOf(fsmMemory), db.FileSystemOf(0));
+  EXPECT_EQ(db.GetFileSystem(fsmMemory), db.GetFileSystem(0));
   EXPECT_TRUE(db.FileExists("T.dat", 0));
+}
+
+TEST_F(FakeDatabaseTest, MemoryCopyIsRefusedWhereTheMemoryStoreIsTheOwnStore) {
+  TFakeDatabase db(registry, Config(fsmMemory));
+  for (TFileStoreMode selector : {TFileStoreMode{0}, fsmMemory}) {
+    SCOPED_TRACE(int(selector));
+    EXPECT_EQ(Raised([&] { db.OpenFile("none.dat", selector, {}); }), "Cannot open file \"none.dat\"");
+    EXPECT_FALSE(db.FileExists("none.dat", selector));
+  }
+}
+
+// Memory files that take no bytes.
+class TFullFile : public TMemoryFile {
+ public:
+  using TMemoryFile::TMemoryFile;
+  std::int64_t Write(const void*, std::int64_t) override { return -1; }
+};
+
+// A memory store whose new files are full; it logs the close and delete calls.
+class TFullMemoryStore : public TMemoryPlainFileSystem {
+ public:
+  TFullMemoryStore() : TMemoryPlainFileSystem("full", fsmMemory) {}
+  TFileRef OpenFile(const std::string& fileName, bool create, bool readOnly, bool exclusive) override {
+    if (!create) return TMemoryPlainFileSystem::OpenFile(fileName, create, readOnly, exclusive);
+    auto file = std::make_unique<TFullFile>(*this, exclusive, readOnly, fileName);
+    file->Open(true);
+    return Adopt(std::move(file));
+  }
+  void CloseFile(TAbstractFile& file) override { log.push_back("close " + file.FileName()); }
+  bool DeleteFile(const std::string& fileName) override {
+    log.push_back("delete " + fileName);
+    return TMemoryPlainFileSystem::DeleteFile(fileName);
+  }
+  std::vector<std::string> log;
+};
+
+// The fake database with the full memory store behind selector 3.
+class TFullMemoryDatabase : public TFakeDatabase {
+ public:
+  using TFakeDatabase::TFakeDatabase;
+  std::shared_ptr<TAbstractPlainFileSystem> GetFileSystem(TFileStoreMode storeMode) override {
+    return storeMode == fsmMemory ? memory : TFakeDatabase::GetFileSystem(storeMode);
+  }
+  std::shared_ptr<TFullMemoryStore> memory = std::make_shared<TFullMemoryStore>();
+};
+
+TEST_F(FakeDatabaseTest, FailedMemoryCopyIsClosedAndDeleted) {
+  TFullMemoryDatabase db(registry, Config(fsmDisk));
+  Write(db, "T.dat", 0, "on disk");
+  EXPECT_NE(Raised([&] { db.OpenFile("T.dat", fsmMemory, {}); }), "");
+  EXPECT_EQ(db.memory->log, (std::vector<std::string>{"close T.dat", "delete T.dat"}));
+  EXPECT_FALSE(db.memory->FileExists("T.dat"));
+  EXPECT_EQ(db.GetFileSystem(0)->OpenFileCount(), 0u) << "the source is closed too";
+  EXPECT_EQ(Read(db, "T.dat", 0), "on disk");
 }
 
 TEST(SplitFieldNames, SeparatorsAndBlanks) {

@@ -1,10 +1,14 @@
 // Table and index file layouts: the bytes of a new table's headers against a
 // hand-written image, the record geometry for field counts and versions,
 // both header layouts round trip with their name widths, and the index
-// definitions with every reason a stored definition is unreadable.
+// definitions with every reason a stored definition is unreadable; the
+// stored size of every field type and the plausible field headers.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "db/storage/support/table_file_fixture.h"
@@ -262,6 +266,59 @@ TEST(TableFormat, PlausibleFieldHeaders) {
   for (const Case& c : cases)
     EXPECT_EQ(IsPlausibleFieldHeader(Field("F", c.type, c.size)), c.plausible)
         << "type " << int(c.type) << " size " << c.size;
+}
+
+TEST(TableFormat, StoredFieldSizeOfEveryType) {
+  // Fixed: the size for any defined size. Sized: the defined size plus
+  // Extra, from the lowest defined size Low on.
+  struct Rule {
+    bool sized;
+    std::int32_t extra;
+    std::int32_t low;
+  };
+  const std::map<int, Rule> rules = {
+      {ftString, {true, 1, 0}},  {ftSmallint, {false, 2, 0}}, {ftInteger, {false, 4, 0}},
+      {ftWord, {false, 2, 0}},   {ftBoolean, {false, 2, 0}},  {ftFloat, {false, 8, 0}},
+      {ftCurrency, {false, 8, 0}}, {ftBCD, {false, 8, 0}},    {ftDate, {false, 8, 0}},
+      {ftTime, {false, 8, 0}},   {ftDateTime, {false, 8, 0}}, {ftBytes, {true, 0, 1}},
+      {ftAutoInc, {false, 4, 0}}, {ftBlob, {false, 0, 0}},    {ftMemo, {false, 0, 0}},
+      {ftGraphic, {false, 0, 0}}, {ftFmtMemo, {false, 0, 0}}, {ftWideString, {true, 2, -1}},
+      {ftLargeint, {false, 8, 0}},
+  };
+  for (int t = 0; t < 256; ++t) {
+    SCOPED_TRACE("type " + std::to_string(t));
+    const auto type = static_cast<TFieldType>(t);
+    const auto rule = rules.find(t);
+    if (rule == rules.end()) {
+      EXPECT_EQ(StoredFieldSize(type, 10), std::nullopt);
+      for (std::int32_t size : {0, 1, 2, 4, 8}) EXPECT_FALSE(IsPlausibleFieldHeader(Field("F", type, size))) << size;
+      continue;
+    }
+    const Rule& r = rule->second;
+    // ftAutoInc is stored as ftInteger: a header of its own type is not plausible.
+    const bool storedType = type != ftAutoInc;
+    if (r.sized) {
+      EXPECT_EQ(StoredFieldSize(type, r.low), r.low + r.extra);
+      EXPECT_EQ(StoredFieldSize(type, r.low - 1), std::nullopt);
+      EXPECT_EQ(StoredFieldSize(type, 10), 10 + r.extra);
+      EXPECT_EQ(IsPlausibleFieldHeader(Field("F", type, r.low + r.extra)), storedType);
+      EXPECT_EQ(IsPlausibleFieldHeader(Field("F", type, 1000)), storedType);
+      EXPECT_FALSE(IsPlausibleFieldHeader(Field("F", type, r.low + r.extra - 1)));
+    } else {
+      for (std::int32_t defined : {-5, 0, 10}) EXPECT_EQ(StoredFieldSize(type, defined), r.extra) << defined;
+      EXPECT_EQ(IsPlausibleFieldHeader(Field("F", type, r.extra)), storedType);
+      EXPECT_FALSE(IsPlausibleFieldHeader(Field("F", type, r.extra + 1)));
+    }
+  }
+}
+
+TEST(TableFormat, StoredFieldSizeBeyond32BitsIsRefused) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(StoredFieldSize(ftString, kMax), std::nullopt);
+  EXPECT_EQ(StoredFieldSize(ftString, kMax - 1), kMax);
+  EXPECT_EQ(StoredFieldSize(ftWideString, kMax - 1), std::nullopt);
+  EXPECT_EQ(StoredFieldSize(ftWideString, kMax - 2), kMax);
+  EXPECT_EQ(StoredFieldSize(ftBytes, kMax), kMax);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Table creation on a disk folder and a single-file container: refused
-// definitions leave no file, the field headers and the record-id column of
-// accepted ones, the default and declared indexes.
+// definitions leave no file, the field headers (every field type with its
+// stored size) and the record-id column of accepted ones, the default and
+// declared indexes.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "db/storage/support/manager_fixture.h"
 #include "db/storage/engine_state.h"
+#include "db/storage/format/table_format.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/strutils.h"
 
@@ -52,6 +56,8 @@ TEST_P(TableCreateTest, RefusedDefinitionsLeaveNoFile) {
        "Invalid field name \"x.y\"" + invalidTail},
       {"empty field name", {F("", ftInteger)}, {}, "TUlvoDataManager.CreateTable - field name is empty."},
       {"string size", {F("s", ftString, -1)}, {}, "Error in TUlvoDataManager.CreateTable - illegal string size !"},
+      {"string size beyond 32 bits", {F("s", ftString, std::numeric_limits<std::int32_t>::max())}, {},
+       "Error in TUlvoDataManager.CreateTable - illegal string size !"},
       {"bytes size", {F("b", ftBytes, 0)}, {}, "Error in TUlvoDataManager.CreateTable - illegal ftBytes size !"},
       {"wide string size", {F("w", ftWideString, -2)}, {},
        "Error in TUlvoDataManager.CreateTable - illegal wide string size !"},
@@ -125,6 +131,36 @@ TEST_P(TableCreateTest, FieldHeadersAndRecordIdColumn) {
   m.DisconnectDataset(ds);
 }
 
+TEST_P(TableCreateTest, EveryFieldTypeIsStoredWithItsStoredSizeAndOpensAgain) {
+  // One field of every type a table holds (ftAutoInc becomes the record id);
+  // every other type is refused before a file exists.
+  std::vector<FieldDef> defs;
+  for (int t = 0; t < 256; ++t) {
+    const auto type = static_cast<TFieldType>(t);
+    if (type == ftAutoInc) continue;
+    if (StoredFieldSize(type, 10)) {
+      defs.push_back(F("F" + std::to_string(t), type, 10));
+      continue;
+    }
+    SCOPED_TRACE("type " + std::to_string(t));
+    EXPECT_EQ(Raised([&] { Manager("T").CreateTable({F("x", type, 10)}, {}, 1000, false); }),
+              "Error in TUlvoDataManager.CreateTable - Unsupported DB type!");
+    EXPECT_FALSE(Exists("T.dat"));
+  }
+  ASSERT_EQ(defs.size(), 18u);
+  TUlvoDataManager& m = Manager("T");
+  m.CreateTable(defs, {}, 1000, false);
+  TFakeDatasetLink ds;
+  ASSERT_EQ(m.ConnectDataset(ds), kOpenOk) << "every stored field header is plausible";
+  ASSERT_EQ(m.FieldHeaders().size(), defs.size());
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    const TFieldHeader& f = m.FieldHeaders()[i];
+    EXPECT_EQ(f.FieldType, defs[i].DataType) << f.Name;
+    EXPECT_EQ(f.Size, StoredFieldSize(defs[i].DataType, 10)) << f.Name;
+  }
+  m.DisconnectDataset(ds);
+}
+
 TEST_P(TableCreateTest, HiddenRecordIdAndIndexOrder) {
   TUlvoDataManager& m = Manager("T");
   m.CreateTable({F("Name", ftString, 20), F("Age", ftInteger)},
@@ -162,11 +198,7 @@ TEST_P(TableCreateTest, HiddenRecordIdNeverEqualsAFieldName) {
 
 TEST_P(TableCreateTest, BLOBFieldsKeepTheirFiles) {
   TUlvoDataManager& m = Manager("T");
-  try {
-    m.CreateTable({F("Note", ftMemo), F("N", ftInteger)}, {}, 1000, false);
-  } catch (const std::logic_error&) {
-    GTEST_SKIP() << "BLOB headers not available yet";
-  }
+  m.CreateTable({F("Note", ftMemo), F("N", ftInteger)}, {}, 1000, false);
   EXPECT_TRUE(Exists("T.bif"));
   EXPECT_TRUE(Exists("T.bdf"));
 }
