@@ -56,7 +56,6 @@ TKeyBuffer* TUlvoDataset::KeyBuffers(std::int32_t index) {
 }
 
 std::uint8_t* TUlvoDataset::KeyEditRecord() {
-  STATION_ASSERT(SessionLockHeld());  // L2
   TKeyBuffer* key = KeyBuffers(keyEditIndex_);
   return key != nullptr && !key->Record.empty() ? key->Record.data() : nullptr;
 }

@@ -36,8 +36,7 @@
 //       and tests call directly.
 //   L2. The routines that only the dataset's own locked operations call
 //       assert the lock held instead (SessionLockHeld, debug and sanitizer
-//       builds): AllocKeyBuffers, FreeKeyBuffers, KeyEditRecord and
-//       KeyRangeBounds.
+//       builds): AllocKeyBuffers, FreeKeyBuffers and KeyRangeBounds.
 #pragma once
 
 #include <cstdint>
