@@ -12,6 +12,14 @@ if(SANITIZE OR FUZZ)
   add_link_options(${_san_flags})
 endif()
 
+# STATION_ASSERT (rtl/station_assert.h) checks in Debug and sanitizer builds,
+# whatever NDEBUG says; release builds leave it a no-op.
+if(SANITIZE)
+  add_compile_definitions(STATION_ASSERTS=1)
+else()
+  add_compile_definitions($<$<CONFIG:Debug>:STATION_ASSERTS=1>)
+endif()
+
 if(FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "-DFUZZ=ON needs clang (CMAKE_CXX_COMPILER=clang++)")

@@ -11,10 +11,12 @@
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/search/search_parser.h"
+#include "rtl/station_assert.h"
 
 namespace db {
 
 void TUlvoDataset::AllocKeyBuffers() {
+  STATION_ASSERT(SessionLockHeld());  // L2
   try {
     keyBuffers_.assign(kKeyBufferCount, TKeyBuffer{});
     for (TKeyBuffer& key : keyBuffers_) InitKeyBuffer(key);
@@ -27,6 +29,7 @@ void TUlvoDataset::AllocKeyBuffers() {
 }
 
 void TUlvoDataset::FreeKeyBuffers() {
+  STATION_ASSERT(SessionLockHeld());  // L2
   keyBuffers_.clear();
   keyEditIndex_ = -1;
   // The find condition and its matches name this table's field and record numbers.
@@ -38,6 +41,7 @@ void TUlvoDataset::FreeKeyBuffers() {
 }
 
 void TUlvoDataset::InitKeyBuffer(TKeyBuffer& buffer) {
+  TSessionLock lock(GetSession());
   buffer.Modified = 0;
   buffer.Exclusive = 0;
   buffer.Record.assign(static_cast<std::size_t>(std::max(recordSize_, StoredRecordSize())), 0);
@@ -46,6 +50,7 @@ void TUlvoDataset::InitKeyBuffer(TKeyBuffer& buffer) {
 }
 
 TKeyBuffer* TUlvoDataset::KeyBuffers(std::int32_t index) {
+  TSessionLock lock(GetSession());
   if (index < 0 || index >= static_cast<std::int32_t>(keyBuffers_.size())) return nullptr;
   return &keyBuffers_[static_cast<std::size_t>(index)];
 }

@@ -19,6 +19,8 @@
 #include "db/storage/index/key_compare.h"
 #include "db/storage/table/record_cache.h"
 #include "db/storage/values/tbl_exception.h"
+#include "rtl/exceptions.h"
+#include "rtl/station_assert.h"
 #include "rtl/strutils.h"
 
 namespace db {
@@ -148,7 +150,18 @@ void TUlvoDataset::SetDatasetRecordList(const std::vector<std::int32_t>& records
   visibleRecords_ = records;
 }
 
+std::int32_t TUlvoDataset::PhysRecNoAt(std::int32_t position) {
+  TSessionLock lock(GetSession());
+  RefreshIfChanged();
+  if (!listBuilt_) RebuildRecordList();
+  if (position < 0 || position >= VisibleCount()) {
+    throw rtl::Exception("TUlvoDataSet.PhysRecNoAt - invalid position " + std::to_string(position) + ".");
+  }
+  return visibleRecords_[static_cast<std::size_t>(position)];
+}
+
 void TUlvoDataset::KeyRangeBounds(std::int32_t& first, std::int32_t& last) {
+  STATION_ASSERT(SessionLockHeld());  // L2
   if (keyBuffers_.size() < 3) return;
   TKeyBuffer& start = keyBuffers_[1];
   TKeyBuffer& end = keyBuffers_[2];
@@ -172,6 +185,7 @@ void TUlvoDataset::KeyRangeBounds(std::int32_t& first, std::int32_t& last) {
 }
 
 void TUlvoDataset::RebuildRecordList() {
+  TSessionLock lock(GetSession());
   if (!tableOpen_ || recordListUpdateCount_ > 0 || dataManager_ == nullptr) return;
   ++rebuildCount_;
   TUlvoDataManager& dm = *dataManager_;

@@ -7,6 +7,8 @@
 // positioning searches differ only in what is equal: Date and DateTime
 // values less than 1e-8 day apart. One lower-bound binary search serves all
 // searches: it gives the first equal position or the insertion point.
+// The visible-record list (record_list.cpp) builds on these searches; this
+// file calls nothing of that one.
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -224,16 +226,6 @@ void TUlvoDataset::SetTablePositionByPhysRecNo(std::int32_t physRecNo) {
                          ", recCount = " + std::to_string(VisibleCount()));
   }
   currentPos_ = place.Position;
-}
-
-std::int32_t TUlvoDataset::PhysRecNoAt(std::int32_t position) {
-  TSessionLock lock(GetSession());
-  RefreshIfChanged();
-  if (!listBuilt_) RebuildRecordList();
-  if (position < 0 || position >= VisibleCount()) {
-    throw rtl::Exception("TUlvoDataSet.PhysRecNoAt - invalid position " + std::to_string(position) + ".");
-  }
-  return visibleRecords_[static_cast<std::size_t>(position)];
 }
 
 // --- Fetching -------------------------------------------------------------------

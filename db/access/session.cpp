@@ -14,6 +14,44 @@
 
 namespace db {
 
+namespace {
+
+// SessionLock's nesting depth on this thread. Per thread by nature, so it
+// lives here and not in the state object.
+thread_local std::int32_t sessionLockDepth = 0;
+
+void LockSessionMutex() {
+  AccessState().SessionLock.lock();
+  ++sessionLockDepth;
+}
+
+void UnlockSessionMutex() {
+  --sessionLockDepth;
+  AccessState().SessionLock.unlock();
+}
+
+// SessionLock for a scope, counted.
+class TSessionMutexGuard {
+ public:
+  TSessionMutexGuard() : mutex_(AccessState().SessionLock) {
+    mutex_.lock();
+    ++sessionLockDepth;
+  }
+  ~TSessionMutexGuard() {
+    --sessionLockDepth;
+    mutex_.unlock();
+  }
+  TSessionMutexGuard(const TSessionMutexGuard&) = delete;
+  TSessionMutexGuard& operator=(const TSessionMutexGuard&) = delete;
+
+ private:
+  std::recursive_mutex& mutex_;
+};
+
+}  // namespace
+
+bool SessionLockHeld() { return sessionLockDepth > 0; }
+
 TUlvoSession* GetDefaultSession() { return AccessState().DefaultSession.get(); }
 
 // --- TUlvoSessionList ---
@@ -129,7 +167,7 @@ void TUlvoSession::SetActive(bool value) {
 
 void TUlvoSession::StartSession(bool value) {
   TAccessState& s = AccessState();
-  std::lock_guard guard(s.SessionLock);
+  TSessionMutexGuard guard;
   if (value) {
     if (OnStartup) OnStartup(this);
     if (sessionName_.empty()) throw UTblException(1076, Name());
@@ -174,14 +212,13 @@ TUlvoSessionManager* TUlvoSession::GetHandle() {
 }
 
 void TUlvoSession::LockSession() {
-  TAccessState& s = AccessState();
-  s.SessionLock.lock();
+  LockSessionMutex();
   if (lockCount_++ == 0) {
     try {
       MakeCurrent();
     } catch (...) {
       --lockCount_;
-      s.SessionLock.unlock();
+      UnlockSessionMutex();
       throw;
     }
   }
@@ -189,7 +226,7 @@ void TUlvoSession::LockSession() {
 
 void TUlvoSession::UnlockSession() {
   if (lockCount_ > 0) --lockCount_;
-  AccessState().SessionLock.unlock();
+  UnlockSessionMutex();
 }
 
 void TUlvoSession::CheckInactive() const {
@@ -202,7 +239,7 @@ void TUlvoSession::SetAutoSessionName(bool value) {
     CheckInactive();
     CheckSessionNames(Owner(), true, this);
     {
-      std::lock_guard guard(AccessState().SessionLock);
+      TSessionMutexGuard guard;
       autoNameNumber_ = AccessState().SessionList->TakeNameNumber();
     }
     autoSessionName_ = true;
@@ -216,7 +253,7 @@ void TUlvoSession::SetAutoSessionName(bool value) {
       throw;
     }
   } else {
-    std::lock_guard guard(AccessState().SessionLock);
+    TSessionMutexGuard guard;
     if (auto& list = AccessState().SessionList) list->ReleaseNameNumber(autoNameNumber_);
     autoNameNumber_ = -1;
     autoSessionName_ = false;

@@ -9,6 +9,9 @@
 // only decides when its handle is made current. TSessionLock is the RAII
 // form. Lock order: SessionLock, then DatabaseManagerLock or the storage's
 // DataManagerListLock, then one table's lock, then the registry's.
+// SessionLock is taken only through LockSession and session.cpp's guards,
+// which count its nesting per thread, so SessionLockHeld can tell whether
+// the calling thread holds it (a recursive mutex cannot be asked).
 #pragma once
 
 #include <cstdint>
@@ -153,5 +156,8 @@ class TSessionLock {
 
 // The default session; null outside dnInitEngine .. dnDoneEngine.
 TUlvoSession* GetDefaultSession();
+
+// Whether the calling thread holds the process-wide SessionLock.
+bool SessionLockHeld();
 
 }  // namespace db

@@ -27,7 +27,16 @@
 // key_buffers.cpp (key buffers, key ranges), key_search.cpp (GotoKey,
 // Locate, Lookup, FindRecord), master_link.cpp (following a master: the
 // master link, the master range, new detail records).
-// Every public operation runs under the session lock of GetSession().
+//
+// Locking (the session lock is the process-wide SessionLock of session.h):
+//   L1. Every public operation, and FetchRecord (reached through the
+//       framework's GetRecord), takes the session lock of GetSession()
+//       itself (TSessionLock); so do RebuildRecordList, AppendRecordInOrder,
+//       EditKeyBuffer, KeyBuffers and InitKeyBuffer, which the SQL engine
+//       and tests call directly.
+//   L2. The routines that only the dataset's own locked operations call
+//       assert the lock held instead (SessionLockHeld, debug and sanitizer
+//       builds): AllocKeyBuffers, FreeKeyBuffers and KeyRangeBounds.
 #pragma once
 
 #include <cstdint>
@@ -204,6 +213,9 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   void RebuildRecordList();
   // The SQL engine's own list; CurrentPos, ChangeStamp and the built flag stay.
   void SetDatasetRecordList(const std::vector<std::int32_t>& records);
+  // The physical record number at a position of VisibleRecords (the list
+  // built first when it never was); raises for a position outside it.
+  std::int32_t PhysRecNoAt(std::int32_t position);
   // The SQL filter (not owned, nullptr none) and the row limit (firstRow
   // counted from 1, -1 from the first; maxRows -1 no limit); both take
   // effect at the next rebuild.
@@ -240,7 +252,6 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   std::int32_t PhysRecNoToPosition(std::int32_t physRecNo);
   // CurrentPos := that position; raises when the record is not visible.
   void SetTablePositionByPhysRecNo(std::int32_t physRecNo);
-  std::int32_t PhysRecNoAt(std::int32_t position);
   // Reads the active buffer again at CurrentPos.
   void RefreshActiveRecord();
   // The framework's filter event for one buffer (true without a handler).

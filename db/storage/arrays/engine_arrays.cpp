@@ -18,7 +18,7 @@ std::int32_t Doubled(std::int32_t delta, std::int32_t maxDelta) {
 }  // namespace
 
 std::int32_t TdnGrowth::CapacityFor(std::int32_t count, std::int32_t n) {
-  DN_ASSERT(n >= 0);
+  STATION_ASSERT(n >= 0);
   if (n <= 0) {
     Capacity = 0;
     if (ResetGrow > 0) GrowDelta = ResetGrow;
@@ -69,13 +69,13 @@ void TdnIntArray::SetCount(std::int32_t n) {
 }
 
 void TdnIntArray::Append(std::int32_t value) {
-  DN_ASSERT(count_ < INT32_MAX);
+  STATION_ASSERT(count_ < INT32_MAX);
   SetCount(count_ + 1);
   items_[static_cast<std::size_t>(count_ - 1)] = value;
 }
 
 void TdnIntArray::Insert(std::int32_t index, std::int32_t value) {
-  DN_ASSERT(index >= 0);
+  STATION_ASSERT(index >= 0);
   if (index >= count_) {
     Append(value);
     return;
@@ -86,13 +86,13 @@ void TdnIntArray::Insert(std::int32_t index, std::int32_t value) {
 }
 
 void TdnIntArray::Delete(std::int32_t index) {
-  DN_ASSERT(index >= 0 && index < count_);
+  STATION_ASSERT(index >= 0 && index < count_);
   std::move(items_.begin() + index + 1, items_.begin() + count_, items_.begin() + index);
   SetCount(count_ - 1);
 }
 
 void TdnIntArray::MoveItem(std::int32_t from, std::int32_t to) {
-  DN_ASSERT(from >= 0 && from < count_ && to >= 0 && to <= count_);
+  STATION_ASSERT(from >= 0 && from < count_ && to >= 0 && to <= count_);
   if (from == to) return;
   auto at = [this](std::int32_t i) { return items_.begin() + i; };
   if ((to == from + 1 || to == from - 1) && to < count_) {
@@ -116,7 +116,7 @@ bool TdnIntArray::Contains(std::int32_t value) const {
 
 void TdnIntArray::CopyTo(std::int32_t* dest, std::int32_t startIndex, std::int32_t n) const {
   if (count_ == 0 || n <= 0) return;
-  DN_ASSERT(startIndex >= 0 && n <= count_ - startIndex);
+  STATION_ASSERT(startIndex >= 0 && n <= count_ - startIndex);
   std::copy(items_.begin() + startIndex, items_.begin() + startIndex + n, dest);
 }
 
@@ -151,7 +151,7 @@ std::int32_t TdnSortedIntArray::ValueOfKey(std::int32_t key) const {
 }
 
 void TdnSortedIntArray::InsertAt(std::int32_t index, std::int32_t key, std::int32_t value) {
-  DN_ASSERT(index >= 0);
+  STATION_ASSERT(index >= 0);
   if (index > count_) index = count_;
   SetCount(count_ + 1);
   std::move_backward(keys_.begin() + index, keys_.begin() + count_ - 1, keys_.begin() + count_);
@@ -161,7 +161,7 @@ void TdnSortedIntArray::InsertAt(std::int32_t index, std::int32_t key, std::int3
 }
 
 void TdnSortedIntArray::DeleteAt(std::int32_t index) {
-  DN_ASSERT(index >= 0 && index < count_);
+  STATION_ASSERT(index >= 0 && index < count_);
   std::move(keys_.begin() + index + 1, keys_.begin() + count_, keys_.begin() + index);
   std::move(values_.begin() + index + 1, values_.begin() + count_, values_.begin() + index);
   SetCount(count_ - 1);
@@ -196,7 +196,7 @@ void TdnSortedIntArray::Delete(std::int32_t key) {
 TBitsArray::TBitsArray(std::int32_t size) { SetSize(size); }
 
 void TBitsArray::SetSize(std::int32_t n) {
-  DN_ASSERT(n >= 0);
+  STATION_ASSERT(n >= 0);
   data_.resize(static_cast<std::size_t>(n < 0 ? 0 : n), 0);
 }
 
@@ -207,13 +207,13 @@ void TBitsArray::Invert() {
 }
 
 void TBitsArray::AndWith(const TBitsArray& other) {
-  DN_ASSERT(other.Size() >= Size());
+  STATION_ASSERT(other.Size() >= Size());
   // Logical, not bitwise: entries are matches whatever non-zero value they hold.
   for (std::size_t i = 0; i < data_.size(); ++i) data_[i] = data_[i] != 0 && other.data_[i] != 0 ? 1 : 0;
 }
 
 void TBitsArray::OrWith(const TBitsArray& other) {
-  DN_ASSERT(other.Size() >= Size());
+  STATION_ASSERT(other.Size() >= Size());
   for (std::size_t i = 0; i < data_.size(); ++i) data_[i] = data_[i] | other.data_[i];
 }
 

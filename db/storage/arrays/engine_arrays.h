@@ -10,29 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DN_CHECK_INDEXES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DN_CHECK_INDEXES 1
-#endif
-#endif
-#if !defined(DN_CHECK_INDEXES) && !defined(NDEBUG)
-#define DN_CHECK_INDEXES 1
-#endif
-
-#ifdef DN_CHECK_INDEXES
-#include <cstdlib>
-// Index check of debug and sanitizer builds; a release build trusts callers.
-#define DN_ASSERT(cond) \
-  do {                  \
-    if (!(cond)) std::abort(); \
-  } while (false)
-#else
-#define DN_ASSERT(cond) \
-  do {                  \
-  } while (false)
-#endif
+#include "rtl/station_assert.h"
 
 namespace db {
 
@@ -71,11 +49,11 @@ class TdnIntArray {
   const std::int32_t* Items() const { return items_.data(); }
 
   std::int32_t& operator[](std::int32_t index) {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return items_[static_cast<std::size_t>(index)];
   }
   std::int32_t operator[](std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return items_[static_cast<std::size_t>(index)];
   }
 
@@ -153,15 +131,15 @@ class TdnSortedIntArray {
   std::int32_t GrowDelta() const { return growth_.GrowDelta; }
   std::int32_t ShrinkDelta() const { return growth_.ShrinkDelta; }
   std::int32_t Key(std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return keys_[static_cast<std::size_t>(index)];
   }
   std::int32_t Value(std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return values_[static_cast<std::size_t>(index)];
   }
   void SetValue(std::int32_t index, std::int32_t value) {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     values_[static_cast<std::size_t>(index)] = value;
   }
 
@@ -197,11 +175,11 @@ class TBitsArray {
   // Added entries are 0.
   void SetSize(std::int32_t n);
   void SetValue(std::int32_t recNo, std::uint8_t value) {
-    DN_ASSERT(recNo >= 0 && recNo < Size());
+    STATION_ASSERT(recNo >= 0 && recNo < Size());
     data_[static_cast<std::size_t>(recNo)] = value;
   }
   std::uint8_t GetValue(std::int32_t recNo) const {
-    DN_ASSERT(recNo >= 0 && recNo < Size());
+    STATION_ASSERT(recNo >= 0 && recNo < Size());
     return data_[static_cast<std::size_t>(recNo)];
   }
   void Fill(std::uint8_t value);

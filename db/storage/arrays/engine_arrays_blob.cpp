@@ -58,7 +58,7 @@ void TdnBLOBPartsArray::SetCount(std::int32_t n) {
 }
 
 void TdnBLOBPartsArray::Delete(std::int32_t index) {
-  DN_ASSERT(index >= 0 && index < count_);
+  STATION_ASSERT(index >= 0 && index < count_);
   std::move(items_.begin() + index + 1, items_.begin() + count_, items_.begin() + index);
   SetCount(count_ - 1);
 }

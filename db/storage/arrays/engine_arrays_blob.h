@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/storage/arrays/engine_arrays.h"
+#include "rtl/station_assert.h"
 
 namespace db {
 
@@ -44,20 +45,20 @@ class TdnBLOBHeadersArray {
   std::int32_t ShrinkDelta() const { return growth_.ShrinkDelta; }
 
   TBLOBHeader& Header(std::int32_t index) {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return headers_[static_cast<std::size_t>(index)];
   }
   const TBLOBHeader& Header(std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return headers_[static_cast<std::size_t>(index)];
   }
   // The extent list of a row.
   std::vector<BLOBExtent>& Parts(std::int32_t index) {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return parts_[static_cast<std::size_t>(index)];
   }
   const std::vector<BLOBExtent>& Parts(std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return parts_[static_cast<std::size_t>(index)];
   }
 
@@ -87,11 +88,11 @@ class TdnBLOBPartsArray {
   std::int32_t GrowDelta() const { return growth_.GrowDelta; }
 
   BLOBExtent& operator[](std::int32_t index) {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return items_[static_cast<std::size_t>(index)];
   }
   const BLOBExtent& operator[](std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < count_);
+    STATION_ASSERT(index >= 0 && index < count_);
     return items_[static_cast<std::size_t>(index)];
   }
   const BLOBExtent* Items() const { return items_.data(); }

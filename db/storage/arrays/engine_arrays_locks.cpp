@@ -1,7 +1,7 @@
 // The critical-section routines over std::recursive_mutex.
 #include "db/storage/arrays/engine_arrays_locks.h"
 
-#include "db/storage/arrays/engine_arrays.h"
+#include "rtl/station_assert.h"
 
 namespace db {
 
@@ -10,12 +10,12 @@ PCSRecord AllocCS() { return std::make_unique<TCSRecord>(); }
 void InitCS(TCSRecord& cs) { cs.Mutex.emplace(); }
 
 void EnterCS(TCSRecord& cs) {
-  DN_ASSERT(cs.Mutex.has_value());
+  STATION_ASSERT(cs.Mutex.has_value());
   cs.Mutex->lock();
 }
 
 void LeaveCS(TCSRecord& cs) {
-  DN_ASSERT(cs.Mutex.has_value());
+  STATION_ASSERT(cs.Mutex.has_value());
   cs.Mutex->unlock();
 }
 

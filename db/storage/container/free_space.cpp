@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rtl/exceptions.h"
+#include "rtl/station_assert.h"
 #include "rtl/strutils.h"
 
 namespace usfs {
@@ -367,6 +368,7 @@ bool TFreeSpaceManager::GetPages(int count, std::int32_t nearPageNo, TIntegerArr
     if (grows) return false;
     throw;
   }
+  for (std::int32_t p : pages) STATION_ASSERT(!PageFree(p));  // F1
   return true;
 }
 

@@ -20,6 +20,9 @@
 // file API opens) loads such a page as "all in use, nothing free or mixed"
 // and reports Damaged(); Rebuild then sets all maps from the pages that the
 // directory and the page maps name.
+//
+// Invariant (asserted in debug and sanitizer builds):
+//   F1. A page GetPages hands out is marked in use in the PFS.
 #pragma once
 
 #include <cstdint>
@@ -108,7 +111,6 @@ class TFreeSpaceManager {
   void SaveGAMPages(const TIntegerArray& changed, bool sgamFirst);
   void SetBit(TMap map, std::int64_t bit, bool value, TRequest* request);
   void SetExtentState(std::int64_t extent, bool gam, bool sgam, TRequest* request);
-  void MarkPFSChanged(std::int64_t pageNo, TIntegerArray& changed) const;
   void AllocFromExtent(std::int64_t extent, int count, TIntegerArray& pages, bool uniform, TRequest& request);
   int AddExtents(std::int64_t needed, bool uniform, TRequest& request);
   void Rollback(TRequest& request);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "rtl/exceptions.h"
+#include "rtl/station_assert.h"
 
 namespace usfs {
 
@@ -97,8 +98,11 @@ void TUserFilePageMapManager::SaveMaps(int first, int count, const TIntegerArray
     page.EncryptionType = 0;
     page.ChecksumType = 0;
     const std::int64_t start = static_cast<std::int64_t>(m) * entriesPerMapPage_;
-    for (int e = 0; e < entriesPerMapPage_ && start + e < dataPages.Count(); ++e)
+    for (int e = 0; e < entriesPerMapPage_ && start + e < dataPages.Count(); ++e) {
+      STATION_ASSERT(!fs_.PageFree(dataPages[static_cast<int>(start + e)]));  // M1
       Store32(page.Data.data() + 4 * e, static_cast<std::uint32_t>(dataPages[static_cast<int>(start + e)]));
+    }
+    STATION_ASSERT(!fs_.PageFree(mapPages[m]));  // M1
     if (!pm_.WritePage(mapPages[m], page))
       throw rtl::Exception("TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " +
                            std::to_string(mapPages[m]));
@@ -181,6 +185,13 @@ void TUserFilePageMapManager::DeletePagesFromEOF(TDirItem& fileRec, int count, c
   for (int i = remaining; i < maps.DataPages.Count(); ++i) toFree.Add(maps.DataPages[i]);
   maps.MapPages.SetCount(std::max(keepMaps, 0));
   maps.DataPages.SetCount(remaining);
+  if constexpr (rtl::kStationAssertsActive) {  // M2
+    std::vector<std::int32_t> freed(toFree.begin(), toFree.end());
+    std::sort(freed.begin(), freed.end());
+    const auto named = [&](std::int32_t p) { return std::binary_search(freed.begin(), freed.end(), p); };
+    for (std::int32_t p : maps.MapPages) STATION_ASSERT(!named(p));
+    for (std::int32_t p : maps.DataPages) STATION_ASSERT(!named(p));
+  }
   if (keepMaps == 0) {
     Forget(fileRec.FirstMapPageNo);
     fileRec.FirstMapPageNo = -1;
@@ -282,6 +293,7 @@ void TUserFilePageMapManager::Rekey(std::int32_t from, std::int32_t to) {
 
 bool TUserFilePageMapManager::ReplaceDataPage(TDirItem& fileRec, int index, std::int32_t pageNo) {
   LastError = 0;
+  STATION_ASSERT(!fs_.PageFree(pageNo));  // M1
   TMaps maps = GetMaps(fileRec);
   const std::int32_t old = maps.DataPages[index];
   maps.DataPages[index] = pageNo;

@@ -22,6 +22,14 @@
 // that commit; ForgetReplaced, at the start of the next change, leaks those
 // of a change that never committed. Entries past the file's data pages keep
 // whatever the page held, so appending changes only the entries it adds.
+//
+// Invariants (asserted in debug and sanitizer builds):
+//   M1. A page that a map is made to name is in use in the free-space maps:
+//       the new map and data pages AppendPages writes, and the page
+//       ReplaceDataPage puts in.
+//   M2. A page is freed only once the file's lists no longer name it:
+//       DeletePagesFromEOF frees only the pages it cut from the lists (for a
+//       map that names each page once, as every map this manager writes does).
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,7 @@
 #include "db/storage/table/table_journal.h"
 #include "db/storage/table/write_log.h"
 #include "rtl/exceptions.h"
+#include "rtl/station_assert.h"
 #include "rtl/strutils.h"
 
 namespace db {
@@ -473,6 +474,7 @@ void TUlvoDataManager::CommitPending() {
 
   if (NeedsJournal(stored)) {
     CommitThroughJournal(expectedSize);
+    STATION_ASSERT(writeLog_->Count() == 0);  // W1 of write_log.h
     return;
   }
   if (logPending) writeLog_->FlushBuffers();
@@ -483,6 +485,7 @@ void TUlvoDataManager::CommitPending() {
   if (cut) datFile_->SetSize(expectedSize);
   if (writeHeader || cut) datFile_->Flush();
   if (logPending && bdfFile_) bdfFile_->Flush();
+  STATION_ASSERT(!writeLog_ || writeLog_->Count() == 0);  // W1 of write_log.h
 }
 
 bool TUlvoDataManager::NeedsJournal(const TTableHeader& stored) {

@@ -288,6 +288,7 @@ void TdnRecordsArray::LockRecordPage(std::int32_t recNo) {
 
 void TdnRecordsArray::UnlockRecordPage(std::int32_t recNo) {
   const std::int32_t slot = recNo >= 0 ? CachedSlot(PageOfRecord(recNo)) : -1;
+  STATION_ASSERT(slot < 0 || PageAt(slot).LockCount() > 0);  // C1
   if (slot < 0 || PageAt(slot).LockCount() <= 0) Raise("TdnRecordsArray.UnlockRecordPage - Page is already unloaded.");
   PageAt(slot).Unlock();
 }

@@ -18,6 +18,11 @@
 //
 // A page's LastAccess is informational (reuse goes by use order): record
 // accesses stamp it with the clock read at the last page load or SetClock.
+//
+// Invariant (asserted in debug and sanitizer builds):
+//   C1. A page's pin count never goes below 0: every unpin matches a pin.
+//       Release builds raise "Page is already unloaded" for an unpin of an
+//       unpinned page instead.
 #pragma once
 
 #include <array>
@@ -28,6 +33,7 @@
 #include "db/storage/arrays/engine_arrays.h"
 #include "db/storage/format/record_table.h"
 #include "db/storage/table/write_log.h"
+#include "rtl/station_assert.h"
 
 namespace db {
 
@@ -45,7 +51,10 @@ class TRecordsPage {
   std::uint64_t UseStamp() const { return useStamp_; }  // order of last use, for LRU
   std::int32_t LockCount() const { return lockCount_; }
   void Lock() { ++lockCount_; }
-  void Unlock() { --lockCount_; }
+  void Unlock() {
+    STATION_ASSERT(lockCount_ > 0);  // C1
+    --lockCount_;
+  }
 
   // Buffer for n records.
   void SetMaxRecordCount(std::int32_t n);

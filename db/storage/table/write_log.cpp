@@ -44,7 +44,7 @@ std::int32_t TdnBuffersArray::Add(std::vector<std::uint8_t> buffer) {
 }
 
 void TdnBuffersArray::SetCount(std::int32_t n) {
-  DN_ASSERT(n >= 0 && n <= Count());
+  STATION_ASSERT(n >= 0 && n <= Count());
   growth_.CapacityFor(Count(), n);
   if (n == 0) {
     std::vector<std::vector<std::uint8_t>>().swap(buffers_);

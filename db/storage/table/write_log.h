@@ -14,6 +14,12 @@
 // are). A short write raises and keeps every entry, so a later flush writes
 // them all again (rewriting an entry that did reach the file is harmless).
 // Offsets are 64-bit.
+//
+// Invariant (asserted in debug and sanitizer builds at the table's commit,
+// TUlvoDataManager::CommitPending):
+//   W1. A commit that returns has written and dropped every entry: the log
+//       is empty, also when the commit split the flush around its journal
+//       (WriteBLOBEntries, then FlushRecords).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,7 @@
 #include "db/storage/arrays/engine_arrays_blob.h"
 #include "db/storage/files/plain_file.h"
 #include "db/storage/format/record_table.h"
+#include "rtl/station_assert.h"
 
 namespace db {
 
@@ -40,11 +47,11 @@ class TdnBuffersArray {
   // Sum of the buffer sizes.
   std::int64_t TotalBytes() const { return totalBytes_; }
   const std::vector<std::uint8_t>& Buffer(std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < Count());
+    STATION_ASSERT(index >= 0 && index < Count());
     return buffers_[static_cast<std::size_t>(index)];
   }
   std::vector<std::uint8_t>& Buffer(std::int32_t index) {
-    DN_ASSERT(index >= 0 && index < Count());
+    STATION_ASSERT(index >= 0 && index < Count());
     return buffers_[static_cast<std::size_t>(index)];
   }
 
@@ -69,7 +76,7 @@ class TLogExtents {
  public:
   std::int32_t Count() const { return parts_ ? parts_->Count() : 0; }
   const BLOBExtent& operator[](std::int32_t index) const {
-    DN_ASSERT(parts_ != nullptr);
+    STATION_ASSERT(parts_ != nullptr);
     return (*parts_)[index];
   }
   // Appends the first n extents of `extents` (n > 0).
@@ -108,7 +115,7 @@ class TdnBufferLogArray {
   std::int32_t ShrinkDelta() const { return growth_.ShrinkDelta; }
   std::int64_t MaxBytes() const { return maxBytes_; }
   const TLogEntry& Entry(std::int32_t index) const {
-    DN_ASSERT(index >= 0 && index < Count());
+    STATION_ASSERT(index >= 0 && index < Count());
     return entries_[static_cast<std::size_t>(index)];
   }
   const TdnBuffersArray& BufferList() const { return bufferList_; }

@@ -11,8 +11,10 @@
 #include "db/access/database_manager.h"
 #include "db/access/engine_routines.h"
 #include "db/access/registries.h"
+#include "db/access/ulvo_dataset.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/values/tbl_exception.h"
+#include "rtl/station_assert.h"
 
 namespace db::testing {
 namespace {
@@ -165,6 +167,43 @@ TEST_F(Session, FailedLockLeavesTheSessionLockFree) {
   });
   again.join();
   EXPECT_TRUE(taken);
+}
+
+TEST_F(Session, SessionLockHeldCountsNestingPerThread) {
+  TUlvoSession unnamed(nullptr);
+  EXPECT_NE(Raised([&] { unnamed.LockSession(); }), "");
+  EXPECT_FALSE(SessionLockHeld());  // the failed lock left no count behind
+  TUlvoSession* def = GetDefaultSession();
+  {
+    TSessionLock outer(*def);
+    {
+      TSessionLock inner(*def);
+      EXPECT_TRUE(SessionLockHeld());
+    }
+    EXPECT_TRUE(SessionLockHeld());
+    bool elsewhere = true;
+    std::thread other([&] { elsewhere = SessionLockHeld(); });
+    other.join();
+    EXPECT_FALSE(elsewhere);
+  }
+  EXPECT_FALSE(SessionLockHeld());
+  // Starting a session holds the lock too.
+  TUlvoSession started(nullptr);
+  started.SetSessionName("Started");
+  bool inStartup = false;
+  started.OnStartup = [&](rtl::TObject*) { inStartup = SessionLockHeld(); };
+  started.SetActive(true);
+  EXPECT_TRUE(inStartup);
+  EXPECT_FALSE(SessionLockHeld());
+}
+
+using SessionDeathTest = Session;
+
+TEST_F(SessionDeathTest, DatasetInternalsAbortWithoutTheSessionLock) {
+  if (!rtl::kStationAssertsActive) GTEST_SKIP() << "STATION_ASSERT is off in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TUlvoDataset ds;
+  EXPECT_DEATH(ds.AllocKeyBuffers(), "assertion failed: SessionLockHeld\\(\\)");
 }
 
 TEST_F(Session, OpenDatabaseMakesTemporaryDatabases) {

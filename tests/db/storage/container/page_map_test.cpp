@@ -1,11 +1,13 @@
 // Page maps: the first pages of a file, the map-page boundary of a normal
 // container (1016 entries of 4064 bytes), shrinking back, size 0, ranges
-// ending on a page boundary, and a broken chain.
+// ending on a page boundary, a broken chain, and the page rules that debug
+// and sanitizer builds assert.
 #include "db/storage/container/page_map.h"
 
 #include "db/storage/container/check_container.h"
 #include "fs_test_support.h"
 #include "rtl/exceptions.h"
+#include "rtl/station_assert.h"
 
 namespace usfs {
 namespace {
@@ -110,6 +112,26 @@ TEST_F(PageMapTest, BrokenChainIsReported) {
     EXPECT_EQ(e.Message(), "TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
   }
   EXPECT_EQ(testing::GetFile(*fs_, "g"), testing::Pattern(10));  // the other file stays readable
+}
+
+using PageMapDeathTest = PageMapTest;
+
+// A map must name no free page, and a page it still names must not be freed.
+TEST_F(PageMapDeathTest, BrokenPageRulesAbort) {
+  if (!rtl::kStationAssertsActive) GTEST_SKIP() << "STATION_ASSERT is off in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(testing::PutFile(*fs_, "f", testing::Pattern(2 * kD)));
+  TDirItem item = Item("f");
+  std::int32_t freePage = 1;
+  while (!fs_->FreeSpace().PageFree(freePage)) ++freePage;
+  EXPECT_DEATH(fs_->PageMaps().ReplaceDataPage(item, 0, freePage),
+               "assertion failed: !fs_\\.PageFree\\(pageNo\\)");
+
+  // The cached list names the last data page twice: cutting that page off
+  // would free a page the first entry still names.
+  auto maps = fs_->PageMaps().GetMaps(item);
+  maps.DataPages[0] = maps.DataPages[1];
+  EXPECT_DEATH(fs_->PageMaps().DeletePagesFromEOF(item, 1), "assertion failed: !named\\(p\\)");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "db/storage/engine_state.h"
 #include "db/storage/support/record_store_fixture.h"
+#include "rtl/station_assert.h"
 
 namespace db::testing {
 namespace {
@@ -377,6 +378,22 @@ TEST(RecordsPage, MisuseRaisesTheClassTexts) {
   TdnRecordsArray cache(table, log, false);
   EXPECT_EQ(Raised([&] { cache.UnlockRecordPage(0); }), "TdnRecordsArray.UnlockRecordPage - Page is already unloaded.");
 }
+
+// A pin count below zero is a caller's bug: debug and sanitizer builds stop
+// at the unbalanced unpin (release builds raise, as above).
+class RecordCacheDeathTest : public RecordStoreTest {};
+
+TEST_P(RecordCacheDeathTest, UnpinningAPageTwiceAborts) {
+  if (!rtl::kStationAssertsActive) GTEST_SKIP() << "STATION_ASSERT is off in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteTable(10);
+  TdnBufferLogArray log(table, nullptr, 0, 0);
+  TdnRecordsArray cache(table, log, false);
+  { const TRecordPin pin = cache.PinRecord(2); }
+  EXPECT_DEATH(cache.UnlockRecordPage(2), "assertion failed: .*LockCount\\(\\) > 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, RecordCacheDeathTest, ::testing::Values(fsmMemory), StoreParamName);
 
 INSTANTIATE_TEST_SUITE_P(Stores, RecordCacheTest, ::testing::Values(fsmDisk, fsmSingleFile, fsmMemory),
                          StoreParamName);
