@@ -8,7 +8,6 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/file_replace.h"
-#include "rtl/strutils.h"
 
 namespace rtl {
 
