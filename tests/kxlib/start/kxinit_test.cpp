@@ -201,7 +201,8 @@ TEST_F(KxInitRun, FormatsStartFromTheLocaleAndTheSettingsOverrideThem) {
   };
   const Case cases[] = {
       {"fresh settings take the locale's", nullptr, ',', ';'},
-      {"the settings file decides", "[PROGRAMM]\r\nCSV_Kommazeichen_Wert=46\r\nCSV_Trennzeichen_Wert=9\r\n", '.', '\t'},
+      {"the settings file decides",
+       "[PROGRAMM]\r\nCSV_Kommazeichen_Wert=46\r\nCSV_Trennzeichen_Wert=9\r\n", '.', '\t'},
   };
   const std::string prog = (root / "prog").string();
   const fs::path ini = root / "prog" / "Config" / "VELMORAN.INI";
