@@ -18,12 +18,12 @@
 
 #include "kxlib/settings/ini_file.h"
 #include "kxlib/base/kx_state.h"
-#include "kxlib/base/posix_io.h"
 #include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/str/str_padding.h"
 #include "kxlib/base/ui_hooks.h"
 #include "rtl/datetime.h"
 #include "rtl/encoding.h"
+#include "rtl/posix_io.h"
 #include "rtl/strutils.h"
 
 namespace kx {
@@ -83,10 +83,8 @@ std::string MaskedSettingsText(const IniFile& ini) {
 
 // Creates path with bytes unless it exists; failures are ignored.
 void WriteNewFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  WriteAll(fd, bytes);
-  ::close(fd);
+  const rtl::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (fd.get() >= 0) rtl::WriteAll(fd.get(), bytes);
 }
 
 // Shows the busy cursor for its lifetime.
@@ -208,7 +206,7 @@ void TKXLogFile::CheckLogDate(rtl::TDateTime time) {
 
 void TKXLogFile::WriteLine(const std::string& line) {
   if (fd_ < 0) return;
-  WriteAll(fd_, rtl::cp1252ToUtf8(line + "\r\n"));
+  rtl::WriteAll(fd_, rtl::cp1252ToUtf8(line + "\r\n"));
 }
 
 void TKXLogFile::WriteHeader(const char* what) {

@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "kxlib/base/kx_state.h"
-#include "kxlib/base/posix_io.h"
 #include "kxlib/settings/program_vars.h"
 #include "kxlib/settings/szdd.h"
 #include "kxlib/base/ui_hooks.h"
 #include "rtl/encoding.h"
+#include "rtl/posix_io.h"
 
 namespace kx {
 
@@ -98,12 +98,12 @@ bool CopyFileLZ(std::string_view Source, std::string_view Target) {
   const std::string source = NativePath(Alias2Pfad(Source));
   const std::string target = NativePath(Alias2Pfad(Target));
 
-  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  rtl::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return false;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   std::string data;
-  if (!ReadAll(in.get(), data)) return false;
+  if (!rtl::ReadAll(in.get(), data)) return false;
   in.close();
 
   bool complete = true;
@@ -113,10 +113,10 @@ bool CopyFileLZ(std::string_view Source, std::string_view Target) {
     complete = expanded.complete;
   }
 
-  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                static_cast<mode_t>(st.st_mode & 0777)));
+  rtl::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                           static_cast<mode_t>(st.st_mode & 0777)));
   if (out.get() < 0) return false;
-  const bool written = WriteAll(out.get(), data);
+  const bool written = rtl::WriteAll(out.get(), data);
   return out.close() && written && complete;
 }
 

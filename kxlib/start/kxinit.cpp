@@ -92,7 +92,11 @@ std::string ParentFolder(std::string_view appPath) {
   return std::string(appPath.substr(0, slash));
 }
 
-void InitLibrary() { PublishUser(State().User); }
+void InitLibrary() {
+  // The system locale gives the formats; the settings file overrides them.
+  rtl::InitFormatSettingsFromLocale();
+  PublishUser(State().User);
+}
 
 void KXInit(const StartArgs& args) {
   KxState& state = State();

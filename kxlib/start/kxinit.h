@@ -68,8 +68,10 @@ std::string ProgramFolder(std::string_view workingDir, std::string_view exeFolde
 // when there is no "/" or fewer than 2 characters remain.
 std::string ParentFolder(std::string_view appPath);
 
-// The library initialisation before KXInit: the user record's fields are
-// published as USER.Name, USER.Fullname and USER.Profil.
+// The library initialisation before KXInit: the program's FormatSettings
+// from the environment's locale (the settings read by KXInit override
+// them), and the user record's fields published as USER.Name,
+// USER.Fullname and USER.Profil.
 void InitLibrary();
 // The 15 steps of the start-up.
 void KXInit(const StartArgs& args);

@@ -4,18 +4,10 @@
 #include "rtl/encoding.h"
 
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <fstream>
-#include <random>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "rtl/exceptions.h"
-#include "rtl/strutils.h"
+#include "rtl/file_replace.h"
 
 namespace rtl {
 
@@ -78,21 +70,6 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 std::string PathText(const std::filesystem::path& path) { return utf8ToCp1252(path.string()); }
-
-// A name beside the target that no other writer is likely to pick.
-std::filesystem::path TempPathFor(const std::filesystem::path& path) {
-  unsigned long long tag = 0;
-  try {
-    std::random_device rd;
-    tag = (static_cast<unsigned long long>(rd()) << 32) ^ rd();
-  } catch (const std::exception&) {
-    tag = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-  std::filesystem::path tmp = path;
-  tmp += "." + IntToHex(static_cast<long long>(tag), 16) + ".tmp";
-  return tmp;
-}
 
 }  // namespace
 
@@ -182,41 +159,7 @@ std::string readTextFile(const std::filesystem::path& path) {
 }
 
 void writeTextFile(const std::filesystem::path& path, std::string_view text) {
-  const std::string data = cp1252ToUtf8(text);
-  const std::filesystem::path tmp = TempPathFor(path);
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)
-                          ? (old.st_mode & 07777)
-                          : 0666;
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) throw FCreateError(PathText(path));
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      ok = false;
-    }
-  }
-  if (ok && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    throw FCreateError(PathText(path));
-  }
-  // The rename itself reaches the disk with the folder's entries.
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (!ReplaceFileAtomically(path, cp1252ToUtf8(text), 0666)) throw FCreateError(PathText(path));
 }
 
 }  // namespace rtl

@@ -14,10 +14,6 @@ namespace script {
 
 std::string NameKey(std::string_view name) { return rtl::LowerCase(name); }
 
-bool MethodDef::IsByRef(int position) const {
-  return std::find(byRef.begin(), byRef.end(), position) != byRef.end();
-}
-
 // ---- ClassDef ----
 
 bool ClassDef::IsA(const ClassDef& other) const {

@@ -39,7 +39,6 @@ struct MethodDef {
   NativeFn fn;
   std::vector<int> byRef;
   bool classMethod = false;  // called on the class (Create), not on an object
-  bool IsByRef(int position) const;
 };
 
 // A property: the getter gets the indexes as arguments; the setter gets the

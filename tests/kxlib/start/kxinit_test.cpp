@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kxlib/base/kx_state.h"
+#include "kxlib/settings/ini_file.h"
 #include "kxlib/settings/program_vars.h"
 #include "kxlib/base/ui_hooks.h"
 #include "rtl/rtl_state.h"
@@ -72,6 +77,27 @@ TEST(KxInitRules, ProgramName) {
   };
   for (const Case& c : cases) EXPECT_EQ(kx::ProgramNameOf(c.exe), c.name) << c.exe;
 }
+
+// Sets LC_ALL while it lives.
+class ScopedLcAll {
+ public:
+  explicit ScopedLcAll(const char* value) {
+    const char* old = std::getenv("LC_ALL");
+    if (old != nullptr) old_ = old;
+    ::setenv("LC_ALL", value, 1);
+  }
+  ~ScopedLcAll() {
+    if (old_)
+      ::setenv("LC_ALL", old_->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+  }
+  ScopedLcAll(const ScopedLcAll&) = delete;
+  ScopedLcAll& operator=(const ScopedLcAll&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 class KxInitRun : public ::testing::Test {
  protected:
@@ -158,6 +184,47 @@ TEST_F(KxInitRun, TimeBaseFlagsAndPublishedFolders) {
     rtl::Variant value;
     ASSERT_TRUE(kx::WertVon(name, value)) << name;
     EXPECT_EQ(value.AsString(), want) << name;
+  }
+}
+
+TEST_F(KxInitRun, FormatsStartFromTheLocaleAndTheSettingsOverrideThem) {
+  locale_t probe = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+  if (probe == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  ::freelocale(probe);
+  const ScopedLcAll german("de_DE.UTF-8");
+
+  struct Case {
+    const char* what;
+    const char* settings;  // nullptr: no settings file yet
+    char decimal;
+    char list;
+  };
+  const Case cases[] = {
+      {"fresh settings take the locale's", nullptr, ',', ';'},
+      {"the settings file decides",
+       "[PROGRAMM]\r\nCSV_Kommazeichen_Wert=46\r\nCSV_Trennzeichen_Wert=9\r\n", '.', '\t'},
+  };
+  const std::string prog = (root / "prog").string();
+  const fs::path ini = root / "prog" / "Config" / "VELMORAN.INI";
+  for (const Case& c : cases) {
+    rtl::ResetState();
+    kx::ResetState();
+    fs::remove_all(ini.parent_path());
+    if (c.settings != nullptr) {
+      fs::create_directories(ini.parent_path());
+      std::ofstream(ini, std::ios::binary) << c.settings;
+    }
+    kx::InitLibrary();
+    ASSERT_EQ(Start({prog + "/station", prog, 0}), -1) << c.what;
+    const rtl::FormatSettings& formats = rtl::GlobalFormatSettings();
+    EXPECT_EQ(formats.DecimalSeparator, c.decimal) << c.what;
+    EXPECT_EQ(formats.ListSeparator, c.list) << c.what;
+    EXPECT_EQ(kx::State().Str.CsvSeparator, c.list) << c.what;
+    EXPECT_EQ(formats.ThousandSeparator, '\0') << c.what;
+    EXPECT_EQ(formats.ShortDateFormat, "dd.MM.yyyy") << c.what;
+    const kx::IniFile written(ini);
+    EXPECT_EQ(written.Find("PROGRAMM", "CSV_Kommazeichen_Wert"), std::to_string(c.decimal)) << c.what;
+    kx::FinalizeKXInit();
   }
 }
 

@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kxlib/base/kx_state.h"
+#include "kxlib/support/number_reader_properties.h"
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
 
@@ -335,25 +339,27 @@ TEST_F(StrNumbers, PaddedIntegerAndMasks) {
   EXPECT_EQ(kx::zf(5000, 0), std::string(4997, '#') + "0.0");
 }
 
-// Every reader takes any byte string without crashing; only Str2float may
-// raise, and only its conversion error.
-TEST_F(StrNumbers, ReadersAcceptAnyBytes) {
+// Every reader takes any byte string, only Str2float raises (and only its
+// conversion error), and the readers agree where their promises overlap:
+// texts made to meet each property's premise, then random number-like ones.
+TEST_F(StrNumbers, ReadersKeepTheirPromisesOnAnyBytes) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-  const std::string texts[] = {all, std::string(3, '\0'), "\xFF\x80$", "$", "-.,+", std::string(5000, '9')};
+  std::vector<std::string> texts = {
+      all, std::string(3, '\0'), "\xFF\x80$", "$", "-.,+", std::string(5000, '9'),
+      "", " -12 ", "+7", "007", "-2147483648", "2147483648", "12,5 V", "1e3", "-0",
+      "0,001", "\t0.00001\n", "0,000001", "7FFFFFFF", " 123456789 ", "ff", "FFFF",
+      "$41$$x", "$$$", "$4", "1" + std::string(400, '0'), "0." + std::string(400, '0') + "1",
+  };
+  std::mt19937 random(20240611);
+  constexpr std::string_view kAlphabet = "0123456789+-.,$ AFafV\t\x01\xB0";
+  for (int i = 0; i < 5000; ++i) {
+    std::string t(random() % 12, ' ');
+    for (char& c : t) c = kAlphabet[random() % kAlphabet.size()];
+    texts.push_back(std::move(t));
+  }
   for (const std::string& t : texts) {
-    kx::ZahlAus(t);
-    kx::strtodouble(t);
-    kx::isnumeric(t);
-    kx::Istnum(t);
-    kx::hextoint(t);
-    kx::hextosmallint(t);
-    kx::HextoStr(t);
-    kx::flf(t);
-    try {
-      kx::Str2float(t);
-    } catch (const rtl::EConvertError&) {
-    }
+    EXPECT_EQ(kxtest::BrokenNumberReaderProperty(t), "") << testing::PrintToString(t);
   }
 }
 

@@ -1,16 +1,20 @@
-// Small POSIX helpers shared by the file routines, the settings store and
-// the log: a descriptor closed on scope exit and whole-buffer read/write
-// loops that retry on EINTR and short transfers.
+// Descriptor ownership and whole-buffer read/write loops for the file code
+// of every layer. The loops retry on EINTR and short transfers, so a signal
+// or a full pipe never cuts a write short.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace kx {
+namespace rtl {
 
+// Owns a file descriptor (-1: none) and closes it on scope exit.
 class UniqueFd {
  public:
+  UniqueFd() = default;
   explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept;
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd();
@@ -21,12 +25,12 @@ class UniqueFd {
   bool close();
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // Reads to end of file, appending to data; false on a read error.
 bool ReadAll(int fd, std::string& data);
-// Writes all of bytes; false on a write error.
+// Writes all of bytes; false on a write error (errno tells which).
 bool WriteAll(int fd, std::string_view bytes);
 
-}  // namespace kx
+}  // namespace rtl

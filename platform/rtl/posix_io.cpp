@@ -1,16 +1,24 @@
 // Descriptor ownership and whole-buffer I/O loops.
-#include "kxlib/base/posix_io.h"
+#include "rtl/posix_io.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
-namespace kx {
+namespace rtl {
 
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
+UniqueFd::UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.release();
+  }
+  return *this;
 }
+
+UniqueFd::~UniqueFd() { close(); }
 
 int UniqueFd::release() { return std::exchange(fd_, -1); }
 
@@ -39,9 +47,13 @@ bool WriteAll(int fd, std::string_view bytes) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (n == 0) {  // no progress: give up rather than spin
+      errno = EIO;
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-}  // namespace kx
+}  // namespace rtl
