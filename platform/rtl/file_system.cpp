@@ -50,10 +50,14 @@ std::optional<std::string> FindIgnoringCase(const std::string& folder, std::stri
 
 }  // namespace
 
-std::string ResolvePath(std::string_view path) {
+std::string ToSlashes(std::string_view path) {
   std::string p(path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+std::string ResolvePath(std::string_view path) {
+  std::string p = ToSlashes(path);
   if (p.empty() || Exists(p)) return p;
   std::string out;
   bool searching = true;

@@ -12,7 +12,10 @@
 
 namespace rtl {
 
-// The path with every "\" turned into "/"; each part that does not exist as
+// The path with every "\" turned into "/" (what file-name texts from
+// scripts and data pass before they are taken apart).
+std::string ToSlashes(std::string_view path);
+// ToSlashes of the path; each part that does not exist as
 // written is looked for ignoring (ASCII) case in its folder, and the first
 // match is taken. Parts after one that is not found stay as written.
 std::string ResolvePath(std::string_view path);

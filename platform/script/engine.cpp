@@ -60,7 +60,12 @@ const LibSymbol* PascalEngine::FindSymbol(std::string_view key) const {
 }
 
 void PascalEngine::DefineSymbol(const std::string& name, LibSymbol symbol) {
-  symbols_[NameKey(name)] = std::move(symbol);
+  LibSymbol& slot = symbols_[NameKey(name)];
+  if (slot.kind == LibSymbol::Kind::Routine && slot.method && symbol.kind == LibSymbol::Kind::Routine) {
+    symbol.shadowed.push_back(slot.method);
+    for (auto& m : slot.shadowed) symbol.shadowed.push_back(std::move(m));
+  }
+  slot = std::move(symbol);
 }
 
 ClassDef& PascalEngine::DefineClassEntry(std::string_view name, std::string_view parent) {

@@ -85,6 +85,11 @@ struct ScriptExceptionObject {
 struct LibSymbol {
   enum class Kind : std::uint8_t { Routine, Variable, Constant, Class } kind = Kind::Routine;
   std::shared_ptr<const MethodDef> method;
+  // Routines of the same name that libraries loaded earlier defined, the
+  // latest first: a call whose argument count the latest routine does not
+  // take goes to the first of these that takes it (the in-house BoolToStr
+  // with one argument, the run-time library's with two).
+  std::vector<std::shared_ptr<const MethodDef>> shadowed;
   std::shared_ptr<const VarDef> var;
   Value constant;
   std::shared_ptr<ClassDef> cls;

@@ -1,5 +1,5 @@
-// SysUtils file routines for scripts: file-name texts (taken apart as
-// given, "/" only) and the routines that reach the file system, whose paths
+// SysUtils file routines for scripts: file-name texts (taken apart after
+// "\" became "/", as scripts written for the station use either) and the routines that reach the file system, whose paths
 // all pass rtl::ResolvePath ("\" to "/", names found ignoring case).
 #include "rtl/file_names.h"
 #include "rtl/file_system.h"
@@ -27,10 +27,11 @@ void DefineFileRoutines(TatScripterLibrary& lib) {
       {"ExcludeTrailingPathDelimiter", rtl::ExcludeTrailingPathDelimiter},
   };
   for (const auto& [name, fn] : names) {
-    lib.DefineMethod(name, 1, ResultKind::Text, [fn](CallContext& c) { Ret(c, Value(fn(c.ArgText(0)))); });
+    lib.DefineMethod(name, 1, ResultKind::Text,
+                     [fn](CallContext& c) { Ret(c, Value(fn(rtl::ToSlashes(c.ArgText(0))))); });
   }
   lib.DefineMethod("ChangeFileExt", 2, ResultKind::Text,
-                   [](CallContext& c) { Ret(c, Value(rtl::ChangeFileExt(c.ArgText(0), c.ArgText(1)))); });
+                   [](CallContext& c) { Ret(c, Value(rtl::ChangeFileExt(rtl::ToSlashes(c.ArgText(0)), c.ArgText(1)))); });
 
   lib.DefineMethod("FileExists", 1, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::FileExists(PathArg(c, 0)))); });

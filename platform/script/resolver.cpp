@@ -389,12 +389,24 @@ class Resolver {
     return std::make_unique<MemberCallExpr>(p, std::move(b), name, std::move(args), indexed);
   }
 
-  static void CheckArgs(const MethodDef& m, std::size_t n, Pos p) {
-    if (m.argCount < 0) return;
+  static bool TakesArgs(const MethodDef& m, std::size_t n) {
+    if (m.argCount < 0) return true;
     const auto count = static_cast<int>(n);
-    if (count > m.argCount || count < m.argCount - m.optionalCount) {
-      Fail("Wrong number of arguments for '" + m.name + "'", p);
+    return count <= m.argCount && count >= m.argCount - m.optionalCount;
+  }
+
+  static void CheckArgs(const MethodDef& m, std::size_t n, Pos p) {
+    if (!TakesArgs(m, n)) Fail("Wrong number of arguments for '" + m.name + "'", p);
+  }
+
+  // The library routine a call by name reaches: the latest definition, or
+  // the latest shadowed one that takes the call's argument count.
+  static const std::shared_ptr<const MethodDef>& PickRoutine(const LibSymbol& s, std::size_t n) {
+    if (TakesArgs(*s.method, n)) return s.method;
+    for (const auto& m : s.shadowed) {
+      if (TakesArgs(*m, n)) return m;
     }
+    return s.method;
   }
 
   // A bare name or a call by name; args is nullptr without parentheses.
@@ -469,10 +481,13 @@ class Resolver {
     }
     if (const LibSymbol* s = engine_.FindSymbol(key)) {
       switch (s->kind) {
-        case LibSymbol::Kind::Routine:
+        case LibSymbol::Kind::Routine: {
           CheckCall(p);
-          CheckArgs(*s->method, args ? args->size() : 0, p);
-          return std::make_unique<CallHostExpr>(p, s->method, resolveArgs());
+          const std::size_t n = args ? args->size() : 0;
+          const auto& method = PickRoutine(*s, n);
+          CheckArgs(*method, n, p);
+          return std::make_unique<CallHostExpr>(p, method, resolveArgs());
+        }
         case LibSymbol::Kind::Variable:
           if (parens) Fail("'" + name + "' is not a routine", p);
           return std::make_unique<LibVarExpr>(p, s->var);

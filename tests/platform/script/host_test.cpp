@@ -155,6 +155,17 @@ TEST_F(HostTest, InHouseLibraryInBothModesLoadsOnce) {
   EXPECT_NE(second.FindLibrary("TatKXLIB_TestLibrary"), nullptr);
 }
 
+// A later library's routine of the same name keeps the earlier one for the
+// argument counts only the earlier one takes.
+TEST_F(HostTest, ShadowedRoutineServesTheArgumentCountsTheLatestDoesNotTake) {
+  TatScripterLibrary& sys = *engine->FindLibrary("TatSystemLibrary");
+  sys.DefineMethod("BoolToStr", 1, ResultKind::Text,
+                   [](CallContext& c) { c.SetResult(Value(std::string(c.ArgBool(0) ? "ja" : "nein"))); });
+  EXPECT_EQ(Joined(Run("begin print(BoolToStr(True)); print(booltostr(False, True)) end.").lines), "ja|False");
+  EXPECT_EQ(Run("begin print(BoolToStr(True, True, 1)) end.").error,
+            "Wrong number of arguments for 'BoolToStr' (line 1, column 13)");
+}
+
 TEST_F(HostTest, ProgramObjectsCannotBeFreedByScripts) {
   EXPECT_EQ(Run("begin Counter.Free end.").error,
             "Object is owned by the program and cannot be freed (line 1, column 15)");
