@@ -9,15 +9,9 @@
 namespace script::testing {
 namespace {
 
-struct ExprCase {
-  const char* expr;
-  const char* expected;  // the printed text, or "<Class>: <message>"
-};
-
 constexpr const char* kNotEnough = "EInvalidArgument: Not enough values";
 constexpr const char* kInvalidOp = "EInvalidOp: Ung\xFC" "ltige Gleitkommaoperation";
 constexpr const char* kZeroDivide = "EZeroDivide: Gleitkommadivision durch Null";
-constexpr const char* kCast = "EVariantTypeCastError: Ung\xFC" "ltige Variant-Typumwandlung";
 
 const ExprCase kMath[] = {
     // Ceil and Floor on negative values, Sign of each kind
@@ -125,12 +119,7 @@ class MathTest : public ScriptTest, public ::testing::WithParamInterface<ExprCas
 
 TEST_P(MathTest, Evaluates) {
   const ExprCase& c = GetParam();
-  const RunResult r = Run(std::string("begin print(") + c.expr + ") end.");
-  if (r.error.empty()) {
-    EXPECT_EQ(Joined(r.lines), c.expected) << c.expr;
-  } else {
-    EXPECT_EQ(r.errorClass + ": " + r.error.substr(0, r.error.rfind(" (line")), c.expected) << c.expr;
-  }
+  EXPECT_EQ(Evaluated(c.expr), c.expected) << c.expr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Math, MathTest, ::testing::ValuesIn(kMath));

@@ -21,6 +21,16 @@ struct RunResult {
   std::string errorClass;
 };
 
+// Joins lines with "|" for compact expectations.
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k) out += "|";
+    out += lines[k];
+  }
+  return out;
+}
+
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,18 +74,26 @@ class ScriptTest : public ::testing::Test {
     return r;
   }
 
+  // What print(expr) shows, or "<exception class>: <message>" without the
+  // position when the expression raises: one row of a routine table.
+  std::string Evaluated(const std::string& expr) {
+    const RunResult r = Run("begin print(" + expr + ") end.");
+    if (r.error.empty()) return Joined(r.lines);
+    return r.errorClass + ": " + r.error.substr(0, r.error.rfind(" (line"));
+  }
+
   std::unique_ptr<PascalEngine> engine;
   std::vector<std::string> printed;
 };
 
-// Joins lines with "|" for compact expectations.
-inline std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (k) out += "|";
-    out += lines[k];
-  }
-  return out;
-}
+// One row of a routine table: a Pascal expression and what Evaluated gives.
+struct ExprCase {
+  const char* expr;
+  const char* expected;  // the printed text, or "<Class>: <message>"
+};
+
+// The error of a value of the wrong kind where a routine wants a number or text.
+inline constexpr const char* kCast = "EVariantTypeCastError: Ung\xFC" "ltige Variant-Typumwandlung";
+
 
 }  // namespace script::testing

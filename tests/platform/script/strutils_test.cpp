@@ -8,12 +8,6 @@
 namespace script::testing {
 namespace {
 
-struct ExprCase {
-  const char* expr;
-  const char* expected;  // the printed text, or "<Class>: <message>"
-};
-
-constexpr const char* kCast = "EVariantTypeCastError: Ung\xFC" "ltige Variant-Typumwandlung";
 
 const ExprCase kStrUtils[] = {
     {"DupeString('ab', 3)", "ababab"},
@@ -82,12 +76,7 @@ class StrUtilsTest : public ScriptTest, public ::testing::WithParamInterface<Exp
 
 TEST_P(StrUtilsTest, Evaluates) {
   const ExprCase& c = GetParam();
-  const RunResult r = Run(std::string("begin print(") + c.expr + ") end.");
-  if (r.error.empty()) {
-    EXPECT_EQ(Joined(r.lines), c.expected) << c.expr;
-  } else {
-    EXPECT_EQ(r.errorClass + ": " + r.error.substr(0, r.error.rfind(" (line")), c.expected) << c.expr;
-  }
+  EXPECT_EQ(Evaluated(c.expr), c.expected) << c.expr;
 }
 
 INSTANTIATE_TEST_SUITE_P(StrUtils, StrUtilsTest, ::testing::ValuesIn(kStrUtils));
