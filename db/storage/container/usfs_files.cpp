@@ -505,7 +505,9 @@ void TUSFSHugeFile::Close() {
 
 bool TUSFSHugeFile::Flush() {
   bool result = true;
-  for (auto& part : parts_) result = part->Flush();
+  for (auto& part : parts_) {
+    if (!part->Flush()) result = false;  // every part is synced; any failure is reported
+  }
   return result;
 }
 

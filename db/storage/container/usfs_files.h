@@ -150,7 +150,7 @@ class TUSFSHugeFile {
   bool Open(bool create, bool acceptIncompleteChain);
   // Drops the parts (in memory they stay for a reopen); position 0.
   void Close();
-  // Flushes every part; the result is the last part's alone.
+  // Flushes every part; false when any part failed.
   bool Flush();
   // Bytes of the logical stream.
   std::int64_t GetSize() const { return size_; }
