@@ -118,7 +118,7 @@ TKXLogFile::~TKXLogFile() {
   closing_ = true;
   try {
     Flush(false);
-    if (fd_ >= 0) WriteHeader("Closed Logfile ");
+    if (fd_.get() >= 0) WriteHeader("Closed Logfile ");
   } catch (...) {
   }
   CloseFile();
@@ -139,9 +139,9 @@ void TKXLogFile::Open() {
   fileName_ = folder + baseName_ + "_" + currentDate_ + ".Log";
   const std::string native = NativePath(fileName_);
 
-  const int created = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (created >= 0) {
-    fd_ = created;
+  rtl::UniqueFd created(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (created.get() >= 0) {
+    fd_ = std::move(created);
     WriteHeader("Create Logfile ");
     CloseFile();
   } else if (errno != EEXIST) {
@@ -158,19 +158,19 @@ void TKXLogFile::Open() {
     // no copy today while the settings cannot be read
   }
 
-  const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
+  rtl::UniqueFd fd(::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (fd.get() < 0) {
     Drop(native);
     return;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    ::close(fd);
+    fd.close();
     errno = error;
     Drop(native);
     return;
   }
-  fd_ = fd;
+  fd_ = std::move(fd);
   everOpened_ = true;
   WriteHeader("Open Logfile ");
   if (!closing_) opened_ = true;
@@ -187,7 +187,7 @@ void TKXLogFile::Flush(bool interactive) {
     const TLogItem item = std::move(queue_.front());
     queue_.pop_front();
     CheckLogDate(item.Time);
-    if (fd_ >= 0)
+    if (fd_.get() >= 0)
       WriteLine(OhneSteuerzeichen(LogZeit(item.Time) + ";" + item.Source + ";" + item.Text));
     if (interactive) Ui().processMessages();
   }
@@ -196,7 +196,7 @@ void TKXLogFile::Flush(bool interactive) {
 void TKXLogFile::CheckLogDate(rtl::TDateTime time) {
   const std::string date = DateText(time);
   if (date == currentDate_) return;
-  if (fd_ >= 0) {
+  if (fd_.get() >= 0) {
     WriteHeader("Closed Logfile ");
     CloseFile();
   }
@@ -205,8 +205,8 @@ void TKXLogFile::CheckLogDate(rtl::TDateTime time) {
 }
 
 void TKXLogFile::WriteLine(const std::string& line) {
-  if (fd_ < 0) return;
-  rtl::WriteAll(fd_, rtl::cp1252ToUtf8(line + "\r\n"));
+  if (fd_.get() < 0) return;
+  rtl::WriteAll(fd_.get(), rtl::cp1252ToUtf8(line + "\r\n"));
 }
 
 void TKXLogFile::WriteHeader(const char* what) {
@@ -214,8 +214,7 @@ void TKXLogFile::WriteHeader(const char* what) {
 }
 
 void TKXLogFile::CloseFile() {
-  if (fd_ >= 0) ::close(fd_);  // also releases the flock
-  fd_ = -1;
+  fd_.close();  // also releases the flock
 }
 
 void TKXLogFile::Drop(const std::string& path) {

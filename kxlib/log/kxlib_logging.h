@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "rtl/posix_io.h"
 #include "rtl/rtl_state.h"
 
 namespace kx {
@@ -64,7 +65,7 @@ class TKXLogFile {
   bool everOpened_ = false;  // a day file was opened in this run
   bool closing_ = false;     // the destructor runs
   std::string fileName_;
-  int fd_ = -1;  // the open day file, flock held
+  rtl::UniqueFd fd_;  // the open day file, flock held
   std::string baseName_;
   std::string currentDate_;
   std::recursive_mutex queueLock_;

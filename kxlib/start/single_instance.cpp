@@ -34,24 +34,6 @@ int SetLock(int fd, short type, bool wait) {
 
 }  // namespace
 
-SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-SingleInstanceLock::~SingleInstanceLock() { Release(); }
-
-void SingleInstanceLock::Release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 std::string SingleInstanceLock::LockFileName(const std::string& appName) {
   const std::string name = rtl::cp1252ToUtf8(appName);
   const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -62,10 +44,9 @@ std::string SingleInstanceLock::LockFileName(const std::string& appName) {
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& appName, bool withParameters) {
   Release();
   const std::string path = LockFileName(appName);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  rtl::UniqueFd holder(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  const int fd = holder.get();
   if (fd < 0) return Result::OpenFailed;
-  SingleInstanceLock holder;
-  holder.fd_ = fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return Result::OpenFailed;
 
@@ -79,7 +60,7 @@ SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& appNam
   } else {
     return Result::LockFailed;
   }
-  *this = std::move(holder);
+  fd_ = std::move(holder);
   return Result::Running;
 }
 

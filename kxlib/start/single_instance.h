@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "rtl/posix_io.h"
+
 namespace kx {
 
 class SingleInstanceLock {
@@ -22,23 +24,17 @@ class SingleInstanceLock {
     LockFailed,      // the lock test itself failed
   };
 
-  SingleInstanceLock() = default;
-  SingleInstanceLock(SingleInstanceLock&& other) noexcept;
-  SingleInstanceLock& operator=(SingleInstanceLock&& other) noexcept;
-  SingleInstanceLock(const SingleInstanceLock&) = delete;
-  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
-  ~SingleInstanceLock();
-
   // The lock file's path for a program name (Windows-1252).
   static std::string LockFileName(const std::string& appName);
   // Opens the lock file and takes the lock as described above.
   Result Acquire(const std::string& appName, bool withParameters);
-  bool Held() const { return fd_ >= 0; }
+  // Whether this object holds the lock.
+  bool Held() const { return fd_.get() >= 0; }
   // Releases the lock.
-  void Release();
+  void Release() { fd_.close(); }
 
  private:
-  int fd_ = -1;
+  rtl::UniqueFd fd_;  // the lock file; closing it releases the lock
 };
 
 }  // namespace kx
