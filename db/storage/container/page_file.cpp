@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #include "db/storage/container/free_space.h"
 #include "db/storage/container/usfs_cipher.h"
+#include "db/storage/container/usfs_state.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -40,6 +42,11 @@ void Store32(std::uint8_t* p, std::uint32_t v) {
 
 [[noreturn]] void CorruptedHeader() {
   throw rtl::Exception("TUSingleFileSystem.LoadHeader - Invalid USFS file, header is corrupted.");
+}
+
+// Another program writes the container, or holds it exclusively.
+[[noreturn]] void InUse(const std::string& fileName) {
+  throw rtl::EFOpenError("Container \"" + fileName + "\" is in use by another program");
 }
 
 void CheckPageGeometry(int pageSize, int extentPageCount) {
@@ -132,7 +139,10 @@ TPageFileManager::TPageFileManager(const std::string& fileName, std::uint16_t mo
     readOnly_ = false;
     exclusive_ = true;
     file_ = std::make_unique<TUSFSHugeFile>(fileName, false, true, inMemory, maxPartSize);
-    if (!file_->Open(true, false)) throw rtl::EWriteError("TUSFSHugeFile.WriteBuffer - Stream write error");
+    if (!file_->Open(true, false)) {
+      if (file_->OpenError() == EBUSY) InUse(fileName);
+      throw rtl::EWriteError("TUSFSHugeFile.WriteBuffer - Stream write error");
+    }
     std::memcpy(header_.data() + kSignatureOffset, kContainerSignature, 8);
     Store32(header_.data() + kVersionOffset, kVersion28);
     SetHeaderInt(kPageSizeOffset, pageSize);
@@ -157,8 +167,15 @@ TPageFileManager::TPageFileManager(const std::string& fileName, std::uint16_t mo
       opened = false;
     }
     if (!opened) {
+      const int error = file_ ? file_->OpenError() : 0;
       file_.reset();
+      if (error == EBUSY) InUse(fileName);
       throw rtl::Exception("File " + ExtractFileName(fileName) + " has corrupted header.");
+    }
+    // Header and directory are read whole: no writer changes them meanwhile.
+    if (file_->LockUpdates(!readOnly_, State().WriterWaitMs) != 0) {
+      file_.reset();
+      InUse(fileName);
     }
     LoadHeader();
   }

@@ -80,6 +80,10 @@ class TPageFileManager {
   // Creating checks the geometry and builds the password block (both raise);
   // opening raises for a missing file or a damaged header. FileKey comes
   // from password whether it is right or not: the caller checks it.
+  // One writer at a time: an open for writing waits State().WriterWaitMs for
+  // another writer to close, then raises "Container "<name>" is in use by
+  // another program". An open holds the update lock (kUpdateLock; exclusive
+  // for a writer) from before the header is read until File().UnlockUpdates().
   TPageFileManager(const std::string& fileName, std::uint16_t mode, std::string_view password,
                    std::string_view question, std::string_view answer, bool inMemory, int pageSize,
                    int extentPageCount, std::int64_t maxPartSize);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "db/storage/container/usfs_state.h"
@@ -22,6 +24,8 @@ constexpr off_t kOpenForWrite = kShareBase + 1;
 constexpr off_t kDenyRead = kShareBase + 2;
 constexpr off_t kDenyWrite = kShareBase + 3;
 constexpr off_t kGate = kShareBase + 4;
+
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
 int Lock(int fd, short type, off_t offset, bool wait) {
   struct flock fl = {};
@@ -93,16 +97,22 @@ int TPosixFile::Open(const std::string& path, const TPosixOpenMode& mode) {
   // The gate needs a write lock, so a reader takes it through a second
   // description opened for writing when it may; else it checks ungated.
   int gateFd = mode.Write ? fd : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  bool gated = gateFd >= 0 && Lock(gateFd, F_WRLCK, kGate, true) == 0;
-  bool conflict = HeldByOthers(fd, kDenyRead) || (mode.Write && HeldByOthers(fd, kDenyWrite)) ||
-                  (mode.DenyRead && HeldByOthers(fd, kOpenForRead)) ||
-                  (mode.DenyWrite && HeldByOthers(fd, kOpenForWrite));
-  int rc = conflict ? EBUSY : 0;
-  if (rc == 0) rc = Lock(fd, F_RDLCK, kOpenForRead, false);
-  if (rc == 0 && mode.Write) rc = Lock(fd, F_RDLCK, kOpenForWrite, false);
-  if (rc == 0 && mode.DenyRead) rc = Lock(fd, F_RDLCK, kDenyRead, false);
-  if (rc == 0 && mode.DenyWrite) rc = Lock(fd, F_RDLCK, kDenyWrite, false);
-  if (gated) Lock(gateFd, F_UNLCK, kGate, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(mode.WaitMs);
+  int rc;
+  for (;;) {
+    bool gated = gateFd >= 0 && Lock(gateFd, F_WRLCK, kGate, true) == 0;
+    bool conflict = HeldByOthers(fd, kDenyRead) || (mode.Write && HeldByOthers(fd, kDenyWrite)) ||
+                    (mode.DenyRead && HeldByOthers(fd, kOpenForRead)) ||
+                    (mode.DenyWrite && HeldByOthers(fd, kOpenForWrite));
+    rc = conflict ? EBUSY : 0;
+    if (rc == 0) rc = Lock(fd, F_RDLCK, kOpenForRead, false);
+    if (rc == 0 && mode.Write) rc = Lock(fd, F_RDLCK, kOpenForWrite, false);
+    if (rc == 0 && mode.DenyRead) rc = Lock(fd, F_RDLCK, kDenyRead, false);
+    if (rc == 0 && mode.DenyWrite) rc = Lock(fd, F_RDLCK, kDenyWrite, false);
+    if (gated) Lock(gateFd, F_UNLCK, kGate, false);
+    if (!conflict || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(kRetryPause);
+  }
   if (gateFd >= 0 && gateFd != fd) ::close(gateFd);
   if (rc != 0) {
     ::close(fd);
@@ -199,6 +209,21 @@ int TPosixFile::Truncate(std::int64_t size) {
 int TPosixFile::DataSync() {
   if (fd_ < 0) return EBADF;
   return fdatasync(fd_) == 0 ? 0 : errno;
+}
+
+int TPosixFile::LockByte(std::int64_t offset, bool exclusive, int waitMs) {
+  if (fd_ < 0) return EBADF;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const int rc = Lock(fd_, exclusive ? F_WRLCK : F_RDLCK, static_cast<off_t>(offset), false);
+    if (rc != EAGAIN && rc != EACCES) return rc;
+    if (std::chrono::steady_clock::now() >= deadline) return EBUSY;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+void TPosixFile::UnlockByte(std::int64_t offset) {
+  if (fd_ >= 0) Lock(fd_, F_UNLCK, static_cast<off_t>(offset), false);
 }
 
 std::int64_t GetMaxFileSizeForVolume(const std::string& path) {

@@ -7,6 +7,9 @@
 // "denies reading" (2), "denies writing" (3). An open takes a short exclusive
 // gate lock (byte 4), checks the other holders' bytes and is refused where
 // the platform would refuse it, between processes and within one process.
+// A share conflict may be retried for a while (WaitMs). Byte kUpdateLock is
+// the container's update lock: exclusive while a writer changes it, shared
+// while a reader loads its header and directory.
 // Every write and truncation passes the container's write-fault hook.
 #pragma once
 
@@ -23,6 +26,7 @@ struct TPosixOpenMode {
   bool DenyRead = false;   // others may not open it for reading
   bool DenyWrite = false;  // others may not open it for writing
   bool Create = false;     // create, or truncate an existing file
+  int WaitMs = 0;          // a share conflict is retried this long before EBUSY
 };
 
 // An open file with its share locks; closing it (or destroying it) drops them.
@@ -53,6 +57,10 @@ class TPosixFile {
   // puts the written data on disk (fdatasync). 0 or an errno value.
   int Truncate(std::int64_t size);
   int DataSync();
+  // Locks byte offset (shared or exclusive), waiting up to waitMs for other
+  // holders to let go: 0, or EBUSY when they did not. Unlock drops it.
+  int LockByte(std::int64_t offset, bool exclusive, int waitMs);
+  void UnlockByte(std::int64_t offset);
 
  private:
   int fd_ = -1;
@@ -61,6 +69,8 @@ class TPosixFile {
 // First byte of the share locks (kShareBase + 0..4, the gate included);
 // files never reach it.
 inline constexpr std::int64_t kShareBase = INT64_C(0x7FFFFFFFFFFFFF00);
+// The container's update lock.
+inline constexpr std::int64_t kUpdateLock = kShareBase + 5;
 
 // Largest file the volume holding path accepts (0 when it cannot be asked):
 // 2^32 - 1 on FAT volumes, else 2^63 - 2. A missing file's folder is asked.

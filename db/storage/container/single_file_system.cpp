@@ -40,6 +40,15 @@ TUSingleFileSystem::TUSingleFileSystem(const std::string& fileName, std::uint16_
   readOnly_ = pageManager_->ReadOnly();
   exclusive_ = pageManager_->Exclusive();
   if (pageManager_->Encrypted() == 0) password_.clear();
+  pageManager_->File().UnlockUpdates();
+}
+
+TUSingleFileSystem::TChangeGuard::TChangeGuard(TUSingleFileSystem& fs) : fs_(fs) {
+  if (fs_.changeDepth_++ == 0 && !fs_.readOnly_) fs_.pageManager_->File().LockUpdates(true, State().WriterWaitMs);
+}
+
+TUSingleFileSystem::TChangeGuard::~TChangeGuard() {
+  if (--fs_.changeDepth_ == 0 && !fs_.readOnly_) fs_.pageManager_->File().UnlockUpdates();
 }
 
 TUSingleFileSystem::~TUSingleFileSystem() {
@@ -91,6 +100,7 @@ std::string TUSingleFileSystem::DataKey(const TUserFileHandle& h, const TDirItem
 
 int TUSingleFileSystem::FileCreate(std::string_view fileName, std::string_view password, std::string_view question,
                                    std::string_view answer) {
+  const TChangeGuard change(*this);
   LastError = 0;
   if (readOnly_) {
     LastError = kErrWriteData;
@@ -120,6 +130,7 @@ void TUSingleFileSystem::PromptPassword(const std::string& fileName, std::string
 
 int TUSingleFileSystem::FileOpen(std::string_view fileName, std::uint16_t mode, std::string_view password,
                                  std::string_view question, std::string_view answer) {
+  const TChangeGuard change(*this);
   LastError = 0;
   if (readOnly_ && (mode == kCreateMode || (mode & 3) != 0)) {
     // Like a write-protected disk file: neither created nor opened for writing.
@@ -242,6 +253,7 @@ bool TUSingleFileSystem::ZeroTail(const TUserFileHandle& h, TDirItem& item) {
 }
 
 int TUSingleFileSystem::FileWrite(int handle, const void* buffer, int count) {
+  const TChangeGuard change(*this);
   LastError = 0;
   auto it = handles_.find(handle);
   if (it == handles_.end() || count <= 0) return 0;
@@ -376,6 +388,7 @@ std::int64_t TUSingleFileSystem::FileSeek(int handle, int origin, std::int64_t o
 }
 
 std::int64_t TUSingleFileSystem::FileSetSize(int handle, std::int64_t newSize) {
+  const TChangeGuard change(*this);
   LastError = 0;
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kErrUnknownHandle;
@@ -406,6 +419,7 @@ std::int64_t TUSingleFileSystem::FileSetSize(int handle, std::int64_t newSize) {
 void TUSingleFileSystem::Flush() { pageManager_->Flush(); }
 
 bool TUSingleFileSystem::DeleteFile(std::string_view fileName) {
+  const TChangeGuard change(*this);
   if (readOnly_) return false;
   const int n = directory_->FindPath(fileName);
   if (n < 0 || directory_->OpenCount(n) != 0) return false;
@@ -442,11 +456,13 @@ void TUSingleFileSystem::ReleasePages(const TDirItem& old) {
 }
 
 bool TUSingleFileSystem::RenameFile(std::string_view oldName, std::string_view newName) {
+  const TChangeGuard change(*this);
   if (readOnly_) return false;
   return directory_->RenameItem(oldName, newName);
 }
 
 bool TUSingleFileSystem::ReplaceFile(std::string_view source, std::string_view target) {
+  const TChangeGuard change(*this);
   if (readOnly_) return false;
   const int s = directory_->FindPath(source);
   const int t = directory_->FindPath(target);
@@ -476,10 +492,12 @@ bool TUSingleFileSystem::ReplaceFile(std::string_view source, std::string_view t
 bool TUSingleFileSystem::FileExists(std::string_view fileName) const { return directory_->FindPath(fileName) >= 0; }
 
 bool TUSingleFileSystem::CreateDirectory(std::string_view path) {
+  const TChangeGuard change(*this);
   return !readOnly_ && directory_->CreateDirectory(path);
 }
 
 bool TUSingleFileSystem::ForceDirectories(std::string_view path) {
+  const TChangeGuard change(*this);
   return !readOnly_ && directory_->ForceDirectories(path);
 }
 

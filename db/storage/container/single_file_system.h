@@ -7,6 +7,10 @@
 // Every change is ordered so that a stop at any disk write leaves the old
 // or the new state: pages are obtained and written before the item that
 // names them, and freed only after the item no longer names them.
+//
+// Between programs: one writer at a time (see TPageFileManager); a change
+// holds the update lock exclusively, so a reader's open, which loads the
+// header and directory under the shared lock, never sees half of one.
 #pragma once
 
 #include <cstdint>
@@ -132,6 +136,20 @@ class TUSingleFileSystem {
       OnFilePassword;
 
  private:
+  // Holds the update lock exclusively for a change (once for nested ones).
+  // A reader that keeps it past State().WriterWaitMs no longer holds the
+  // change back.
+  class TChangeGuard {
+   public:
+    explicit TChangeGuard(TUSingleFileSystem& fs);
+    ~TChangeGuard();
+    TChangeGuard(const TChangeGuard&) = delete;
+    TChangeGuard& operator=(const TChangeGuard&) = delete;
+
+   private:
+    TUSingleFileSystem& fs_;
+  };
+
   void PromptPassword(const std::string& fileName, std::string& password, bool& cancel);
   std::string DataKey(const TUserFileHandle& h, const TDirItem& item) const;
   void FireDiskFull(int code);
@@ -163,6 +181,7 @@ class TUSingleFileSystem {
   std::unique_ptr<TUserFilePageMapManager> pageMaps_;
   std::map<int, TUserFileHandle> handles_;
   int lastHandle_ = -1;
+  int changeDepth_ = 0;  // TChangeGuards alive
   std::vector<std::uint8_t> pageBuffer_;  // pages of one FileRead or FileWrite run, kept for reuse
 };
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "db/storage/container/usfs_state.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -112,6 +113,10 @@ void TUSFSAbstractFile::Reopen() {
   SetPosition(pos);
 }
 
+int TUSFSAbstractFile::LockByte(std::int64_t, bool, int) { return 0; }
+
+void TUSFSAbstractFile::UnlockByte(std::int64_t) {}
+
 // ---- TUSFSDiskFile --------------------------------------------------------
 
 TUSFSDiskFile::TUSFSDiskFile(std::string fileName, bool exclusive, bool readOnly)
@@ -134,11 +139,20 @@ void TUSFSDiskFile::SetReadOnly(bool value) {
 bool TUSFSDiskFile::Open(bool create) {
   TPosixOpenMode mode;
   mode.Write = !ReadOnly();
-  mode.DenyRead = mode.DenyWrite = Exclusive();
+  mode.DenyRead = Exclusive();
+  mode.DenyWrite = Exclusive() || mode.Write;
   mode.Create = create;
+  if (mode.Write && !create) mode.WaitMs = State().WriterWaitMs;
   position_ = 0;
-  return file_.Open(FileName(), mode) == 0;
+  openError_ = file_.Open(FileName(), mode);
+  return openError_ == 0;
 }
+
+int TUSFSDiskFile::LockByte(std::int64_t offset, bool exclusive, int waitMs) {
+  return file_.LockByte(offset, exclusive, waitMs);
+}
+
+void TUSFSDiskFile::UnlockByte(std::int64_t offset) { file_.UnlockByte(offset); }
 
 void TUSFSDiskFile::Close() {
   file_.Close();
@@ -327,7 +341,10 @@ bool TUSFSHugeFile::AddPartFile() {
     }
   }
   auto part = MakePart(path);
-  if (!part->Open(true)) return false;
+  if (!part->Open(true)) {
+    openError_ = part->OpenError();
+    return false;
+  }
   parts_.push_back(std::move(part));
   try {
     WritePartHeader(static_cast<int>(n), "");
@@ -388,7 +405,11 @@ bool TUSFSHugeFile::OpenPartFiles(const std::string& fileName) {
     bool opened = false;
     if (inMemory_) {
       TUSFSDiskFile disk(path, exclusive_, readOnly_);
-      if (disk.Open(false)) {
+      if (!disk.Open(false)) {
+        openError_ = disk.OpenError();
+      } else if (disk.LockByte(kUpdateLock, false, State().WriterWaitMs) != 0) {
+        openError_ = EBUSY;  // the copy would catch a change half made
+      } else {
         try {
           opened = part->Open(true);
           if (opened) {
@@ -401,6 +422,7 @@ bool TUSFSHugeFile::OpenPartFiles(const std::string& fileName) {
       }
     } else {
       opened = part->Open(false);
+      if (!opened) openError_ = part->OpenError();
     }
     if (!opened) return false;
     parts_.push_back(std::move(part));
@@ -474,6 +496,7 @@ bool TUSFSHugeFile::InternalOpen(bool create, bool acceptIncompleteChain) {
   }
   if (!parts_.empty()) throw rtl::Exception("TUSFSHugeFile.InternalOpen - File was not closed.");
   bool ok;
+  openError_ = 0;
   if (create) {
     startOffset_ = 0;
     DeleteAllPartFiles();
@@ -492,6 +515,14 @@ bool TUSFSHugeFile::InternalOpen(bool create, bool acceptIncompleteChain) {
   position_ = 0;
   isOpen_ = ok;
   return ok;
+}
+
+int TUSFSHugeFile::LockUpdates(bool exclusive, int waitMs) {
+  return isOpen_ && !inMemory_ && !parts_.empty() ? parts_.front()->LockByte(kUpdateLock, exclusive, waitMs) : 0;
+}
+
+void TUSFSHugeFile::UnlockUpdates() {
+  if (isOpen_ && !inMemory_ && !parts_.empty()) parts_.front()->UnlockByte(kUpdateLock);
 }
 
 void TUSFSHugeFile::Close() {

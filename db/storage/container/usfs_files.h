@@ -78,6 +78,11 @@ class TUSFSAbstractFile {
   std::int64_t CopyFrom(TUSFSAbstractFile& source, std::int64_t count);
   // Closes and opens the file again (never creating), keeping the position.
   void Reopen();
+  // TPosixFile::LockByte and UnlockByte; a file in memory has nothing to lock.
+  virtual int LockByte(std::int64_t offset, bool exclusive, int waitMs);
+  virtual void UnlockByte(std::int64_t offset);
+  // The errno value of the last failed Open, 0 when none is known.
+  virtual int OpenError() const { return 0; }
 
  private:
   std::string fileName_;
@@ -85,7 +90,9 @@ class TUSFSAbstractFile {
   bool readOnly_;
 };
 
-// A file on disk with the share modes of TPosixFile.
+// A file on disk with the share modes of TPosixFile. Opened for writing, it
+// denies others writing (one writer per file) and waits
+// State().WriterWaitMs for a writer there is to close.
 class TUSFSDiskFile : public TUSFSAbstractFile {
  public:
   TUSFSDiskFile(std::string fileName, bool exclusive, bool readOnly);
@@ -103,10 +110,14 @@ class TUSFSDiskFile : public TUSFSAbstractFile {
   int Read(void* buffer, int count) override;
   std::int64_t Seek(std::int64_t offset, int origin) override;
   int Write(const void* buffer, int count) override;
+  int LockByte(std::int64_t offset, bool exclusive, int waitMs) override;
+  void UnlockByte(std::int64_t offset) override;
+  int OpenError() const override { return openError_; }
 
  private:
   TPosixFile file_;
   std::int64_t position_ = 0;
+  int openError_ = 0;
 };
 
 // A file in memory. It can only be created (Open(false) raises), and its
@@ -154,6 +165,12 @@ class TUSFSHugeFile {
   bool Flush();
   // Bytes of the logical stream.
   std::int64_t GetSize() const { return size_; }
+  // The update lock (kUpdateLock) on part 0: 0, or EBUSY after waitMs;
+  // nothing to lock (0) when not open or in memory.
+  int LockUpdates(bool exclusive, int waitMs);
+  void UnlockUpdates();
+  // The errno value of the part that failed the last Open, 0 when unknown.
+  int OpenError() const { return openError_; }
   // Cuts or extends the stream, deleting or adding part files; the position
   // moves to newSize. Raises for newSize < 0, when not open, or when a part
   // cannot be added.
@@ -221,6 +238,7 @@ class TUSFSHugeFile {
   std::vector<std::unique_ptr<TUSFSAbstractFile>> parts_;
   bool isOpen_ = false;
   std::int64_t startOffset_ = 0;
+  int openError_ = 0;
 };
 
 // Whether a next-part name taken from a file may be used: a bare name, not

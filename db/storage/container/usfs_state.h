@@ -2,7 +2,8 @@
 // object so tests can reset them: the extent size the file systems choose,
 // the key text of the password question, the write-fault hook that the
 // failure and crash tests use to break disk writes at a chosen moment, and
-// the password-prompt hook the application installs.
+// the password-prompt hook the application installs, and how long an open
+// waits for another program's writer.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct TWriteFaultHook {
 // The container's process-wide values.
 struct TContainerState {
   int CurrentExtentPageCount = 8;            // pages per extent of new containers
+  // How long an open for writing waits for another writer to close, and a
+  // reader's load or a writer's change for the other's update lock (ms).
+  int WriterWaitMs = 3000;
   std::string PasswordQuestionKey = "Tq7!mRw%2Lp#9xZ=k";  // key text of the question field
   // The write-fault hook of the failure and crash tests.
   TWriteFaultHook WriteFault;
