@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "db/storage/container/free_space.h"
+#include "db/storage/container/posix_file.h"
 #include "db/storage/container/usfs_cipher.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
@@ -36,6 +39,26 @@ std::uint32_t Load32(const std::uint8_t* p) {
 
 void Store32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Why the container's first file does not open as asked, naming its full
+// path; "corrupted header" only when the file itself opens.
+[[noreturn]] void OpenFailed(const std::string& fileName, bool write, bool exclusive) {
+  TPosixOpenMode mode;
+  mode.Write = write;
+  mode.DenyRead = mode.DenyWrite = exclusive;
+  TPosixFile probe;
+  const int rc = probe.Open(fileName, mode);
+  if (rc == 0) throw rtl::Exception("File " + ExtractFileName(fileName) + " has corrupted header.");
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(fileName, ec).lexically_normal().string();
+  if (ec) path = fileName;
+  if (rc == EISDIR) throw rtl::EFOpenError("\"" + path + "\" is not a file");
+  if (write && (rc == EACCES || rc == EPERM || rc == EROFS)) {
+    mode.Write = false;
+    if (probe.Open(fileName, mode) == 0) throw rtl::EFOpenError("Container \"" + path + "\" is read-only");
+  }
+  throw rtl::EFOpenError("Can not open \"" + path + "\" (" + std::strerror(rc) + ")");
 }
 
 [[noreturn]] void CorruptedHeader() {
@@ -158,7 +181,7 @@ TPageFileManager::TPageFileManager(const std::string& fileName, std::uint16_t mo
     }
     if (!opened) {
       file_.reset();
-      throw rtl::Exception("File " + ExtractFileName(fileName) + " has corrupted header.");
+      OpenFailed(fileName, !readOnly_, exclusive_);
     }
     LoadHeader();
   }
