@@ -2,13 +2,18 @@
 // command line. Paths inside the container use "\" or "/" and compare
 // without regard to case; arguments and output are UTF-8, held as
 // Windows-1252 inside. A password only ever comes from the first line of a
-// file (--password-file), never from the command line.
+// file (--password-file), never from the command line. create refuses an
+// existing file unless --force is given.
 // Exit codes: 0 done, 1 the command failed (the engine's message on
 // standard error, or the check's faults), 2 bad usage.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "db/storage/container/check_container.h"
+#include "db/storage/container/directory.h"
 #include "db/storage/container/page_file.h"
 #include "db/storage/container/single_file_system.h"
 #include "db/storage/container/usfs_cipher.h"
@@ -46,6 +52,11 @@ void WriteLine(std::FILE* f, const std::string& cp1252) {
   std::fputc('\n', f);
 }
 
+// " (No space left on device)" when errno e says the disk is full, else "".
+std::string DiskFull(int e) {
+  return e == ENOSPC || e == EDQUOT ? " (" + std::string(std::strerror(e)) + ")" : std::string();
+}
+
 std::string Inside(std::string_view utf8) { return rtl::isValidUtf8(utf8) ? rtl::utf8ToCp1252(utf8) : std::string(utf8); }
 
 struct Options {
@@ -53,6 +64,7 @@ struct Options {
   std::optional<std::string> passwordFile;
   std::optional<std::string> mode;
   std::optional<std::string> partSize;
+  bool force = false;  // create replaces an existing file
 };
 
 Options ParseArgs(int argc, char** argv) {
@@ -70,6 +82,8 @@ Options ParseArgs(int argc, char** argv) {
       value(o.mode);
     else if (a == "--part-size")
       value(o.partSize);
+    else if (a == "--force")
+      o.force = true;
     else if (a.size() > 1 && a[0] == '-' && a != "-")
       throw UsageError{"unknown option " + std::string(a)};
     else
@@ -120,6 +134,8 @@ void Create(const Options& o, const std::string& file, const std::string& passwo
     if (ec != std::errc() || end != s.data() + s.size() || partSize <= 0)
       throw UsageError{"--part-size is a number of bytes"};
   }
+  struct stat st;
+  if (!o.force && lstat(file.c_str(), &st) == 0) throw Failure{"File \"" + Inside(file) + "\" exists"};
   const usfs::TPageGeometry g = usfs::GeometryOf(mode);
   usfs::State().CurrentExtentPageCount = g.ExtentPageCount;
   TUSingleFileSystem fs(file, usfs::kCreateMode, false, password, "", "", g.PageSize, g.ExtentPageCount, partSize);
@@ -148,17 +164,36 @@ void List(TUSingleFileSystem& fs, const std::string& folder) {
   }
 }
 
+// Refuses a container path that would not be stored as given: one with "."
+// or ".." segments, or a name longer than the directory holds.
+void CheckNewPath(const std::string& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '\\' && path[i] != '/') continue;
+    const std::string part = path.substr(start, i - start);
+    if (part == "." || part == "..")
+      throw Failure{"\"" + path + "\": a path may not hold \".\" or \"..\""};
+    if (part.size() > static_cast<std::size_t>(usfs::kMaxItemName))
+      throw Failure{"\"" + path + "\": a name is longer than " + std::to_string(usfs::kMaxItemName) + " characters"};
+    start = i + 1;
+  }
+}
+
 // Writes the whole stream into a new file of the container.
 void WriteNew(TUSingleFileSystem& fs, const std::string& name, std::istream& in) {
+  errno = 0;
   const int h = fs.FileOpen(name, usfs::kCreateMode);
-  if (h < 0) throw Failure{"can not create \"" + name + "\" (error " + std::to_string(fs.LastError) + ")"};
+  if (h < 0)
+    throw Failure{"can not create \"" + name + "\" (error " + std::to_string(fs.LastError) + ")" + DiskFull(errno)};
   std::vector<char> buffer(kChunk);
   try {
     while (in) {
       in.read(buffer.data(), kChunk);
       const auto n = static_cast<int>(in.gcount());
+      errno = 0;
       if (n > 0 && fs.FileWrite(h, buffer.data(), n) != n)
-        throw Failure{"can not write \"" + name + "\" (error " + std::to_string(fs.LastError) + ")"};
+        throw Failure{"can not write \"" + name + "\" (error " + std::to_string(fs.LastError) + ")" +
+                      DiskFull(errno)};
     }
   } catch (...) {
     fs.FileClose(h);
@@ -171,8 +206,14 @@ void WriteNew(TUSingleFileSystem& fs, const std::string& name, std::istream& in)
 void Put(TUSingleFileSystem& fs, const std::string& source, const std::string& dest) {
   std::ifstream in(source, std::ios::binary);
   if (!in) throw Failure{"can not read \"" + Inside(source) + "\""};
+  CheckNewPath(dest);
   const int existing = fs.Directory().FindPath(dest);
   if (existing < 0) {
+    const std::size_t slash = dest.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos || slash == 0 ? "" : dest.substr(0, slash);
+    const int parent = folder.empty() ? -1 : fs.Directory().FindPath(folder);
+    if (parent < -1 || (parent >= 0 && !fs.Directory().Items().ReadItem(parent).IsDirectory))
+      throw Failure{"folder \"" + folder + "\" not found"};
     WriteNew(fs, dest, in);
     return;
   }
@@ -245,6 +286,7 @@ int Run(const Options& o) {
   const std::size_t operands = o.args.size() - 1;
   if (operands < shape->minArgs || operands > shape->maxArgs) throw UsageError{"wrong number of operands"};
   if ((o.mode || o.partSize) && command != "create") throw UsageError{"--mode and --part-size go with create"};
+  if (o.force && command != "create") throw UsageError{"--force goes with create"};
 
   const std::string& file = o.args[1];  // a disk path: used as given
   auto arg = [&](std::size_t i) { return Inside(o.args[i]); };
@@ -274,8 +316,10 @@ int Run(const Options& o) {
   } else if (command == "rm") {
     if (!fs->DeleteFile(arg(2))) throw Failure{"can not delete \"" + arg(2) + "\""};
   } else if (command == "mv") {
+    CheckNewPath(arg(3));
     if (!fs->RenameFile(arg(2), arg(3))) throw Failure{"can not rename \"" + arg(2) + "\" to \"" + arg(3) + "\""};
   } else if (command == "mkdir") {
+    CheckNewPath(arg(2));
     if (!fs->DirectoryExists(arg(2)) && !fs->ForceDirectories(arg(2)))
       throw Failure{"can not create folder \"" + arg(2) + "\""};
   }
@@ -285,12 +329,13 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  errno = 0;
   try {
     return Run(ParseArgs(argc, argv));
   } catch (const UsageError& e) {
     std::fprintf(stderr, "udbtool: %s\n", e.text.c_str());
     std::fprintf(stderr,
-                 "usage: udbtool create FILE [--mode compact|normal|large] [--part-size BYTES]\n"
+                 "usage: udbtool create FILE [--mode compact|normal|large] [--part-size BYTES] [--force]\n"
                  "       udbtool ls FILE [FOLDER] | put FILE SRC DEST | get FILE SRC DEST|-\n"
                  "       udbtool rm FILE PATH | mv FILE OLD NEW | mkdir FILE PATH | check FILE\n"
                  "       every command takes --password-file PW\n");
@@ -298,7 +343,7 @@ int main(int argc, char** argv) {
   } catch (const Failure& e) {
     WriteLine(stderr, e.text);
   } catch (const rtl::Exception& e) {
-    WriteLine(stderr, e.Message());
+    WriteLine(stderr, e.Message() + DiskFull(errno));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
   }

@@ -1,7 +1,8 @@
 // The container check: every page gets at most one owner (file header,
 // space maps, directory or one item's map and data pages), owned pages must
-// be in use and inside the container, the space maps must agree with each
-// other, and the folder tree must be a tree with unique names.
+// be in use and inside the container, every page of every item must pass
+// its checksum and decipher, the space maps must agree with each other, and
+// the folder tree must be a tree with unique names.
 #include "db/storage/container/check_container.h"
 
 #include <algorithm>
@@ -32,6 +33,34 @@ std::string ItemPath(const TDIRArray& items, int itemNo) {
     n = it.ParentID;
   }
   return path;
+}
+
+// Pages of the list that fail their checksum or do not decipher. Pages of
+// an item with its own password are deciphered with the container's key,
+// which cannot fail for them: their checksums alone are checked.
+std::vector<std::int32_t> DamagedPages(TPageFileManager& pm, const TIntegerArray& pages, bool ownPassword) {
+  std::vector<std::int32_t> damaged;
+  TPage page = pm.AllocPageBuffer();
+  for (std::int32_t p : pages)
+    if (!pm.ReadPage(p, page) && !(ownPassword && pm.LastError == kErrDecrypt)) damaged.push_back(p);
+  return damaged;
+}
+
+// The first page of the item's map chain that does not read, if any.
+std::vector<std::int32_t> DamagedMapPage(TPageFileManager& pm, std::int32_t first) {
+  TPage page = pm.AllocPageBuffer();
+  std::int32_t p = first;
+  for (int steps = 0; p >= 1 && p < pm.PageCount() && steps < pm.PageCount(); ++steps) {
+    if (!pm.ReadPage(p, page)) return {p};
+    p = page.NextPageNo;
+  }
+  return {};
+}
+
+std::string PageList(const std::vector<std::int32_t>& pages) {
+  std::string text;
+  for (std::int32_t p : pages) text += (text.empty() ? "" : ", ") + rtl::IntToStr(p);
+  return text;
 }
 
 }  // namespace
@@ -132,15 +161,19 @@ TCheckResult CheckContainer(const std::string& fileName, std::string_view passwo
       if (needed > 0) fault("item " + rtl::IntToStr(n) + " " + path + ": size needs pages but it has no map");
       continue;
     }
+    std::vector<std::int32_t> damaged;
     try {
       auto lists = maps.GetMaps(it);
       if (lists.DataPages.Count() < needed)
         fault("item " + rtl::IntToStr(n) + " " + path + ": map chain shorter than its size needs");
       for (std::int32_t p : lists.MapPages) claim(p, n, "map page");
       for (std::int32_t p : lists.DataPages) claim(p, n, "data page");
+      damaged = DamagedPages(*pm, lists.DataPages, it.HasPassword != 0);
     } catch (const rtl::Exception& e) {
       fault("item " + rtl::IntToStr(n) + " " + path + ": " + e.Message());
+      damaged = DamagedMapPage(*pm, it.FirstMapPageNo);
     }
+    if (!damaged.empty()) fault("item " + rtl::IntToStr(n) + " " + path + ": damaged pages " + PageList(damaged));
   }
 
   // Space maps among themselves: a free extent has no page in use and is not mixed.

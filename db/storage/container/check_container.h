@@ -1,6 +1,8 @@
 // CheckContainer: a full consistency check of a container, opened read-only.
 // Faults are what a crash must never leave behind (cross-linked or free
-// pages in use, broken chains, bad folders, duplicate names); pages marked
+// pages in use, broken chains, bad folders, duplicate names) and damage
+// (an item's map or data pages that fail their checksum, listed by page
+// number in one line per item: "item N "PATH": damaged pages P, Q"); pages marked
 // in use that nothing owns are leaks, counted but not faults. A space-map
 // page that fails its checksum, as a stop inside its write leaves it, reads
 // as all in use, the way the file API opens it before rebuilding the maps.

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "db/storage/container/free_space.h"
+#include "db/storage/container/posix_file.h"
 #include "db/storage/container/usfs_cipher.h"
 #include "db/storage/container/usfs_state.h"
 #include "rtl/exceptions.h"
@@ -38,6 +40,26 @@ std::uint32_t Load32(const std::uint8_t* p) {
 
 void Store32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Why the container's first file does not open as asked, naming its full
+// path; "corrupted header" only when the file itself opens.
+[[noreturn]] void OpenFailed(const std::string& fileName, bool write, bool exclusive) {
+  TPosixOpenMode mode;
+  mode.Write = write;
+  mode.DenyRead = mode.DenyWrite = exclusive;
+  TPosixFile probe;
+  const int rc = probe.Open(fileName, mode);
+  if (rc == 0) throw rtl::Exception("File " + ExtractFileName(fileName) + " has corrupted header.");
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(fileName, ec).lexically_normal().string();
+  if (ec) path = fileName;
+  if (rc == EISDIR) throw rtl::EFOpenError("\"" + path + "\" is not a file");
+  if (write && (rc == EACCES || rc == EPERM || rc == EROFS)) {
+    mode.Write = false;
+    if (probe.Open(fileName, mode) == 0) throw rtl::EFOpenError("Container \"" + path + "\" is read-only");
+  }
+  throw rtl::EFOpenError("Can not open \"" + path + "\" (" + std::strerror(rc) + ")");
 }
 
 [[noreturn]] void CorruptedHeader() {
@@ -170,7 +192,7 @@ TPageFileManager::TPageFileManager(const std::string& fileName, std::uint16_t mo
       const int error = file_ ? file_->OpenError() : 0;
       file_.reset();
       if (error == EBUSY) InUse(fileName);
-      throw rtl::Exception("File " + ExtractFileName(fileName) + " has corrupted header.");
+      OpenFailed(fileName, !readOnly_, exclusive_);
     }
     // Header and directory are read whole: no writer changes them meanwhile.
     if (file_->LockUpdates(!readOnly_, State().WriterWaitMs) != 0) {

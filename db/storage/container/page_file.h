@@ -78,7 +78,9 @@ class TPageFileManager {
  public:
   // Mode kCreateMode creates; any other value opens with those open flags.
   // Creating checks the geometry and builds the password block (both raise);
-  // opening raises for a missing file or a damaged header. FileKey comes
+  // opening raises for a missing file, one that does not open as asked (the
+  // reason with its full path: not a file, read-only, the system's error
+  // text) or a damaged header. FileKey comes
   // from password whether it is right or not: the caller checks it.
   // One writer at a time: an open for writing waits State().WriterWaitMs for
   // another writer to close, then raises "Container "<name>" is in use by

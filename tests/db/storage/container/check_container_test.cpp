@@ -147,6 +147,58 @@ TEST_F(CheckContainerTest, LeakedPagesAreCountedNotFaults) {
   EXPECT_EQ(r.LeakedPages, 3);
 }
 
+// Every page of every item is read: a flipped byte of a data or a map page
+// is listed with the page's number, for a plain or enciphered container and
+// an item with its own password; sound ones of each kind check clean.
+TEST_F(CheckContainerTest, DamagedPagesAreListed) {
+  enum class Flip { None, DataPage, MapPage };
+  for (const std::string containerPassword : {"", "geheim"}) {
+    for (const std::string itemPassword : {"", "eigenes"}) {
+      for (const Flip flip : {Flip::None, Flip::DataPage, Flip::MapPage}) {
+        SCOPED_TRACE("container password \"" + containerPassword + "\", item password \"" + itemPassword +
+                     "\", flip " + std::to_string(static_cast<int>(flip)));
+        std::int32_t flipped = -1;
+        int item = -1;
+        {
+          auto fs = testing::MakeContainer(path_, TDatabaseFileMode::dfmCompact, containerPassword);
+          ASSERT_TRUE(testing::PutFile(*fs, "one.dat", Pattern(600, 1)));
+          const std::vector<std::uint8_t> bytes = Pattern(1300, 2);
+          const int h = fs->FileOpen("big.dat", kCreateMode, itemPassword);
+          ASSERT_GE(h, 0);
+          ASSERT_EQ(fs->FileWrite(h, bytes.data(), static_cast<int>(bytes.size())), 1300);
+          fs->FileClose(h);
+          item = Item(*fs, "big.dat");
+          const auto maps = fs->PageMaps().GetMaps(ItemOf(*fs, "big.dat"));
+          if (flip == Flip::DataPage) flipped = maps.DataPages[1];
+          if (flip == Flip::MapPage) flipped = maps.MapPages[0];
+          if (flipped >= 0) {
+            TUSFSHugeFile& file = fs->PageManager().File();
+            const std::int64_t at = fs->PageManager().PageOffset(flipped) + kPageHeaderSize + 3;
+            std::uint8_t b = 0;
+            file.SetPosition(at);
+            file.ReadBuffer(&b, 1);
+            b ^= 0x10;
+            file.SetPosition(at);
+            file.WriteBuffer(&b, 1);
+          }
+        }
+        const TCheckResult r = CheckContainer(path_, containerPassword);
+        std::string all;
+        for (const std::string& f : r.Faults) all += f + "\n";
+        if (flip == Flip::None) {
+          EXPECT_TRUE(r.Ok()) << all;
+        } else {
+          EXPECT_NE(all.find("item " + std::to_string(item) + " \"big.dat\": damaged pages " + std::to_string(flipped) +
+                             "\n"),
+                    std::string::npos)
+              << all;
+          EXPECT_EQ(all.find("\"one.dat\""), std::string::npos) << all;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CheckContainerTest, UnreadableHeaderIsOneFault) {
   testing::WriteAll(path_, std::vector<std::uint8_t>(100, 0x41));
   const TCheckResult r = CheckContainer(path_, "");

@@ -2,10 +2,13 @@
 // cipher, short reads, growth, passwords and pages that straddle part files.
 #include "db/storage/container/page_file.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 
 #include "container_test_support.h"
+#include "db/storage/container/usfs_state.h"
 #include "rtl/exceptions.h"
 
 namespace usfs {
@@ -166,6 +169,43 @@ TEST_F(PageFileTest, MissingOrForeignFiles) {
     FAIL();
   } catch (const rtl::Exception& e) {
     EXPECT_EQ(e.Message(), "TUSFSHugeFile.WriteBuffer - Stream write error");
+  }
+}
+
+// A file that does not open says why, naming its full path; only a header
+// that fails its checks is "corrupted".
+TEST_F(PageFileTest, OpenFailuresSayWhy) {
+  Create(path_).reset();
+  const std::string folder = dir_ / "folder.udb";
+  std::filesystem::create_directory(folder);
+  const std::string locked = dir_ / "locked.udb";
+  std::filesystem::copy_file(path_, locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::uint16_t mode;
+    bool denyWriteOpen;
+    std::string error;  // "" opens
+  };
+  const Case cases[] = {
+      {"a folder", folder, 0, false, "\"" + folder + "\" is not a file"},
+      {"no write access, opened for writing", path_, 2, true, "Container \"" + path_ + "\" is read-only"},
+      {"no write access, opened for reading", path_, 0, true, ""},
+      {"no access", locked, 0, false, "Can not open \"" + locked + "\" (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.path == locked && geteuid() == 0) continue;  // root reads it all the same
+    State().WriteFault.DenyWriteOpen = c.denyWriteOpen;
+    std::string error;
+    try {
+      Open(c.path, c.mode);
+    } catch (const rtl::EFOpenError& e) {
+      error = e.Message();
+    }
+    State().WriteFault.DenyWriteOpen = false;
+    EXPECT_EQ(error, c.error);
   }
 }
 
