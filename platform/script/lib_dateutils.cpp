@@ -43,7 +43,7 @@ void DefineDateUtilsRoutines(TatScripterLibrary& lib) {
       {"DaysInYear", rtl::DaysInYear},
   };
   for (const auto& [name, fn] : parts) {
-    lib.DefineMethod(name, 1, ResultKind::Integer, [fn](CallContext& c) { Ret(c, Int(fn(c.ArgFloat(0)))); });
+    lib.DefineMethod(name, 1, ResultKind::Integer, [fn = fn](CallContext& c) { Ret(c, Int(fn(c.ArgFloat(0)))); });
   }
 
   using Span = std::int64_t (*)(rtl::TDateTime, rtl::TDateTime);
@@ -54,7 +54,7 @@ void DefineDateUtilsRoutines(TatScripterLibrary& lib) {
   };
   for (const auto& [name, fn] : spans) {
     lib.DefineMethod(name, 2, ResultKind::Integer,
-                     [fn](CallContext& c) { Ret(c, Int(fn(c.ArgFloat(0), c.ArgFloat(1)))); });
+                     [fn = fn](CallContext& c) { Ret(c, Int(fn(c.ArgFloat(0), c.ArgFloat(1)))); });
   }
 
   // The count is optional and defaults to 1.
@@ -66,7 +66,7 @@ void DefineDateUtilsRoutines(TatScripterLibrary& lib) {
   for (const auto& [name, fn] : incs) {
     lib.DefineMethod(
         name, 2, ResultKind::Variant,
-        [fn](CallContext& c) { Ret(c, Value::Date(fn(c.ArgFloat(0), c.ArgCount() > 1 ? c.ArgInt64(1) : 1))); }, {}, 1);
+        [fn = fn](CallContext& c) { Ret(c, Value::Date(fn(c.ArgFloat(0), c.ArgCount() > 1 ? c.ArgInt64(1) : 1))); }, {}, 1);
   }
 
   using Bound = rtl::TDateTime (*)(rtl::TDateTime);
@@ -76,7 +76,7 @@ void DefineDateUtilsRoutines(TatScripterLibrary& lib) {
       {"StartOfTheYear", rtl::StartOfTheYear},   {"EndOfTheYear", rtl::EndOfTheYear},
   };
   for (const auto& [name, fn] : bounds) {
-    lib.DefineMethod(name, 1, ResultKind::Variant, [fn](CallContext& c) { Ret(c, Value::Date(fn(c.ArgFloat(0)))); });
+    lib.DefineMethod(name, 1, ResultKind::Variant, [fn = fn](CallContext& c) { Ret(c, Value::Date(fn(c.ArgFloat(0)))); });
   }
 
   using Day = rtl::TDateTime (*)();
@@ -86,7 +86,7 @@ void DefineDateUtilsRoutines(TatScripterLibrary& lib) {
       {"Tomorrow", rtl::Tomorrow},
   };
   for (const auto& [name, fn] : days) {
-    lib.DefineMethod(name, 0, ResultKind::Variant, [fn](CallContext& c) { Ret(c, Value::Date(fn())); });
+    lib.DefineMethod(name, 0, ResultKind::Variant, [fn = fn](CallContext& c) { Ret(c, Value::Date(fn())); });
   }
 
   lib.DefineMethod("IsSameDay", 2, ResultKind::Boolean,

@@ -28,7 +28,7 @@ void DefineFileRoutines(TatScripterLibrary& lib) {
   };
   for (const auto& [name, fn] : names) {
     lib.DefineMethod(name, 1, ResultKind::Text,
-                     [fn](CallContext& c) { Ret(c, Value(fn(rtl::ToSlashes(c.ArgText(0))))); });
+                     [fn = fn](CallContext& c) { Ret(c, Value(fn(rtl::ToSlashes(c.ArgText(0))))); });
   }
   lib.DefineMethod("ChangeFileExt", 2, ResultKind::Text,
                    [](CallContext& c) { Ret(c, Value(rtl::ChangeFileExt(rtl::ToSlashes(c.ArgText(0)), c.ArgText(1)))); });
