@@ -208,7 +208,8 @@ void ggfVerzeichnisanlegen(std::string& path, const std::string& key,
       if (ec || !std::filesystem::is_directory(native, ec)) throw std::runtime_error("mkdir");
     }
   } catch (const std::exception&) {
-    EndProgram(locconst::FehlerVerzeichnis);
+    Ui().messageBox(BoxKind::Confirmation, locconst::FehlerVerzeichnis);
+    throw StartupAbort(kExitFatal, path);
   }
 }
 

@@ -32,7 +32,7 @@ struct ProgramSettings {
 
 // Reads the catalogue and program settings, creates the folders, publishes
 // the identity and system folders. "Fehler Verzeichnis kann nicht erstellt
-// werden" ends the program (kx::StartupAbort).
+// werden" ends the program (kx::StartupAbort naming the folder).
 void LoadKXSInis();
 // Reads folder `key` of section PATH into path and creates it.
 void ggfVerzeichnisanlegen(std::string& path, const std::string& key,

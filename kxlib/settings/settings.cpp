@@ -184,13 +184,14 @@ void openKXSIni() {
   }
 }
 
-void CloseKXSIni() {
+bool CloseKXSIni() {
   auto& file = State().Settings.File;
   const bool ok = file && file->Sync();
   file.reset();
   if (!ok)
     Ui().messageBox(BoxKind::Confirmation,
                     locconst::FehlerSchliessen(State().Path.DORUZEIniFilename));
+  return ok;
 }
 
 void UpdateKXSIni() { CloseKXSIni(); }

@@ -37,8 +37,8 @@ struct TPoint {
 // Merges a pending UPDATE.INI; creates the settings object when none is open.
 void openKXSIni();
 // Writes what the disk lacks, frees the object. Failure or nothing open:
-// "Fehler beim Schliessen von " + file in the confirmation box.
-void CloseKXSIni();
+// "Fehler beim Schliessen von " + file in the confirmation box, false.
+bool CloseKXSIni();
 void UpdateKXSIni();
 
 std::string ReadKXSIniString(std::string_view section, std::string_view key,

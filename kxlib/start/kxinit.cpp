@@ -165,11 +165,12 @@ void KXInit(const StartArgs& args) {
     state.Settings.File.emplace(NativePath(path.DORUZEIniFilename));
   });
 
-  // 15: merge a pending update, load the catalogue, write and close.
+  // 15: merge a pending update, load the catalogue, write and close; a
+  // settings file that cannot be written ends the start (its box is shown).
   openKXSIni();
   LoadKXSInis();
   LoadPasswords();
-  CloseKXSIni();
+  if (!CloseKXSIni()) throw StartupAbort(kExitFatal);
 }
 
 void FinalizeKXInit() {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kxlib/start/single_instance.h"
 #include "kxlib/base/ui_hooks.h"
@@ -26,12 +27,16 @@ inline constexpr int kExitAlreadyRunning = 2;
 // The start-up ends the program; its box has been shown.
 class StartupAbort : public std::exception {
  public:
-  explicit StartupAbort(int exitCode) : exitCode_(exitCode) {}
+  explicit StartupAbort(int exitCode, std::string folder = {})
+      : exitCode_(exitCode), folder_(std::move(folder)) {}
   int ExitCode() const noexcept { return exitCode_; }
+  // The folder that could not be created, which the box does not name ("" for other ends).
+  const std::string& Folder() const noexcept { return folder_; }
   const char* what() const noexcept override { return "program start aborted"; }
 
  private:
   int exitCode_;
+  std::string folder_;
 };
 
 // Shows text in a box of the given kind and ends the start (StartupAbort).

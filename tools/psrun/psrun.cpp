@@ -1,9 +1,10 @@
 // psrun: runs a Pascal script from the command line (tests and diagnosis)
 // with the in-house library loaded as the program loads it, but without
 // windows. The library is initialised on a program folder (--program-dir,
-// else a fresh temporary folder removed at exit); --dataset makes a named
-// dataset from a file; --scripts runs a routine of a script found by name
-// through the program's calling protocol. `print` writes a line to standard
+// else a fresh temporary folder in TMPDIR or /tmp, removed at exit); a
+// catalogue folder that cannot be created is named on standard error;
+// --dataset makes a named dataset from a file; --scripts runs a routine of
+// a script found by name through the program's calling protocol. `print` writes a line to standard
 // output, the library's messages and dialogs write lines to standard error
 // and take their answers from --answer in order. Texts cross the process
 // edge as UTF-8. Exit codes: 0 done, 1 compile or run-time error or a
@@ -11,6 +12,7 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -66,11 +68,24 @@ int Usage(const std::string& reason) {
   return 2;
 }
 
+// Where the temporary folder is made: the system's, or /tmp with a warning
+// when TMPDIR names no folder.
+std::filesystem::path TempBase() {
+  const char* env = std::getenv("TMPDIR");
+  std::error_code ec;
+  if (env != nullptr && *env != '\0' && !std::filesystem::is_directory(env, ec)) {
+    WriteLine(stderr, "warning: TMPDIR folder \"" + rtl::utf8ToCp1252(env) + "\" not found, using /tmp");
+    return "/tmp";
+  }
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : base;
+}
+
 // A folder made for this run, removed with everything in it at exit.
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "psrun.XXXXXX").string();
+    std::string pattern = (TempBase() / "psrun.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw rtl::Exception("cannot create a temporary folder");
     path_ = pattern;
   }
@@ -155,6 +170,7 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
   try {
     InitProgramFolder(exeName, appPath);
   } catch (const kx::StartupAbort& e) {
+    if (!e.Folder().empty()) WriteLine(stderr, "error: " + std::string(rtl::msg::SCannotCreateDir) + ": " + e.Folder());
     kx::FinalizeKXInit();
     return e.ExitCode();
   }

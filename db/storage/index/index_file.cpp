@@ -2,11 +2,15 @@
 // definitions are decoded with bounds and field-number checks, and a stored
 // order is used only when it is a sorted permutation of the record numbers;
 // otherwise orders are rebuilt (definitions kept) or the default indexes
-// made. Save writes the whole image to `<table>.idx.new` and replaces `.idx`
-// with it, so a stop mid-save leaves the previous file.
+// made, which the error-notice hook is told of with the indexes lost. Save
+// writes the whole image to `<table>.idx.new` and replaces `.idx` with it,
+// so a stop mid-save leaves the previous file.
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "db/storage/engine_state.h"
 #include "db/storage/index/index_set.h"
 #include "db/storage/format/le_codec.h"
 #include "rtl/exceptions.h"
@@ -15,6 +19,27 @@ namespace db {
 namespace {
 
 bool IsTemporaryName(const std::string& name) { return !name.empty() && name[0] == '$'; }
+
+// The notice of a fall-back to the default indexes: the table, the indexes
+// read from the file that no default replaces (unique ones marked) and how
+// many definitions could not be read (-1: the file's header was unreadable).
+std::string DefaultIndexesNotice(const std::string& fileName, const std::vector<IndexHeaderType>& lost,
+                                 std::int32_t unread) {
+  const std::size_t dot = fileName.rfind('.');
+  const std::string table = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+  std::string text = "Index file \"" + fileName + "\" of table \"" + table +
+                     "\" is damaged or missing: the default indexes replace its indexes";
+  bool unique = false;
+  for (std::size_t i = 0; i < lost.size(); ++i) {
+    const bool isUnique = (lost[i].Options & (ixUnique | ixPrimary)) != 0;
+    unique = unique || isUnique;
+    text += (i == 0 ? "; lost: \"" : ", \"") + lost[i].Name + "\"" + (isUnique ? " (unique)" : "");
+  }
+  if (unique) text += "; uniqueness is no longer enforced";
+  if (unread < 0) text += "; its index definitions could not be read";
+  if (unread > 0) text += "; " + std::to_string(unread) + " more could not be read";
+  return text;
+}
 
 }  // namespace
 
@@ -47,11 +72,20 @@ TIndexLoadResult TTableIndexes::LoadIndexes(TIndexFileAccess& file) {
     built_.push_back(true);
   }
   if (!readable) {
+    // A file saved with no definitions loses nothing.
+    const bool noneSaved = bytes.size() == static_cast<std::size_t>(kIndexFileHeaderSize) && stored.IndexCount == 0;
+    const std::int32_t unread =
+        stored.IndexCount > 0 ? stored.IndexCount - static_cast<std::int32_t>(headers_.size()) : -1;
+    std::vector<IndexHeaderType> read = std::move(headers_);
     Clear();
     fileHeader_ = TIndexFileHeader{table.ChangeCounter, 0, table.Version};
     CreateDefaultIndexes(atIndexes > 1);
     RebuildAllIndexes();
     if (!table_->ReadOnly()) SaveIndexes(file);
+    if (!noneSaved) {
+      std::erase_if(read, [this](const IndexHeaderType& h) { return IndexExists(h.Name); });
+      NotifyError(DefaultIndexesNotice(file.FileName, read, unread));
+    }
     return TIndexLoadResult::Defaults;
   }
   fileHeader_ = stored;

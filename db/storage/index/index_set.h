@@ -89,7 +89,8 @@ class TTableIndexes {
   static constexpr std::int64_t kChangeBurstInterval = 1000;
   static constexpr std::int32_t kChangeBurstLimit = 100;
 
-  // Reads `.idx` at open; never fails on a damaged or stale file.
+  // Reads `.idx` at open; never fails on a damaged or stale file. A fall-back
+  // to the default indexes goes to NotifyError with the indexes it lost.
   TIndexLoadResult LoadIndexes(TIndexFileAccess& file);
   // Writes `<table>.idx.new` and puts it in place of `.idx`.
   void SaveIndexes(TIndexFileAccess& file);

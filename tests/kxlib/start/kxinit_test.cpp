@@ -230,9 +230,12 @@ TEST_F(KxInitRun, FormatsStartFromTheLocaleAndTheSettingsOverrideThem) {
 
 TEST_F(KxInitRun, NetworkPathGetsNoConfigFolder) {
   // Linux reads a leading "//" as "/", so the folder would be reachable.
+  // Without it the settings file cannot be written: a failed start.
   const std::string prog = "/" + (root / "prog").string();
-  EXPECT_EQ(Start({prog + "/station", prog, 0}), -1);
+  EXPECT_EQ(Start({prog + "/station", prog, 0}), kx::kExitFatal);
   EXPECT_FALSE(fs::exists(root / "prog" / "Config"));
+  EXPECT_EQ(ui->boxes, (std::vector<Box>{{kx::BoxKind::Confirmation,
+                                          "Fehler beim Schliessen von " + prog + "/Config/VELMORAN.INI"}}));
 }
 
 }  // namespace

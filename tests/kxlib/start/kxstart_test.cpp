@@ -325,6 +325,10 @@ TEST_F(KxStart, StartFolderRulesAndFatalEnds) {
              << "[PATH]\r\nDatapath=/proc/kxstart-test/Data\r\n";
        },
        1, "confirmation: Fehler Verzeichnis kann nicht erstellt werden\n", {}},
+      {"settings file cannot be written", root / "p6", root / "p6",
+       [](const fs::path&, const fs::path& f) { std::ofstream{f / "Config"}; },
+       1, "confirmation: Fehler beim Schliessen von " + (root / "p6" / "Config" / "VELMORAN.INI").string() + "\n",
+       {}},
   };
   for (const Case& c : cases) {
     const fs::path exe = Install(c.folder);

@@ -217,6 +217,72 @@ TEST_F(IndexFileTest, DamagedOrStaleFilesRebuildOrFallBackToDefaults) {
   }
 }
 
+TEST_F(IndexFileTest, FallBackToDefaultsTellsWhichIndexesAreLost) {
+  // Saved: the four automatic "@" indexes, then "Unique" and "ByAge" (one key field).
+  const std::size_t ordersBytes = 6u * kRecords * 4;
+  const std::size_t byAgeDefinition = 256 + 4 + 4 + 2 + 3;
+  const std::string head =
+      "Index file \"t.idx\" of table \"t\" is damaged or missing: the default indexes replace its indexes";
+  struct Case {
+    const char* what;
+    std::function<void(TTableIndexes&)> beforeSave;           // may be empty
+    std::function<void(std::vector<std::uint8_t>&)> damage;  // may be empty
+    bool remove;                                             // the file is deleted
+    std::string notice;                                      // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"last definition cut", {}, [&](auto& f) { f.resize(f.size() - ordersBytes - 10); }, false,
+       head + "; lost: \"Unique\" (unique); uniqueness is no longer enforced; 1 more could not be read"},
+      {"unique definition cut", {}, [&](auto& f) { f.resize(f.size() - ordersBytes - byAgeDefinition - 10); },
+       false, head + "; 2 more could not be read"},
+      {"header cut short", {}, [](auto& f) { f.resize(15); }, false,
+       head + "; its index definitions could not be read"},
+      {"file missing", {}, {}, true, head + "; its index definitions could not be read"},
+      {"stale orders only", {}, [](auto& f) { ++f[0]; }, false, ""},
+      {"only a temporary index saved",
+       [](TTableIndexes& indexes) {
+         indexes.AddIndex("$_IDX_1", "Age", true, "", "", 0, nullptr);
+         while (indexes.IndexCount() > 1) indexes.DeleteIndex(indexes.Header(0).Name, true, nullptr);
+       },
+       {}, false, ""},
+  };
+  std::vector<std::string> notices;
+  State().ErrorNotice = [&](const std::string& message) { notices.push_back(message); };
+  for (const TFileStoreMode store : kTableStores) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(StoreName(store)) + ": " + c.what);
+      Database(store);
+      TMemoryTable table = MakeTable();
+      TTableIndexes saved(table);
+      saved.CreateDefaultIndexes(true);
+      saved.AddIndex("Unique", "Name;Age", true, "", "", ixUnique, nullptr);
+      saved.AddIndex("ByAge", "Age", true, "", "", 0, nullptr);
+      if (c.beforeSave) c.beforeSave(saved);
+      {
+        auto access = Access();
+        saved.SaveIndexes(access);
+      }
+      CloseIdx();
+      if (c.damage) {
+        std::vector<std::uint8_t> bytes = ReadFile(*database, "t.idx");
+        c.damage(bytes);
+        WriteFile(*database, "t.idx", bytes);
+      }
+      if (c.remove) {
+        ASSERT_TRUE(database->DeleteFile("t.idx", 0));
+      }
+
+      notices.clear();
+      TTableIndexes loaded(table);
+      auto access = Access();
+      loaded.LoadIndexes(access);
+      EXPECT_EQ(notices, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+      CloseIdx();
+    }
+  }
+  State().ErrorNotice = nullptr;
+}
+
 TEST_F(IndexFileTest, ReadOnlyTableKeepsAnUnreadableFile) {
   Database(fsmDisk);
   TMemoryTable table = MakeTable();

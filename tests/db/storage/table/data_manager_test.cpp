@@ -280,6 +280,7 @@ TEST_P(DataManagerTest, FailingCloseCleansUpAndReachesTheErrorHook) {
   TUlvoDataManager& m = Manager("T");
   TFakeDatasetLink ds;
   ASSERT_EQ(m.ConnectDataset(ds), kOpenOk);
+  notices.clear();  // the table was written without `.idx`: the open told of the default indexes
   std::vector<std::uint8_t> changed(m.GetRecordBuffer(0), m.GetRecordBuffer(0) + m.Geometry().RecordSize);
   m.WriteLog().AddEntry(kLogRecord, changed, 0, nullptr, 0);
   ++m.MutableTableHeader().ChangeCounter;
