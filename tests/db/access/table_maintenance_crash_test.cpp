@@ -1,5 +1,5 @@
 // Table maintenance under a process stop, on a folder and on a container
-// database: a child restructures or renames a table of 50 rows with a Memo
+// database: a child restructures, renames or imports into a table of 50 rows with a Memo
 // field and is killed at its N-th disk write, for every N until it
 // finishes. After each stop the database opens, the table opens (under one
 // name) with every row, in the old or the new structure, no maintenance
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "db/access/dataset_fixture.h"
+#include "dataset/data_link.h"
+#include "dataset/mem_dataset.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/container/check_container.h"
 #include "db/storage/container/usfs_state.h"
@@ -148,6 +150,33 @@ TEST_P(MaintenanceCrash, RenameKeepsEveryRow) {
         Dataset("T").InternalRenameTable("U", false);
       },
       {"T", "U"});
+}
+
+// The import replaces the table with the same rows in another structure.
+TEST_P(MaintenanceCrash, ImportIntoAnExistingTableKeepsEveryRow) {
+  SweepStops(
+      [&] {
+        ds::TMemDataSet data;
+        data.FieldDefs().Add("ID", ds::ftInteger, 0, false);
+        data.FieldDefs().Add("Name", ds::ftString, 10, false);
+        data.FieldDefs().Add("Note", ds::ftMemo, 0, false);
+        data.FieldDefs().Add("Extra", ds::ftInteger, 0, false);
+        data.Open();
+        for (int row = 1; row <= kRows; ++row) {
+          data.Append();
+          data.FieldByName("ID").SetAsInteger(row);
+          data.FieldByName("Name").SetAsString(NameOf(row));
+          data.FieldByName("Note").SetAsString(NoteOf(row));
+          data.Post();
+        }
+        data.First();
+        ds::TDataSource source;
+        source.SetDataSet(&data);
+        std::string log;
+        usfs::State().WriteFault.WriteCount = 0;
+        if (!Dataset("T").InternalImportTable(&source, nullptr, log)) throw std::runtime_error(log);
+      },
+      {"T"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MaintenanceCrash, ::testing::Bool(),
