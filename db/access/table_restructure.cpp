@@ -55,22 +55,22 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
   const std::string ownName = tableName_;
   const std::string tempName = TempTableName(ownName);
   // The old table, read while the new structure fills.
-  auto backup = std::make_unique<TUlvoDataset>(nullptr);
-  backup->SetDatabaseName(databaseName_);
-  if (!databaseFileName_.empty()) backup->SetDatabaseFileName(databaseFileName_);
-  backup->SetSessionName(sessionName_);
-  backup->SetInMemory(inMemory_);
-  // The new structure lives in the same store as this one.
-  if (temporary_) backup->SetTemporary(true);
-  backup->SetCacheEnabled(CacheEnabled());
-  backup->SetCacheSize(cacheSize_);
+  auto oldTable = std::make_unique<TUlvoDataset>(nullptr);
+  oldTable->SetDatabaseName(databaseName_);
+  if (!databaseFileName_.empty()) oldTable->SetDatabaseFileName(databaseFileName_);
+  oldTable->SetSessionName(sessionName_);
+  oldTable->SetInMemory(inMemory_);
+  // It lives in the same store as this one.
+  if (temporary_) oldTable->SetTemporary(true);
+  oldTable->SetCacheEnabled(CacheEnabled());
+  oldTable->SetCacheSize(cacheSize_);
   std::string backupName = ownName + "_backup";
-  backup->SetTableName(backupName);
-  for (std::int32_t n = 0; backup->GetExists(); ++n) {
+  oldTable->SetTableName(backupName);
+  for (std::int32_t n = 0; oldTable->GetExists(); ++n) {
     backupName = ownName + "_backup" + std::to_string(n);
-    backup->SetTableName(backupName);
+    oldTable->SetTableName(backupName);
   }
-  backup->SetTableName(ownName);
+  oldTable->SetTableName(ownName);
 
   FieldDefs().Clear();
   IndexDefs().Clear();
@@ -82,7 +82,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
   const TCompressionLevel oldCompression = blobCompression_;
   const auto restore = [&] {
     try {
-      if (backup) backup->Close();
+      if (oldTable) oldTable->Close();
     } catch (const std::exception& e) {
       NotifyError(MessageOf(e));
     }
@@ -105,9 +105,9 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
     }
   };
 
-  backup->SetPassword(password_);
+  oldTable->SetPassword(password_);
   try {
-    backup->Open();
+    oldTable->Open();
   } catch (...) {
     restore();
     throw;
@@ -143,15 +143,15 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
   }
 
   try {
-    backup->First();
+    oldTable->First();
     First();
     ProgressProcess = dnppRestructure;
     double percent = 0;
-    const int count = backup->RecordCount();
+    const int count = oldTable->RecordCount();
     const double step = 100.0 / (count > 0 ? static_cast<double>(count) : 0.000001);
     // BCD fields have no field object: their stored values are copied as they are.
     std::vector<std::pair<std::int32_t, std::int32_t>> bcdFields;
-    const auto& oldHeaders = backup->DataManager()->FieldHeaders();
+    const auto& oldHeaders = oldTable->DataManager()->FieldHeaders();
     for (std::size_t f = 0; f < oldHeaders.size(); ++f) {
       if (oldHeaders[f].FieldType != ftBCD) continue;
       const std::int32_t to = dataManager_->InternalGetFieldNo(oldHeaders[f].Name, false);
@@ -161,10 +161,10 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
     }
 
     TSaveBatch batch(*dataManager_);
-    while (!backup->Eof()) {
+    while (!oldTable->Eof()) {
       DoProgress(percent);
       Insert();
-      const ds::TFields& oldFields = backup->Fields();
+      const ds::TFields& oldFields = oldTable->Fields();
       for (int i = 0; i < oldFields.Count(); ++i) {
         ds::TField& from = oldFields[i];
         ds::TField* to = nullptr;
@@ -172,7 +172,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
           to = FindField(from.FieldName());
         } else if (i < Fields().Count()) {
           ds::TField& candidate = Fields()[i];
-          if (backup->FieldDefs().IndexOf(candidate.FieldName()) < 0 && candidate.DataType() == from.DataType()) {
+          if (oldTable->FieldDefs().IndexOf(candidate.FieldName()) < 0 && candidate.DataType() == from.DataType()) {
             to = &candidate;
           }
         }
@@ -200,7 +200,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
           }
           case ftBlob:
           case ftGraphic: {
-            std::unique_ptr<ds::TStream> in = backup->CreateBlobStream(from, ds::bmRead);
+            std::unique_ptr<ds::TStream> in = oldTable->CreateBlobStream(from, ds::bmRead);
             std::unique_ptr<ds::TStream> out = CreateBlobStream(*to, ds::bmWrite);
             if (in && out) {
               const std::string bytes = ds::ReadWholeStream(*in);
@@ -218,13 +218,13 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
       }
       for (const auto& [fromNo, toNo] : bcdFields) {
         TTypedValue value;
-        backup->GetFieldValue(value, fromNo, true);
+        oldTable->GetFieldValue(value, fromNo, true);
         if (!value.IsNull) SetFieldValue(value, toNo);
       }
       Post();
       batch.RowDone();
       percent += step;
-      backup->Next();
+      oldTable->Next();
     }
     batch.Finish();
   } catch (const std::exception& e) {
@@ -236,13 +236,13 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
 
   try {
     Close();
-    backup->Close();
+    oldTable->Close();
   } catch (const std::exception& e) {
     closeThis();
     restore();
     throw rtl::Exception("Error in TUlvoDataset.RestructureTable - " + MessageOf(e));
   }
-  backup.reset();
+  oldTable.reset();
   const TMaintenanceMarker marker{TMaintenanceStep::Swap, ownName, backupName, tempName};
   TTableFileSteps steps(*databaseManager_, GetStoreMode());
   try {

@@ -144,13 +144,14 @@ void TTableFileSteps::Finish(const TMaintenanceMarker& marker) {
 bool TTableFileSteps::Recover(const std::string& table, bool readOnly) {
   const std::string name = MarkerName(table);
   if (!Exists(name)) {
-    // A new structure whose fill a stop cut short never committed.
-    if (!readOnly) {
-      try {
-        DeleteFiles(TempTableName(table));
-      } catch (const std::exception&) {
-        // still open by its filler
-      }
+    // A new structure whose fill a stop cut short never committed; one
+    // still open (filled by another program) cannot be deleted and stays.
+    const std::string temp = TempTableName(table);
+    if (readOnly || (Exists(DatName(temp)) && !files_.DeleteFile(DatName(temp), storeMode_))) return false;
+    try {
+      DeleteFiles(temp);
+    } catch (const std::exception&) {
+      // the rest goes with the next open
     }
     return false;
   }
