@@ -14,8 +14,10 @@
 #include "db/access/session.h"
 #include "db/storage/engine_state.h"
 #include "db/storage/files/pfs_manager.h"
+#include "db/storage/table/table_swap.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
+#include "rtl/string_list.h"
 #include "rtl/strutils.h"
 
 namespace db {
@@ -79,6 +81,7 @@ void TUlvoDatabaseManager::ConnectDatabase(TUlvoDatabase& database) {
       return;
     }
     if (readOnly_) database.SetReadOnly(true);
+    if (!readOnly_ && !inMemory_) FinishMaintenanceSteps();
     return;
   }
   if (std::find(databases_.begin(), databases_.end(), &database) != databases_.end()) return;
@@ -87,6 +90,20 @@ void TUlvoDatabaseManager::ConnectDatabase(TUlvoDatabase& database) {
     throw rtl::Exception(
         "TUlvoDatabaseManager.ConnectDatabase - database is already open with other in-memory mode value.");
   databases_.push_back(&database);
+}
+
+void TUlvoDatabaseManager::FinishMaintenanceSteps() {
+  const std::shared_ptr<TAbstractPlainFileSystem> files = GetFileSystem(0);
+  if (!files) return;
+  rtl::TStringList tables;
+  files->GetFileNames(kMarkerExt, tables);
+  for (int i = 0; i < tables.Count(); ++i) {
+    try {
+      TTableFileSteps(*this, 0).Recover(tables[i], false);
+    } catch (const std::exception& e) {
+      NotifyError(e.what());  // the table's own open raises it again
+    }
+  }
 }
 
 void TUlvoDatabaseManager::DisconnectDatabase(TUlvoDatabase& database) {

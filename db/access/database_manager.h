@@ -75,6 +75,8 @@ class TUlvoDatabaseManager final : public TDatabaseFilesBase {
  private:
   // Frees the manager when no database and no dataset uses it any more.
   void FreeIfUnused();
+  // Finishes the maintenance steps (restructure, rename) a stop cut short.
+  void FinishMaintenanceSteps();
 
   std::vector<TUlvoDatabase*> databases_;
   std::vector<IUlvoDatasetClient*> datasets_;

@@ -5,6 +5,10 @@
 // import goes on. The Log texts are returned, never raised, except that a
 // source with no usable field at all cannot make a table.
 //
+// Into an existing table the import is made under a temporary name and
+// swapped in under the table's maintenance marker (table_swap.h), so a stop
+// leaves the old rows or the imported ones, never fewer.
+//
 // A BLOB field whose first source record holds a graphic is created as a
 // Graphic field at once (the detection looks at the source before the
 // table is made), which gives the table the same header as changing the
@@ -16,6 +20,7 @@
 
 #include "dataset/data_link.h"
 #include "dataset/stream.h"
+#include "db/access/database_manager.h"
 #include "db/access/engine_routines.h"
 #include "db/access/registries.h"
 #include "db/access/save_batch.h"
@@ -23,6 +28,7 @@
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/table/data_manager.h"
+#include "db/storage/table/table_swap.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -168,9 +174,24 @@ bool TUlvoDataset::InternalImportTable(ds::TDataSource* source, const ds::TIndex
     }
   }
 
+  // An existing table keeps its rows until the import is swapped in.
+  const std::string ownName = tableName_;
+  const bool replaces = TableFileExists(databaseManager_);
+  const auto dropNew = [&] {
+    if (!replaces) return;
+    try {
+      Close();
+      TTableFileSteps(*databaseManager_, GetStoreMode()).DeleteFiles(tableName_);
+    } catch (const std::exception& e) {
+      NotifyError(e.what());
+    }
+    tableName_ = ownName;
+  };
+  if (replaces) tableName_ = TempTableName(ownName);
   try {
     InternalCreateTable();
   } catch (const std::exception&) {
+    dropNew();
     log += std::string(kCrLf) + "Table cannot be created!";
     flag.Release();
     return false;
@@ -178,6 +199,7 @@ bool TUlvoDataset::InternalImportTable(ds::TDataSource* source, const ds::TIndex
   try {
     Open();
   } catch (const std::exception&) {
+    dropNew();
     log += std::string(kCrLf) + "Table cannot be opened!";
     flag.Release();
     return false;
@@ -247,7 +269,25 @@ bool TUlvoDataset::InternalImportTable(ds::TDataSource* source, const ds::TIndex
     percent += step;
     from->Next();
   }
-  batch.Finish();
+  try {
+    batch.Finish();
+    if (replaces) {
+      Close();
+      std::string backupName = ownName + "_backup";
+      for (std::int32_t n = 0; databaseManager_->FileExists(backupName + ".dat", GetStoreMode()); ++n) {
+        backupName = ownName + "_backup" + std::to_string(n);
+      }
+      const TMaintenanceMarker marker{TMaintenanceStep::Swap, ownName, backupName, tableName_};
+      TTableFileSteps steps(*databaseManager_, GetStoreMode());
+      steps.WriteMarker(marker);
+      tableName_ = ownName;
+      steps.Finish(marker);
+      Open();
+    }
+  } catch (...) {
+    if (tableName_ != ownName) dropNew();
+    throw;
+  }
   DoProgress(100);
   flag.Release();
   return result;

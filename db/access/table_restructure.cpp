@@ -1,14 +1,14 @@
 // Restructure of TUlvoDataset: the table is made again from the field and
 // index definitions in StorageFieldDefs and StoredIndexDefs (which the SQL
 // engine's ALTER TABLE edits) with new encryption and BLOB settings, and
-// every row is copied over from the old table, renamed to a backup name for
-// the time of the copy.
+// every row is copied over from the old table.
 //
-// Safety: until the last row is copied the old rows stay untouched under
-// the backup name. Any failure after the rename puts them back under the
-// table's own name (a partly made new table is deleted first), so a failed
-// restructure leaves the table as it was. A process killed during the copy
-// leaves the table under the backup name.
+// Safety: the new structure is filled under a temporary name while the old
+// table stays untouched, and flushed; only then is it swapped in by renames
+// (the old files to the backup name, the new ones to the table's name, the
+// backup deleted) under the table's maintenance marker, which an open uses
+// to finish a swap that a stop cut short (table_swap.h). A failure before
+// the swap deletes the new structure and leaves the table as it was.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "dataset/stream.h"
+#include "db/access/database_manager.h"
 #include "db/access/registries.h"
 #include "db/access/save_batch.h"
 #include "db/access/session.h"
 #include "db/access/table_maintenance_support.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/table/data_manager.h"
+#include "db/storage/table/table_swap.h"
 #include "db/storage/values/typed_value.h"
 #include "rtl/exceptions.h"
 
@@ -51,25 +53,27 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
   }
 
   const std::string ownName = tableName_;
-  auto backup = std::make_unique<TUlvoDataset>(nullptr);
-  backup->SetDatabaseName(databaseName_);
-  if (!databaseFileName_.empty()) backup->SetDatabaseFileName(databaseFileName_);
-  backup->SetSessionName(sessionName_);
-  backup->SetInMemory(inMemory_);
-  // The renamed table lives in the same store as this one.
-  if (temporary_) backup->SetTemporary(true);
-  backup->SetCacheEnabled(CacheEnabled());
-  backup->SetCacheSize(cacheSize_);
+  const std::string tempName = TempTableName(ownName);
+  // The old table, read while the new structure fills.
+  auto oldTable = std::make_unique<TUlvoDataset>(nullptr);
+  oldTable->SetDatabaseName(databaseName_);
+  if (!databaseFileName_.empty()) oldTable->SetDatabaseFileName(databaseFileName_);
+  oldTable->SetSessionName(sessionName_);
+  oldTable->SetInMemory(inMemory_);
+  // It lives in the same store as this one.
+  if (temporary_) oldTable->SetTemporary(true);
+  oldTable->SetCacheEnabled(CacheEnabled());
+  oldTable->SetCacheSize(cacheSize_);
   std::string backupName = ownName + "_backup";
-  backup->SetTableName(backupName);
-  for (std::int32_t n = 0; backup->GetExists(); ++n) {
+  oldTable->SetTableName(backupName);
+  for (std::int32_t n = 0; oldTable->GetExists(); ++n) {
     backupName = ownName + "_backup" + std::to_string(n);
-    backup->SetTableName(backupName);
+    oldTable->SetTableName(backupName);
   }
+  oldTable->SetTableName(ownName);
 
   FieldDefs().Clear();
   IndexDefs().Clear();
-  InternalRenameTable(backupName, false);
 
   // The old table's settings, for a dataset that can open it again.
   const std::string oldPassword = password_;
@@ -78,7 +82,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
   const TCompressionLevel oldCompression = blobCompression_;
   const auto restore = [&] {
     try {
-      backup->Close();
+      if (oldTable) oldTable->Close();
     } catch (const std::exception& e) {
       NotifyError(MessageOf(e));
     }
@@ -88,9 +92,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
     blobBlockSize_ = oldBlockSize;
     blobCompression_ = oldCompression;
     try {
-      if (!backup->GetExists()) return;
-      if (GetExists()) InternalDeleteTable();
-      backup->InternalRenameTable(ownName, false);
+      TTableFileSteps(*databaseManager_, GetStoreMode()).DeleteFiles(tempName);
     } catch (const std::exception& e) {
       NotifyError(MessageOf(e));
     }
@@ -103,9 +105,9 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
     }
   };
 
-  backup->SetPassword(password_);
+  oldTable->SetPassword(password_);
   try {
-    backup->Open();
+    oldTable->Open();
   } catch (...) {
     restore();
     throw;
@@ -125,7 +127,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
     copy.CaseInsFields = def.CaseInsFields;
   }
 
-  tableName_ = ownName;
+  tableName_ = tempName;
   blobBlockSize_ = blockSize;
   encryptedValue_ = encrypted;
   password_ = password;
@@ -141,15 +143,15 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
   }
 
   try {
-    backup->First();
+    oldTable->First();
     First();
     ProgressProcess = dnppRestructure;
     double percent = 0;
-    const int count = backup->RecordCount();
+    const int count = oldTable->RecordCount();
     const double step = 100.0 / (count > 0 ? static_cast<double>(count) : 0.000001);
     // BCD fields have no field object: their stored values are copied as they are.
     std::vector<std::pair<std::int32_t, std::int32_t>> bcdFields;
-    const auto& oldHeaders = backup->DataManager()->FieldHeaders();
+    const auto& oldHeaders = oldTable->DataManager()->FieldHeaders();
     for (std::size_t f = 0; f < oldHeaders.size(); ++f) {
       if (oldHeaders[f].FieldType != ftBCD) continue;
       const std::int32_t to = dataManager_->InternalGetFieldNo(oldHeaders[f].Name, false);
@@ -159,10 +161,10 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
     }
 
     TSaveBatch batch(*dataManager_);
-    while (!backup->Eof()) {
+    while (!oldTable->Eof()) {
       DoProgress(percent);
       Insert();
-      const ds::TFields& oldFields = backup->Fields();
+      const ds::TFields& oldFields = oldTable->Fields();
       for (int i = 0; i < oldFields.Count(); ++i) {
         ds::TField& from = oldFields[i];
         ds::TField* to = nullptr;
@@ -170,7 +172,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
           to = FindField(from.FieldName());
         } else if (i < Fields().Count()) {
           ds::TField& candidate = Fields()[i];
-          if (backup->FieldDefs().IndexOf(candidate.FieldName()) < 0 && candidate.DataType() == from.DataType()) {
+          if (oldTable->FieldDefs().IndexOf(candidate.FieldName()) < 0 && candidate.DataType() == from.DataType()) {
             to = &candidate;
           }
         }
@@ -198,7 +200,7 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
           }
           case ftBlob:
           case ftGraphic: {
-            std::unique_ptr<ds::TStream> in = backup->CreateBlobStream(from, ds::bmRead);
+            std::unique_ptr<ds::TStream> in = oldTable->CreateBlobStream(from, ds::bmRead);
             std::unique_ptr<ds::TStream> out = CreateBlobStream(*to, ds::bmWrite);
             if (in && out) {
               const std::string bytes = ds::ReadWholeStream(*in);
@@ -216,13 +218,13 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
       }
       for (const auto& [fromNo, toNo] : bcdFields) {
         TTypedValue value;
-        backup->GetFieldValue(value, fromNo, true);
+        oldTable->GetFieldValue(value, fromNo, true);
         if (!value.IsNull) SetFieldValue(value, toNo);
       }
       Post();
       batch.RowDone();
       percent += step;
-      backup->Next();
+      oldTable->Next();
     }
     batch.Finish();
   } catch (const std::exception& e) {
@@ -232,10 +234,26 @@ void TUlvoDataset::InternalRestructureTable(bool encrypted, const std::string& p
                          MessageOf(e));
   }
 
-  Close();
-  backup->Close();
-  backup->InternalDeleteTable();
-  backup.reset();
+  try {
+    Close();
+    oldTable->Close();
+  } catch (const std::exception& e) {
+    closeThis();
+    restore();
+    throw rtl::Exception("Error in TUlvoDataset.RestructureTable - " + MessageOf(e));
+  }
+  oldTable.reset();
+  const TMaintenanceMarker marker{TMaintenanceStep::Swap, ownName, backupName, tempName};
+  TTableFileSteps steps(*databaseManager_, GetStoreMode());
+  try {
+    steps.WriteMarker(marker);
+  } catch (const std::exception& e) {
+    restore();
+    throw rtl::Exception("Error in TUlvoDataset.RestructureTable - " + MessageOf(e));
+  }
+  // From here the new structure is committed; an open finishes what a failure leaves.
+  tableName_ = ownName;
+  steps.Finish(marker);
   DoProgress(100);
   flag.Release();
 }

@@ -23,6 +23,7 @@
 #include "db/storage/format/record_crypt.h"
 #include "db/storage/format/table_convert.h"
 #include "db/storage/table/table_journal.h"
+#include "db/storage/table/table_swap.h"
 #include "db/storage/table/write_log.h"
 #include "rtl/exceptions.h"
 #include "rtl/station_assert.h"
@@ -233,6 +234,8 @@ std::int32_t TUlvoDataManager::Open() {
   forcedReadOnly_ = false;
   InitTableHeader();
   if (!IsPlainFileName(tableName_)) return kOpenNoDatFile;
+  // A restructure or rename that a stop cut short is finished first.
+  if (fileStoreMode_ != fsmMemory) TTableFileSteps(*databaseManager_, fileStoreMode_).Recover(tableName_, readOnly_);
   // A committed flush that stopped half-way is completed before anything
   // reads the files (raises for a read-only open that cannot).
   if (fileStoreMode_ != fsmMemory && databaseManager_->FileExists(tableName_ + kDatExt, fileStoreMode_)) {
@@ -637,26 +640,24 @@ void TUlvoDataManager::DeleteTable() {
 void TUlvoDataManager::RenameTable(const std::string& newName) {
   TDataManagerLock hold(*this);
   if (active_) throw rtl::Exception("Error in TUlvoDataManager.RenameTable - table is open.");
-  struct TRename {
-    std::string From, To;
-  };
-  std::vector<TRename> renames;
+  std::vector<std::string> moved;
   for (const char* ext : {kJournalExt, kBdfExt, kBifExt, kIdxExt, kDatExt}) {
-    const std::string from = tableName_ + ext;
-    if (databaseManager_->FileExists(from, fileStoreMode_)) renames.push_back({from, newName + ext});
+    if (databaseManager_->FileExists(tableName_ + ext, fileStoreMode_)) moved.emplace_back(ext);
   }
-  // Every target is cleared before anything is renamed.
-  for (const TRename& r : renames) {
-    if (rtl::SameText(r.From, r.To)) continue;
-    if (databaseManager_->FileExists(r.To, fileStoreMode_) && !databaseManager_->DeleteFile(r.To, fileStoreMode_)) {
-      throw rtl::Exception("Error in TUlvoDataManager.RenameTable - " + r.From + " file cannot be overwritten");
+  // The marker makes an open finish a rename that a stop cut short.
+  TTableFileSteps steps(*databaseManager_, fileStoreMode_);
+  const TMaintenanceMarker marker{TMaintenanceStep::Rename, tableName_, newName, ""};
+  steps.WriteMarker(marker);
+  try {
+    steps.Finish(marker);
+  } catch (...) {
+    // Put the files moved so far back, so the table keeps one name.
+    for (const std::string& ext : moved) {
+      if (!databaseManager_->FileExists(tableName_ + ext, fileStoreMode_))
+        databaseManager_->RenameFile(newName + ext, tableName_ + ext, fileStoreMode_);
     }
-  }
-  for (std::size_t i = 0; i < renames.size(); ++i) {
-    if (databaseManager_->RenameFile(renames[i].From, renames[i].To, fileStoreMode_)) continue;
-    // Put the files renamed so far back, so the table keeps one name.
-    for (std::size_t j = i; j-- > 0;) databaseManager_->RenameFile(renames[j].To, renames[j].From, fileStoreMode_);
-    throw rtl::Exception("Error in TUlvoDataManager.RenameTable - " + renames[i].From + " file cannot be renamed.");
+    databaseManager_->DeleteFile(tableName_ + kMarkerExt, fileStoreMode_);
+    throw;
   }
   tableName_ = newName;
 }

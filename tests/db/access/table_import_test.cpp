@@ -16,6 +16,7 @@
 #include "dataset/stream.h"
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_dataset.h"
+#include "db/storage/table/table_swap.h"
 #include "db/storage/container/usfs_state.h"
 #include "db/storage/engine_state.h"
 
@@ -214,6 +215,46 @@ TEST_F(Import, FailedRowIsLoggedAndTheRestGoesOn) {
   std::vector<std::string> names;
   for (table.First(); !table.Eof(); table.Next()) names.push_back(table.FieldByName("Name").AsString());
   EXPECT_EQ(names, (std::vector<std::string>{"a", "c"}));
+}
+
+// Into an existing table: an import that cannot make its table leaves the
+// old one as it was; one that succeeds replaces it and leaves no other table.
+TEST_F(Import, ExistingTableIsReplacedOnlyByACompleteImport) {
+  Database();
+  CreateTable("T", {Fld("Old", ftString, 10)});
+  AppendRows("T", {{Str("kept")}});
+  const auto names = [&](const char* field) {
+    std::vector<std::string> values;
+    TUlvoDataset& reader = Open("T");
+    for (reader.First(); !reader.Eof(); reader.Next()) values.push_back(reader.FieldByName(field).AsString());
+    reader.Close();
+    return values;
+  };
+  TUlvoDataset& table = Dataset("T");
+  std::string log;
+  {
+    TSource bad({{"a.b", 1, 10}}, [](ds::TMemDataSet& d) {
+      d.Append();
+      d.FieldByName("a.b").SetAsString("x");
+      d.Post();
+    });
+    EXPECT_FALSE(table.InternalImportTable(&bad.source, nullptr, log));
+    EXPECT_EQ(log, "\r\nTable cannot be created!");
+    EXPECT_EQ(table.TableName(), "T");
+    EXPECT_EQ(names("Old"), std::vector<std::string>{"kept"});
+  }
+  TSource good({{"Name", 1, 10}}, [](ds::TMemDataSet& d) {
+    d.Append();
+    d.FieldByName("Name").SetAsString("new");
+    d.Post();
+  });
+  ASSERT_TRUE(table.InternalImportTable(&good.source, nullptr, log)) << log;
+  EXPECT_TRUE(table.Active());
+  table.Close();
+  EXPECT_EQ(names("Name"), std::vector<std::string>{"new"});
+  for (const std::string& other : {TempTableName("T"), std::string("T_backup")}) {
+    EXPECT_FALSE(Dataset(other).GetExists()) << other;
+  }
 }
 
 // A long import saves in groups of rows, not once per row, and every row

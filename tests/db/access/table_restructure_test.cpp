@@ -16,6 +16,7 @@
 #include "db/storage/table/blob_storage.h"
 #include "db/storage/container/usfs_state.h"
 #include "db/storage/table/data_manager.h"
+#include "db/storage/table/table_swap.h"
 #include "db/storage/engine_state.h"
 #include "db/storage/values/typed_value.h"
 
@@ -156,12 +157,13 @@ TEST_F(Restructure, BackupNameSkipsAnExistingTableAndGoes) {
   CreateTable("T_backup", {Fld("Other", ftInteger)});
   TUlvoDataset& table = Dataset("T");
   AddField(table, "Extra", ds::ftInteger);
-  std::vector<bool> backupSeen;
+  // The old table keeps its name while the new structure fills.
+  std::vector<std::pair<bool, bool>> seen;
   table.OnProgress = [&](TUlvoDataset&, double percent, TdnProgressProcess) {
-    if (percent == 0) backupSeen.push_back(Dataset("T_backup0").GetExists());
+    if (percent == 0) seen.emplace_back(Dataset("T").GetExists(), Dataset("T_backup0").GetExists());
   };
   table.InternalRestructureTable(false, "", clNone, 512);
-  EXPECT_EQ(backupSeen, std::vector<bool>{true});
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, false}}));
   EXPECT_FALSE(Dataset("T_backup0").GetExists());
   TUlvoDataset& untouched = Open("T_backup");
   EXPECT_NE(untouched.FindField("Other"), nullptr);
@@ -197,6 +199,7 @@ TEST_F(Restructure, FailureGivesTheTableBackAsItWas) {
     EXPECT_FALSE(table.AnyDBFlag());
     EXPECT_EQ(table.TableName(), "T");
     EXPECT_FALSE(Dataset("T_backup").GetExists());
+    EXPECT_FALSE(Dataset(TempTableName("T")).GetExists());
 
     TUlvoDataset& reader = Open("T");  // no password: the old table
     EXPECT_FALSE(reader.GetEncrypted());
