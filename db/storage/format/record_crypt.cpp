@@ -85,6 +85,10 @@ bool CheckPassword(std::string_view password, const TTableHeader& header, const 
   if (password.empty()) return false;
   if (header.Encrypted == 0 || header.RecordCount <= 0) return true;
   try {
+    // A record 0 the file cannot hold is not read (nor its buffer allocated).
+    if (geometry.RecordSize <= 0 || geometry.DataStart < 0 ||
+        datFile.GetSize() - geometry.DataStart < geometry.RecordSize)
+      return false;
     std::vector<std::uint8_t> record(static_cast<std::size_t>(geometry.RecordSize), 0);
     datFile.SetPosition(geometry.DataStart);
     datFile.ReadBuffer(record.data(), geometry.RecordSize);

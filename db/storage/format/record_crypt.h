@@ -47,7 +47,8 @@ class TRecordCipher {
 
 // Whether `password` opens the table: false for an empty password; true for
 // a table that is not encrypted or has no record; otherwise record 0 must
-// decipher to its checksum. Never raises.
+// lie in the file and decipher to its checksum. Never raises; a caller that
+// reports damage checks the records against the file's size first.
 bool CheckPassword(std::string_view password, const TTableHeader& header, const TRecordGeometry& geometry,
                    TAbstractFile& datFile);
 

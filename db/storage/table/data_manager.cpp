@@ -252,17 +252,18 @@ std::int32_t TUlvoDataManager::Open() {
   }
 
   try {
-    if (headers_.Table.Encrypted != 0 && !CheckPassword(password, headers_.Table, headers_.Geometry, *datFile_)) {
-      ReleaseTable();
-      return kOpenBadPassword;
-    }
-    // Records the header counts but the file lacks: refused before anything
-    // is sized by the count.
+    // Records the header counts but the file lacks: refused as damage before
+    // anything is sized by the count or the record size (the password check
+    // reads record 0).
     const std::int64_t held = (datFile_->GetSize() - headers_.Geometry.DataStart) /
                               std::max<std::int64_t>(headers_.Geometry.RecordSize, 1);
     if (held < headers_.Table.RecordCount) {
       throw rtl::Exception("TRecordsPage.ReadRecords - Table is corrupted, record " + std::to_string(held) +
                            " cannot be read. TableName = " + tableName_);
+    }
+    if (headers_.Table.Encrypted != 0 && !CheckPassword(password, headers_.Table, headers_.Geometry, *datFile_)) {
+      ReleaseTable();
+      return kOpenBadPassword;
     }
     const double storedVersion = headers_.Table.Version;
     if (headers_.Table.Encrypted != 0) cipher_ = std::make_unique<TRecordCipher>(password, headers_.Geometry);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "db/storage/container/crc32.h"
 #include "db/storage/format/le_codec.h"
@@ -32,6 +33,26 @@ std::uint32_t Crc(std::span<const std::uint8_t> bytes) { return usfs::Crc32(byte
 
 std::string BifName(const std::string& tableName) { return tableName + ".bif"; }
 std::string DatName(const std::string& tableName) { return tableName + ".dat"; }
+
+// Whether every byte of `.dat` below the journal's length is either in the
+// file (`have` bytes) or written by the journal. A committed journal always
+// is: `.dat` grows only by its writes, and a cut never goes below that
+// length. Anything else is damage and would leave a hole of unset bytes.
+bool CoversLength(const TTableJournal& journal, std::int64_t have) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  for (const TTableJournal::TWrite& w : journal.DatWrites) {
+    if (w.Offset >= journal.DatSize) continue;
+    const auto size = std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()), journal.DatSize - w.Offset);
+    spans.emplace_back(w.Offset, w.Offset + size);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::int64_t covered = have;
+  for (const auto& [begin, end] : spans) {
+    if (begin > covered) break;
+    covered = std::max(covered, end);
+  }
+  return covered >= journal.DatSize;
+}
 
 }  // namespace
 
@@ -115,9 +136,16 @@ void TTableJournalFile::Apply(const TTableJournal& journal) {
   {
     TFileRef dat = files_.OpenFile(DatName(tableName_), storeMode_, {});
     try {
+      if (!CoversLength(journal, dat->GetSize())) {
+        throw rtl::Exception("Table is corrupted - the journal leaves bytes of \"" + DatName(tableName_) +
+                             "\" unwritten.");
+      }
       for (const TTableJournal::TWrite& w : journal.DatWrites) {
+        // Bytes past the new length are cut below: not written.
+        if (w.Offset >= journal.DatSize) continue;
         dat->SetPosition(w.Offset);
-        dat->WriteBuffer(w.Bytes.data(), static_cast<std::int64_t>(w.Bytes.size()));
+        dat->WriteBuffer(w.Bytes.data(),
+                         std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()), journal.DatSize - w.Offset));
       }
       if (dat->GetSize() != journal.DatSize) dat->SetSize(journal.DatSize);
       dat->Flush();

@@ -56,6 +56,8 @@ class TTableJournalFile {
   // Writes the journal and flushes it (synced when the database syncs).
   void Write(const TTableJournal& journal);
   // Writes what the journal holds to `.dat` and `.bif` and flushes them.
+  // A journal that would leave bytes of `.dat` below its length unwritten is
+  // damaged: it raises and writes nothing.
   void Apply(const TTableJournal& journal);
   // Empties the journal (flushed, so a lost delete leaves an empty one,
   // which counts as torn) and deletes it.

@@ -1,7 +1,8 @@
 // The table's redo journal: its codec refuses every torn or damaged form,
-// and the journal a flush leaves when it is stopped is completed by the next
-// open (also when it was already applied), ignored when torn, refused by a
-// read-only open, and follows its table through delete, create and rename.
+// one that would leave a hole in `.dat` is not applied, and the journal a
+// flush leaves when it is stopped is completed by the next open (also when
+// it was already applied), ignored when torn, refused by a read-only open,
+// and follows its table through delete, create and rename.
 // The stopped flushes are taken from real ones: the files are copied at
 // each disk write of a change, on a disk folder and in a container.
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <optional>
 
 #include "db/storage/table/table_journal.h"
+#include "db/storage/files/memory_file_system.h"
+#include "db/storage/support/memory_database.h"
 #include "db/storage/support/engine_fixture.h"
 #include "db/storage/support/table_crash_fixture.h"
 
@@ -46,7 +49,7 @@ TEST(TableJournalCodec, RoundTripAndEveryTornOrDamagedFormRefused) {
   EXPECT_FALSE(DecodeTableJournal(longer));
 }
 
-std::optional<std::vector<std::uint8_t>> ReadStoreFile(TFakeDatabase& db, const std::string& name) {
+std::optional<std::vector<std::uint8_t>> ReadStoreFile(IDatabaseFiles& db, const std::string& name) {
   if (!db.FileExists(name, 0)) return std::nullopt;
   TFileRef f = db.OpenFile(name, 0, {.ReadOnly = true});
   std::vector<std::uint8_t> bytes = ReadWholeFile(*f);
@@ -54,11 +57,58 @@ std::optional<std::vector<std::uint8_t>> ReadStoreFile(TFakeDatabase& db, const 
   return bytes;
 }
 
-void WriteStoreFile(TFakeDatabase& db, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+void WriteStoreFile(IDatabaseFiles& db, const std::string& name, const std::vector<std::uint8_t>& bytes) {
   TFileRef f = db.OpenFile(name, 0, {.Create = true});
   f->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   f->Flush();
   db.CloseFile(*f);
+}
+
+// A journal is applied only when it sets every byte of `.dat` below its
+// length; one that would leave a hole (a damaged length or offset) raises
+// and writes nothing, so it costs no more than the journal holds.
+TEST(TableJournalApply, LengthMustBeCoveredByTheFileOrTheWrites) {
+  constexpr std::int64_t kHole = 64 << 20;
+  struct Case {
+    const char* What;
+    std::vector<TTableJournal::TWrite> Writes;
+    std::int64_t DatSize;
+    bool Applies;
+    std::int64_t SizeAfter;
+  };
+  const std::vector<std::uint8_t> four(4, 7);
+  const Case cases[] = {
+      {"rewrite in place", {{10, four}}, 100, true, 100},
+      {"append at the end", {{100, four}, {104, four}}, 108, true, 108},
+      {"writes in any order", {{104, four}, {100, four}}, 108, true, 108},
+      {"cut, writes past the new length dropped", {{90, four}, {200, four}}, 92, true, 92},
+      {"length beyond the file and every write", {{100, four}}, 100 + kHole, false, 100},
+      {"write far past the end", {{kHole, four}}, kHole + 4, false, 100},
+      {"gap between appended writes", {{100, four}, {108, four}}, 112, false, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto fs = std::make_shared<TMemoryPlainFileSystem>("journal");
+    TMemoryDatabase database(fs);
+    WriteStoreFile(database, "T.dat", std::vector<std::uint8_t>(100, 1));
+    TTableJournal journal;
+    journal.DatWrites = c.Writes;
+    journal.DatSize = c.DatSize;
+    journal.BifFile = {9};
+    TTableJournalFile file(database, 0, "T");
+    file.Write(journal);
+    if (c.Applies) {
+      EXPECT_EQ(file.Recover(false), TTableJournalFile::TRecovery::Applied);
+      EXPECT_FALSE(file.Exists());
+      EXPECT_TRUE(database.FileExists("T.bif", 0));
+    } else {
+      EXPECT_NE(Raised([&] { file.Recover(false); }).find("Table is corrupted"), std::string::npos);
+      EXPECT_TRUE(file.Exists());
+      EXPECT_FALSE(database.FileExists("T.bif", 0));
+    }
+    const std::vector<std::uint8_t> dat = *ReadStoreFile(database, "T.dat");
+    EXPECT_EQ(static_cast<std::int64_t>(dat.size()), c.SizeAfter);
+  }
 }
 
 class TableJournalTest : public EngineAndContainerTest, public ::testing::WithParamInterface<TFileStoreMode> {
