@@ -217,8 +217,8 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
 
   void InitTableHeader();
   // Writes everything pending in commit order; used by FlushBuffers,
-  // AutoSaveHeaders and EnableAutoSave(true). Raises only when the commit
-  // point was not reached, after dropping what was not committed.
+  // AutoSaveHeaders and EnableAutoSave(true). Raises when the commit point
+  // was not reached (after dropping what was not committed) or writing stopped.
   void CommitPending();
   // The body of CommitPending, raising when its commit point was not reached.
   void CommitChanges();
