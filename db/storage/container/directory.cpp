@@ -4,11 +4,13 @@
 // header that counts it, so a stop in between leaves at most a leaked page.
 #include "db/storage/container/directory.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cstring>
 
 #include "db/storage/container/usfs_names.h"
 #include "db/storage/container/usfs_state.h"
+#include "db/storage/container/system_reason.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -427,8 +429,9 @@ void TDIRManager::StoreDirPage(int pageIndex, std::int32_t pageNo, TPage& page, 
   page.PageType = ptDirectory;
   page.EncryptionType = pm_.Encrypted();
   page.ChecksumType = 0;
+  errno = 0;
   if (!pm_.WritePage(pageNo, page, {}, pageBytes_))
-    throw rtl::Exception(PageError(where, " - can not save page, pageNo = ", pageNo));
+    throw rtl::Exception(WithSystemReason(PageError(where, " - can not save page, pageNo = ", pageNo), errno));
 }
 
 void TDIRManager::CopyDirPage(int pageIndex, TPage header, const char* where) {
@@ -467,8 +470,9 @@ void TDIRManager::LinkDirPage(int pageIndex, const char* where) {
     CopyDirPage(pageIndex - 1, header, where);
     return;
   }
+  errno = 0;
   if (!pm_.WritePage(previous, header, {}, 0))
-    throw rtl::Exception(PageError(where, " - can not save page, pageNo = ", previous));
+    throw rtl::Exception(WithSystemReason(PageError(where, " - can not save page, pageNo = ", previous), errno));
 }
 
 bool TDIRManager::AddItem(const TDirItem& item) {

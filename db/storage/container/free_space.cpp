@@ -1,9 +1,11 @@
 // Page allocation over the PFS, GAM and SGAM bitmaps.
 #include "db/storage/container/free_space.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <string>
 
+#include "db/storage/container/system_reason.h"
 #include "rtl/exceptions.h"
 #include "rtl/station_assert.h"
 #include "rtl/strutils.h"
@@ -158,8 +160,11 @@ void TFreeSpaceManager::SavePFS(const TIntegerArray& changed) {
     page.PageType = ptPFS;
     auto from = pfs_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(i) * bytes);
     page.Data.assign(from, from + static_cast<std::ptrdiff_t>(bytes));
-    if (!pm_.WritePage(pfsPageMap_[i], page, {}, geo_.PFSBytesPerPage))
-      throw rtl::Exception("TFreeSpaceManager.SavePFS - can not save page, pageNo = " + PageNoText(pfsPageMap_[i]));
+    errno = 0;
+    if (!pm_.WritePage(pfsPageMap_[i], page, {}, geo_.PFSBytesPerPage)) {
+      throw rtl::Exception(WithSystemReason(
+          "TFreeSpaceManager.SavePFS - can not save page, pageNo = " + PageNoText(pfsPageMap_[i]), errno));
+    }
   }
 }
 
@@ -176,16 +181,22 @@ void TFreeSpaceManager::SaveGAMPages(const TIntegerArray& changed, bool sgamFirs
       TPage page;
       page.PageType = ptGAM;
       page.Data.assign(gam_.begin() + at, gam_.begin() + at + static_cast<std::ptrdiff_t>(bytes));
-      if (!pm_.WritePage(gamPageMap_[i], page, {}, geo_.GAMBytesPerPage))
-        throw rtl::Exception("TFreeSpaceManager.SaveGAM - can not save page, pageNo = " + PageNoText(gamPageMap_[i]));
+      errno = 0;
+      if (!pm_.WritePage(gamPageMap_[i], page, {}, geo_.GAMBytesPerPage)) {
+        throw rtl::Exception(WithSystemReason(
+            "TFreeSpaceManager.SaveGAM - can not save page, pageNo = " + PageNoText(gamPageMap_[i]), errno));
+      }
     };
     auto saveSGAM = [&] {
       TPage page;
       page.PageType = ptSGAM;
       page.Data.assign(sgam_.begin() + at, sgam_.begin() + at + static_cast<std::ptrdiff_t>(bytes));
-      if (!pm_.WritePage(gamPageMap_[i] + 1, page, {}, geo_.GAMBytesPerPage))
-        throw rtl::Exception("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
-                             PageNoText(static_cast<std::int64_t>(gamPageMap_[i]) + 1));
+      errno = 0;
+      if (!pm_.WritePage(gamPageMap_[i] + 1, page, {}, geo_.GAMBytesPerPage)) {
+        throw rtl::Exception(WithSystemReason("TFreeSpaceManager.SaveGAM - can not save SGAM page, pageNo = " +
+                                                  PageNoText(static_cast<std::int64_t>(gamPageMap_[i]) + 1),
+                                              errno));
+      }
     };
     if (sgamFirst) {
       saveSGAM();

@@ -5,7 +5,9 @@
 #include "db/storage/container/page_map.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "db/storage/container/system_reason.h"
 #include "rtl/exceptions.h"
 #include "rtl/station_assert.h"
 
@@ -103,9 +105,11 @@ void TUserFilePageMapManager::SaveMaps(int first, int count, const TIntegerArray
       Store32(page.Data.data() + 4 * e, static_cast<std::uint32_t>(dataPages[static_cast<int>(start + e)]));
     }
     STATION_ASSERT(!fs_.PageFree(mapPages[m]));  // M1
-    if (!pm_.WritePage(mapPages[m], page))
-      throw rtl::Exception("TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " +
-                           std::to_string(mapPages[m]));
+    errno = 0;
+    if (!pm_.WritePage(mapPages[m], page)) {
+      throw rtl::Exception(WithSystemReason(
+          "TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " + std::to_string(mapPages[m]), errno));
+    }
   }
 }
 
@@ -164,8 +168,11 @@ bool TUserFilePageMapManager::AppendPages(TDirItem& fileRec, int count, bool ini
       page.PageType = ptUserData;
       page.EncryptionType = 0;
       page.ChecksumType = 0;
-      if (!pm_.WritePage(p, page))
-        throw rtl::Exception("TUserFilePageMapManager.AppendPages - can not init page, pageNo = " + std::to_string(p));
+      errno = 0;
+      if (!pm_.WritePage(p, page)) {
+        throw rtl::Exception(
+            WithSystemReason("TUserFilePageMapManager.AppendPages - can not init page, pageNo = " + std::to_string(p), errno));
+      }
     }
   }
   SaveMaps(firstNew, maps.MapPages.Count() - firstNew, maps.DataPages, maps.MapPages);
@@ -257,9 +264,11 @@ bool TUserFilePageMapManager::RewriteMapPage(TDirItem& fileRec, int m, bool mayC
   }
   if (last < 0) return true;
   if (last < pm_.FirstCut(pageNo)) {
-    if (!pm_.WritePage(pageNo, page))
-      throw rtl::Exception("TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " +
-                           std::to_string(pageNo));
+    errno = 0;
+    if (!pm_.WritePage(pageNo, page)) {
+      throw rtl::Exception(WithSystemReason(
+          "TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " + std::to_string(pageNo), errno));
+    }
     return true;
   }
   if (!mayCopy) return true;
@@ -270,9 +279,11 @@ bool TUserFilePageMapManager::RewriteMapPage(TDirItem& fileRec, int m, bool mayC
     Forget(fileRec.FirstMapPageNo);
     return false;
   }
-  if (!pm_.WritePage(fresh[0], page))
-    throw rtl::Exception("TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " +
-                         std::to_string(fresh[0]));
+  errno = 0;
+  if (!pm_.WritePage(fresh[0], page)) {
+    throw rtl::Exception(WithSystemReason(
+        "TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = " + std::to_string(fresh[0]), errno));
+  }
   maps.MapPages[m] = fresh[0];
   replaced_.Add(pageNo);
   if (m > 0) return RewriteMapPage(fileRec, m - 1, true);

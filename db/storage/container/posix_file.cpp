@@ -198,7 +198,10 @@ int TPosixFile::Truncate(std::int64_t size) {
     const std::int64_t old = Size();
     return old >= 0 && size > old;
   };
-  if (int fault = WriteFault(growing); fault != 0) return fault;
+  if (int fault = WriteFault(growing); fault != 0) {
+    errno = fault;
+    return fault;
+  }
   int rc;
   do {
     rc = ftruncate(fd_, static_cast<off_t>(size));

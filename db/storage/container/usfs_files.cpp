@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "db/storage/container/system_reason.h"
 #include "db/storage/container/usfs_state.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
@@ -86,8 +87,10 @@ void TUSFSAbstractFile::ReadBuffer(void* buffer, int count) {
 }
 
 void TUSFSAbstractFile::WriteBuffer(const void* buffer, int count) {
-  if (count != 0 && Write(buffer, count) != count)
-    throw rtl::EWriteError("TUSFSAbstractFile.WriteBuffer - Stream write error");
+  if (count == 0) return;
+  errno = 0;
+  if (Write(buffer, count) != count)
+    throw rtl::EWriteError(WithSystemReason("TUSFSAbstractFile.WriteBuffer - Stream write error", errno));
 }
 
 std::int64_t TUSFSAbstractFile::CopyFrom(TUSFSAbstractFile& source, std::int64_t count) {
@@ -628,8 +631,10 @@ void TUSFSHugeFile::ReadBuffer(void* buffer, int count) {
 }
 
 void TUSFSHugeFile::WriteBuffer(const void* buffer, int count) {
-  if (count != 0 && Write(buffer, count) != count)
-    throw rtl::EWriteError("TUSFSHugeFile.WriteBuffer - Stream write error");
+  if (count == 0) return;
+  errno = 0;
+  if (Write(buffer, count) != count)
+    throw rtl::EWriteError(WithSystemReason("TUSFSHugeFile.WriteBuffer - Stream write error", errno));
 }
 
 }  // namespace usfs

@@ -3,10 +3,12 @@
 #include "db/storage/files/plain_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <vector>
 
 #include "db/storage/container/usfs_names.h"
+#include "db/storage/container/system_reason.h"
 #include "db/storage/engine_state.h"
 #include "rtl/exceptions.h"
 
@@ -38,8 +40,10 @@ void TAbstractFile::ReadBuffer(void* buffer, std::int64_t count) {
 }
 
 void TAbstractFile::WriteBuffer(const void* buffer, std::int64_t count) {
-  if (count != 0 && Write(buffer, count) != count)
-    throw rtl::EWriteError("TAbstractFile.WriteBuffer - Stream write error");
+  if (count == 0) return;
+  errno = 0;
+  if (Write(buffer, count) != count)
+    throw rtl::EWriteError(usfs::WithSystemReason("TAbstractFile.WriteBuffer - Stream write error", errno));
 }
 
 std::int64_t TAbstractFile::CopyFrom(TAbstractFile& source, std::int64_t count) {

@@ -273,30 +273,7 @@ void TBlobStorage::Install(const TBlobTable& table, TBLOBSave save) {
   // The blocks the new image points at are on disk before it replaces the old one.
   if (table.Log != nullptr && table.Log->Count() > 0) table.Log->FlushBuffers();
   if (table.Bdf != nullptr && r > 0) table.Bdf->Flush();
-  const std::string staged = table.BifName + ".new";
-  {
-    TFileRef file = table.Files->OpenFile(staged, table.StoreMode, {.Create = true});
-    try {
-      file->WriteBuffer(packed.data(), static_cast<std::int64_t>(packed.size()));
-      file->Flush();
-    } catch (...) {
-      table.Files->CloseFile(*file);
-      file.reset();
-      table.Files->DeleteFile(staged, table.StoreMode);
-      throw;
-    }
-    table.Files->CloseFile(*file);
-  }
-  if (*table.Bif) {
-    table.Files->CloseFile(**table.Bif);
-    table.Bif->reset();
-  }
-  const bool replaced = table.Files->ReplaceFile(staged, table.BifName, table.StoreMode);
-  *table.Bif = table.Files->OpenFile(table.BifName, table.StoreMode, {});
-  if (!replaced) {
-    table.Files->DeleteFile(staged, table.StoreMode);
-    Raise("Error in TUlvoDataManager.SaveBLOBHeaders - cannot replace file \"" + table.BifName + "\"");
-  }
+  WriteFile(table, packed);
 
   // `.bif` on disk is the new image: compact the rows and free what it no
   // longer points at.
@@ -328,6 +305,33 @@ void TBlobStorage::Install(const TBlobTable& table, TBLOBSave save) {
   freeParts_.AppendParts(pending_.data(), static_cast<std::int32_t>(pending_.size()));
   std::vector<BLOBExtent>().swap(pending_);
   fileHeader_.PartsCount = freeParts_.Count();
+}
+
+void TBlobStorage::WriteFile(const TBlobTable& table, const std::vector<std::uint8_t>& packed) {
+  const std::string staged = table.BifName + ".new";
+  {
+    TFileRef file = table.Files->OpenFile(staged, table.StoreMode, {.Create = true});
+    try {
+      file->WriteBuffer(packed.data(), static_cast<std::int64_t>(packed.size()));
+      file->Flush();
+    } catch (...) {
+      table.Files->CloseFile(*file);
+      file.reset();
+      table.Files->DeleteFile(staged, table.StoreMode);
+      throw;
+    }
+    table.Files->CloseFile(*file);
+  }
+  if (*table.Bif) {
+    table.Files->CloseFile(**table.Bif);
+    table.Bif->reset();
+  }
+  const bool replaced = table.Files->ReplaceFile(staged, table.BifName, table.StoreMode);
+  *table.Bif = table.Files->OpenFile(table.BifName, table.StoreMode, {});
+  if (!replaced) {
+    table.Files->DeleteFile(staged, table.StoreMode);
+    Raise("Error in TUlvoDataManager.SaveBLOBHeaders - cannot replace file \"" + table.BifName + "\"");
+  }
 }
 
 void TBlobStorage::Clear(const TBlobTable& table) {

@@ -145,6 +145,9 @@ class TBlobStorage {
   // (the rest of Save; the state must not change in between).
   TBLOBSave PrepareSave() const;
   void Install(const TBlobTable& table, TBLOBSave save);
+  // Puts these `.bif` file bytes in place through `<table>.bif.new` and
+  // reopens `.bif`; the state in memory is left alone.
+  void WriteFile(const TBlobTable& table, const std::vector<std::uint8_t>& file);
   // No rows, no free extents, K = the table's BLOB fields, the table's
   // version; EndBlock from the `.bdf` size.
   void Clear(const TBlobTable& table);

@@ -10,6 +10,12 @@
 // next open. A flush that rewrites records in place (or drops records) and
 // also changes `.bif` has no such single commit point: it goes through the
 // table's redo journal (table_journal.h), which an open completes.
+//
+// A failing flush decides by its commit point: before it, every change not
+// on disk is dropped from memory (DropUncommitted) and the failure raised,
+// so nothing of it reaches the files later; after it, the flush returns (the
+// failure goes to the error-notice hook) and a journal it could not apply is
+// applied by the next flush, or by the next open.
 #include "db/storage/table/data_manager.h"
 
 #include <algorithm>
@@ -454,6 +460,8 @@ void TUlvoDataManager::ReleaseTable() {
   active_ = false;
   opened_ = false;
   recompressBLOBs_ = false;
+  unappliedJournal_.reset();
+  writesStopped_ = false;
   try {
     CloseFiles();
   } catch (const std::exception&) {
@@ -465,6 +473,67 @@ void TUlvoDataManager::ReleaseTable() {
 
 void TUlvoDataManager::CommitPending() {
   if (!active_ || readOnly_ || !datFile_) return;
+  if (writesStopped_) {
+    throw rtl::Exception("TUlvoDataManager.FlushBuffers - changes of table \"" + tableName_ +
+                         "\" cannot be written after an earlier failure; close the table and open it again.");
+  }
+  if (unappliedJournal_) {
+    try {
+      CompleteJournal();
+    } catch (...) {
+      // Memory holds changes on top of a state the files do not hold yet:
+      // the journal completes them at the next open.
+      writesStopped_ = true;
+      throw;
+    }
+  }
+  try {
+    CommitChanges();
+  } catch (...) {
+    DropUncommitted();
+    throw;
+  }
+}
+
+void TUlvoDataManager::CompleteJournal() {
+  const TTableJournal& journal = *unappliedJournal_;
+  for (const TTableJournal::TWrite& w : journal.DatWrites) {
+    datFile_->SetPosition(w.Offset);
+    datFile_->WriteBuffer(w.Bytes.data(), static_cast<std::int64_t>(w.Bytes.size()));
+  }
+  if (datFile_->GetSize() != journal.DatSize) datFile_->SetSize(journal.DatSize);
+  datFile_->Flush();
+  Blobs().WriteFile(TBlobStorage::TableOf(*this), journal.BifFile);
+  TTableJournalFile(*databaseManager_, fileStoreMode_, tableName_).Retire();
+  unappliedJournal_.reset();
+}
+
+void TUlvoDataManager::DropUncommitted() {
+  try {
+    TTableHeader& table = headers_.Table;
+    const TTableHeader stored = ReadTableHeader(*datFile_, table.Version);
+    table.RecordCount = stored.RecordCount;
+    table.LastAutoInc = stored.LastAutoInc;
+    table.ChangeCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(table.ChangeCounter) + 1u);
+    recordTable_.RecordCount = stored.RecordCount;
+    recordCache_.reset();
+    writeLog_ = std::make_unique<TdnBufferLogArray>(recordTable_, HasBLOBs() ? bdfFile_.get() : nullptr,
+                                                    HasBLOBs() ? blobBlockSizeSetting : 0, 0);
+    recordCache_ = std::make_unique<TdnRecordsArray>(recordTable_, *writeLog_, cacheDisabled);
+    if (HasBLOBs()) {
+      const TBlobTable blobTable = TBlobStorage::TableOf(*this);
+      Blobs().Load(blobTable);
+      // A `.bif` put in place before the header failed has rows of records the header lacks.
+      if (Blobs().FileHeader().RecordCount != table.RecordCount) Blobs().RepairRowCount(blobTable, table.RecordCount);
+    }
+    for (std::int32_t i = 0; i < indexes_.IndexCount(); ++i) indexes_.SetBuilt(i, false);
+  } catch (const std::exception& e) {
+    writesStopped_ = true;
+    NotifyError(e.what());
+  }
+}
+
+void TUlvoDataManager::CommitChanges() {
   TTableHeader& table = headers_.Table;
   TTableHeader stored;
   stored.ChangeCounter = -1;
@@ -478,17 +547,22 @@ void TUlvoDataManager::CommitPending() {
 
   if (NeedsJournal(stored)) {
     CommitThroughJournal(expectedSize);
-    STATION_ASSERT(writeLog_->Count() == 0);  // W1 of write_log.h
+    STATION_ASSERT(writeLog_->Count() == 0 || unappliedJournal_);  // W1 of write_log.h
     return;
   }
   if (logPending) writeLog_->FlushBuffers();
   if (HasBLOBs()) SaveBLOBHeaders(false);
   const bool writeHeader = logPending || headerChanged;
   if (writeHeader) WriteTableHeaders(*datFile_, table, headers_.Fields);
-  const bool cut = datFile_->GetSize() != expectedSize;
-  if (cut) datFile_->SetSize(expectedSize);
-  if (writeHeader || cut) datFile_->Flush();
-  if (logPending && bdfFile_) bdfFile_->Flush();
+  try {
+    // Committed: a cut that fails is made by the next flush or open.
+    const bool cut = datFile_->GetSize() != expectedSize;
+    if (cut) datFile_->SetSize(expectedSize);
+    if (writeHeader || cut) datFile_->Flush();
+    if (logPending && bdfFile_) bdfFile_->Flush();
+  } catch (const std::exception& e) {
+    NotifyError(e.what());
+  }
   STATION_ASSERT(!writeLog_ || writeLog_->Count() == 0);  // W1 of write_log.h
 }
 
@@ -548,12 +622,19 @@ void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
   // completed by the next open.
   TTableJournalFile journalFile(*databaseManager_, fileStoreMode_, tableName_);
   journalFile.Write(journal);
-  writeLog_->FlushRecords();
-  Blobs().Install(blobTable, std::move(save));
-  WriteTableHeaders(*datFile_, table, headers_.Fields);
-  if (datFile_->GetSize() != expectedSize) datFile_->SetSize(expectedSize);
-  datFile_->Flush();
-  journalFile.Retire();
+  try {
+    writeLog_->FlushRecords();
+    Blobs().Install(blobTable, std::move(save));
+    WriteTableHeaders(*datFile_, table, headers_.Fields);
+    if (datFile_->GetSize() != expectedSize) datFile_->SetSize(expectedSize);
+    datFile_->Flush();
+    journalFile.Retire();
+  } catch (const std::exception& e) {
+    // Committed: memory already holds the new state (records still logged
+    // read from the log); the next flush or open applies the journal.
+    unappliedJournal_ = std::make_unique<TTableJournal>(std::move(journal));
+    NotifyError(e.what());
+  }
 }
 
 void TUlvoDataManager::FlushBuffers() {

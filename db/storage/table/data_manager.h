@@ -20,8 +20,11 @@
 // image, the `.dat` headers (the commit point), the cut of `.dat`, then the
 // files' Flush. A flush that rewrites committed records (or drops records)
 // and changes `.bif` commits through the table's redo journal instead
-// (table_journal.h). Every public operation runs under the table's
-// recursive lock.
+// (table_journal.h). A flush that fails before its commit point is on disk
+// drops every uncommitted change, so the table reads as on disk; one that
+// fails after it returns normally and keeps the journal, which the next
+// flush (or the next open) applies. Every public operation runs under the
+// table's recursive lock.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,7 @@ class TdnRecordsArray;
 class TdnBufferLogArray;
 class TRecordCipher;
 class TBlobStorage;
+struct TTableJournal;
 
 // Result codes of Open and ConnectDataset.
 inline constexpr std::int32_t kOpenOk = 0;
@@ -213,8 +217,18 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
 
   void InitTableHeader();
   // Writes everything pending in commit order; used by FlushBuffers,
-  // AutoSaveHeaders and EnableAutoSave(true).
+  // AutoSaveHeaders and EnableAutoSave(true). Raises when the commit point
+  // was not reached (after dropping what was not committed) or writing stopped.
   void CommitPending();
+  // The body of CommitPending, raising when its commit point was not reached.
+  void CommitChanges();
+  // Brings the open table back to what its files hold: the `.dat` header's
+  // counts, records and BLOB headers read again, the log emptied, the
+  // orders rebuilt on next use, ChangeCounter advanced so that every
+  // dataset rebuilds its list. When that fails, writing stops.
+  void DropUncommitted();
+  // Writes a committed journal that its flush could not apply, then retires it.
+  void CompleteJournal();
   // Whether a flush needs the redo journal: `.bif` changes and records
   // committed in `.dat` (stored: its header on disk) are rewritten or dropped.
   bool NeedsJournal(const TTableHeader& stored);
@@ -250,6 +264,8 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   bool recompressBLOBs_ = false;
   TFileStoreMode fileStoreMode_ = 0;
   std::int32_t autoSaveDisabled_ = 0;  // nesting of DisableAutoSave
+  std::unique_ptr<TTableJournal> unappliedJournal_;  // committed, not yet applied
+  bool writesStopped_ = false;  // memory and files disagree: no more flushes until reopened
   std::recursive_mutex lock_;
   std::int32_t lockCount_ = 0;
 };

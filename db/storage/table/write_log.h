@@ -19,7 +19,8 @@
 // TUlvoDataManager::CommitPending):
 //   W1. A commit that returns has written and dropped every entry: the log
 //       is empty, also when the commit split the flush around its journal
-//       (WriteBLOBEntries, then FlushRecords).
+//       (WriteBLOBEntries, then FlushRecords), unless writing failed after
+//       the journal committed and the table keeps it for its next flush.
 #pragma once
 
 #include <cstdint>

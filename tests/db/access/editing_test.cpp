@@ -24,6 +24,7 @@
 #include "db/storage/table/blob_storage.h"
 #include "db/storage/values/collation.h"
 #include "db/storage/container/check_container.h"
+#include "db/storage/container/usfs_state.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
 #include "db/storage/index/index_order.h"
@@ -634,6 +635,89 @@ TEST_F(Editing, PostIsDurable) {
       rows += ds.FieldByName("Name").AsString() + ds.FieldByName("Val").AsString() + ";";
     EXPECT_EQ(rows, expected[upTo]) << "killed after step " << upTo;
     ds.Close();
+  }
+}
+
+// An edit of a record with a Memo whose writes break at the k-th write, for k = 1, 2, ... until the
+// edit needs fewer writes: the fault hits once, or every write from the k-th on fails until the
+// table is closed, as on a full disk. After the database is opened again the record is the old one
+// when Post raised and the new one when it returned, never a mix; the other record keeps its
+// values, and a container passes its check.
+TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
+  const std::string newNote(3000, 'n');
+  struct THookReset {
+    ~THookReset() {
+      usfs::State().WriteFault.FailAt = 0;
+      usfs::State().BeforeWrite = nullptr;
+    }
+  };
+  for (const TStoreKind kind : {TStoreKind::Folder, TStoreKind::SingleFile}) {
+    for (const bool diskStaysFull : {false, true}) {
+      bool faultHit = true;
+      for (std::int64_t k = 1; faultHit; ++k) {
+        ASSERT_LT(k, 200);
+        const std::string alias = std::string(kind == TStoreKind::Folder ? "F" : "C") +
+                                  (diskStaysFull ? "full" : "once") + std::to_string(k);
+        const auto openDatabase = [&] {
+          TUlvoDatabase& database = Database(kind, alias);
+          database.Close();
+          database.SetSyncWrites(false);  // the faults need no disk syncs
+          database.Open();
+        };
+        openDatabase();
+        CreateTable("E", {Fld("Name", ftString, 10), Fld("Note", ftMemo)}, {Idx("ByName", "Name")}, {}, alias);
+        AppendRows("E", {{Str("old"), Blob("old note")}, {Str("other"), Blob("other note")}}, "", alias);
+        TUlvoDataset& ds = Open("E", alias);
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("Name").SetAsString("new");
+        ds.FieldByName("Note").SetAsString(newNote);
+        bool posted = false;
+        {
+          THookReset reset;
+          usfs::TWriteFaultHook& hook = usfs::State().WriteFault;
+          const std::int64_t firstFailing = hook.WriteCount + k;
+          hook.FailAt = firstFailing;
+          if (diskStaysFull) {
+            usfs::State().BeforeWrite = [firstFailing](std::int64_t n) {
+              if (n > firstFailing) usfs::State().WriteFault.FailAt = n;
+            };
+          }
+          try {
+            ds.Post();
+            posted = true;
+          } catch (const rtl::Exception&) {
+            ds.Cancel();
+          }
+          faultHit = hook.WriteCount >= firstFailing;
+          // The open table reads as it will after the reopen.
+          EXPECT_EQ(ds.RecordCount(), 2) << alias;
+          EXPECT_TRUE(ds.Locate("Name", {rtl::Variant(posted ? "new" : "old")}, {})) << alias;
+          EXPECT_EQ(ds.FieldByName("Note").AsString(), posted ? newNote : "old note") << alias;
+          ds.Close();
+          CloseDatabases();
+        }
+        // With the disk writable again, closing applied a journal the Post could not.
+        if (kind == TStoreKind::Folder && !diskStaysFull) {
+          EXPECT_FALSE(std::filesystem::exists(Path(alias) + "/E.jnl")) << alias;
+        }
+        openDatabase();
+        TUlvoDataset& reader = Open("E", alias);
+        std::string rows;
+        for (reader.First(); !reader.Eof(); reader.Next()) {
+          const std::string note = reader.FieldByName("Note").AsString();
+          rows += reader.FieldByName("Name").AsString() + ":" + (note == newNote ? "new note" : note) + ";";
+        }
+        reader.Close();
+        CloseDatabases();
+        EXPECT_EQ(rows, posted ? "new:new note;other:other note;" : "old:old note;other:other note;")
+            << alias << (posted ? ": Post returned" : ": Post raised");
+        if (kind == TStoreKind::SingleFile) {
+          const usfs::TCheckResult check = usfs::CheckContainer(Path(alias + ".udb"), "");
+          for (const std::string& fault : check.Faults) ADD_FAILURE() << alias << ": " << fault;
+        }
+      }
+    }
   }
 }
 

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "db/storage/support/store_fixture.h"
@@ -175,6 +177,46 @@ TEST_F(FileSystemTest, WriteRefusedDiskFileOpensReadOnly) {
   usfs::State().WriteFault.DenyWriteOpen = false;
   TFileRef g = fs->OpenFile("T.dat", false, false, false);
   EXPECT_FALSE(g->ReadOnly());
+}
+
+// A write that the disk refuses (ENOSPC when it would grow the file, EIO
+// otherwise) raises the engine's text with the system's reason appended, at
+// whichever of the writes of a growing file the disk refuses.
+TEST_F(FileSystemTest, RefusedWriteNamesTheSystemsReason) {
+  const char* const kTexts[] = {"TAbstractFile.WriteBuffer - Stream write error (",
+                                "TUserFilePageMapManager.AppendPages - can not init page, pageNo = ",
+                                "TUserFilePageMapManager.SaveMaps - can not save map page, pageNo = ",
+                                "TDIRManager.WriteItem - can not save page, pageNo = ",
+                                "TFreeSpaceManager.SavePFS - can not save page, pageNo = ",
+                                "TFreeSpaceManager.SaveGAM - can not save page, pageNo = "};
+  for (TFileStoreMode mode : {fsmDisk, fsmSingleFile}) {
+    SCOPED_TRACE(StoreName(mode));
+    std::set<std::string> seen;
+    bool faultHit = true;
+    for (std::int64_t k = 1; faultHit; ++k) {
+      ASSERT_LT(k, 100);
+      auto fs = MakeStore(mode);
+      TFileRef f = fs->OpenFile("T" + std::to_string(k) + ".dat", true, false, false);
+      usfs::TWriteFaultHook& hook = usfs::State().WriteFault;
+      hook.FailAt = hook.WriteCount + k;
+      const std::string raised = Raised([&] { Put(*f, std::string(20000, 'x')); });
+      faultHit = hook.WriteCount >= hook.FailAt;
+      hook.FailAt = 0;
+      fs->CloseFile(*f);
+      if (!faultHit) break;
+      ASSERT_NE(raised, "") << "write " << k;
+      seen.insert(raised);
+    }
+    for (const std::string& message : seen) {
+      const bool known = std::any_of(std::begin(kTexts), std::end(kTexts),
+                                     [&](const char* text) { return message.rfind(text, 0) == 0; });
+      EXPECT_TRUE(known) << message;
+      const bool reason = message.ends_with(" (No space left on device)") || message.ends_with(" (Input/output error)");
+      EXPECT_TRUE(reason) << message;
+    }
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                            [](const std::string& m) { return m.ends_with(" (No space left on device)"); }));
+  }
 }
 
 TEST_F(FileSystemTest, RenameOntoExistingNameFailsAndKeepsTarget) {

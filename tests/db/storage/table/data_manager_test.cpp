@@ -251,12 +251,13 @@ TEST_P(DataManagerTest, FlushOfAnUnchangedTableWritesNothing) {
   EXPECT_EQ(usfs::State().WriteFault.WriteCount, before);
 }
 
-TEST_P(DataManagerTest, FailedRecordWriteRaisesAndALaterFlushWritesIt) {
+TEST_P(DataManagerTest, FailedRecordWriteRaisesAndDropsTheChange) {
   WritePeople("T", 3);
   TUlvoDataManager& m = Manager("T");
   TFakeDatasetLink ds;
   ASSERT_EQ(m.ConnectDataset(ds), kOpenOk);
-  std::vector<std::uint8_t> changed(m.GetRecordBuffer(2), m.GetRecordBuffer(2) + m.Geometry().RecordSize);
+  const std::vector<std::uint8_t> original(m.GetRecordBuffer(2), m.GetRecordBuffer(2) + m.Geometry().RecordSize);
+  std::vector<std::uint8_t> changed = original;
   changed[0] = 'Y';
   m.WriteLog().AddEntry(kLogRecord, changed, 2, nullptr, 0);
   ++m.MutableTableHeader().ChangeCounter;
@@ -264,13 +265,17 @@ TEST_P(DataManagerTest, FailedRecordWriteRaisesAndALaterFlushWritesIt) {
   fault.FailAt = fault.WriteCount + 1;
   EXPECT_NE(Raised([&] { m.FlushBuffers(); }), "");
   fault.FailAt = 0;
-  // The header (commit point) was not written: the stored table is the old one.
+  // The header (commit point) was not written: the stored table is the old
+  // one, and the table reads as stored, so no later flush writes the change.
   EXPECT_EQ(StoredHeader(DatBytes(m)).ChangeCounter, 7);
+  EXPECT_EQ(std::vector<std::uint8_t>(m.GetRecordBuffer(2), m.GetRecordBuffer(2) + m.Geometry().RecordSize), original);
   m.FlushBuffers();
-  const std::vector<std::uint8_t> dat = DatBytes(m);
-  EXPECT_EQ(StoredRecord(dat, m, 2), changed);
-  EXPECT_EQ(StoredHeader(dat).ChangeCounter, 8);
+  EXPECT_EQ(StoredRecord(DatBytes(m), m, 2), original);
   m.DisconnectDataset(ds);
+  TFakeDatasetLink again;
+  ASSERT_EQ(m.ConnectDataset(again), kOpenOk);
+  EXPECT_EQ(StoredRecord(DatBytes(m), m, 2), original);
+  m.DisconnectDataset(again);
 }
 
 TEST_P(DataManagerTest, FailingCloseCleansUpAndReachesTheErrorHook) {
