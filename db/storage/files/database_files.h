@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db/storage/files/plain_file.h"
 
@@ -40,5 +41,10 @@ class IDatabaseFiles {
   // Whether flushes reach the disk before they return.
   virtual bool SyncWrites() const { return true; }
 };
+
+// Every byte of a database file, opened read-only and closed again, also
+// when the read fails.
+std::vector<std::uint8_t> ReadDatabaseFile(IDatabaseFiles& files, const std::string& fileName,
+                                           TFileStoreMode storeMode);
 
 }  // namespace db

@@ -183,17 +183,7 @@ void TTableJournalFile::Retire() {
 
 TTableJournalFile::TRecovery TTableJournalFile::Recover(bool readOnly) {
   if (!Exists()) return TRecovery::None;
-  std::vector<std::uint8_t> bytes;
-  {
-    TFileRef file = files_.OpenFile(FileName(), storeMode_, {.ReadOnly = true});
-    try {
-      bytes = ReadWholeFile(*file);
-    } catch (...) {
-      files_.CloseFile(*file);
-      throw;
-    }
-    files_.CloseFile(*file);
-  }
+  const std::vector<std::uint8_t> bytes = ReadDatabaseFile(files_, FileName(), storeMode_);
   const std::optional<TTableJournal> journal = DecodeTableJournal(bytes);
   if (!journal) {
     if (!readOnly) files_.DeleteFile(FileName(), storeMode_);

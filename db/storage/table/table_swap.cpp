@@ -155,17 +155,7 @@ bool TTableFileSteps::Recover(const std::string& table, bool readOnly) {
     }
     return false;
   }
-  std::vector<std::uint8_t> bytes;
-  {
-    TFileRef file = files_.OpenFile(name, storeMode_, {.ReadOnly = true});
-    try {
-      bytes = ReadWholeFile(*file);
-    } catch (...) {
-      files_.CloseFile(*file);
-      throw;
-    }
-    files_.CloseFile(*file);
-  }
+  const std::vector<std::uint8_t> bytes = ReadDatabaseFile(files_, name, storeMode_);
   std::optional<TMaintenanceMarker> marker = DecodeMaintenanceMarker(bytes);
   if (marker && !rtl::SameText(marker->Table, table)) marker.reset();
   if (readOnly) {
