@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // B: Name String(8), Doc Blob, Note Memo.
-class Blob : public DatasetTest {
+class BlobStream : public DatasetTest {
  protected:
   void MakeTable(const std::string& alias = "DB", TStoreKind kind = TStoreKind::SingleFile) {
     Database(kind, alias);
@@ -35,7 +35,7 @@ class Blob : public DatasetTest {
   }
 };
 
-TEST_F(Blob, ReadsTheStoredValueOfTheCurrentRecord) {
+TEST_F(BlobStream, ReadsTheStoredValueOfTheCurrentRecord) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   EXPECT_EQ(ReadAll(ds, "Doc"), "payload-one");
@@ -47,7 +47,7 @@ TEST_F(Blob, ReadsTheStoredValueOfTheCurrentRecord) {
   EXPECT_EQ(ReadAll(ds, "Doc"), "payload-one");
 }
 
-TEST_F(Blob, ReadStreamRefusesWrites) {
+TEST_F(BlobStream, ReadStreamRefusesWrites) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   ds.Edit();
@@ -59,7 +59,7 @@ TEST_F(Blob, ReadStreamRefusesWrites) {
   ds.Cancel();
 }
 
-TEST_F(Blob, ReadOnlyDatasetRefusesWriteStreams) {
+TEST_F(BlobStream, ReadOnlyDatasetRefusesWriteStreams) {
   MakeTable();
   CloseDatabases();
   fs::permissions(Path("DB.udb"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -74,7 +74,7 @@ TEST_F(Blob, ReadOnlyDatasetRefusesWriteStreams) {
   EXPECT_EQ(ReadAll(ds, "Doc"), "payload-one");
 }
 
-TEST_F(Blob, WriteModeEmptiesTheCachedValueAndTheNullBitFollows) {
+TEST_F(BlobStream, WriteModeEmptiesTheCachedValueAndTheNullBitFollows) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   ds::TField& doc = ds.FieldByName("Doc");
@@ -105,7 +105,7 @@ TEST_F(Blob, WriteModeEmptiesTheCachedValueAndTheNullBitFollows) {
   EXPECT_EQ(note.AsString(), "note one");
 }
 
-TEST_F(Blob, ValueWrittenInEditStateSurvivesARecNoRead) {
+TEST_F(BlobStream, ValueWrittenInEditStateSurvivesARecNoRead) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   ds.Next();
@@ -118,7 +118,7 @@ TEST_F(Blob, ValueWrittenInEditStateSurvivesARecNoRead) {
   EXPECT_TRUE(ds.FieldByName("Note").IsNull());
 }
 
-TEST_F(Blob, NewRecordReadsEmpty) {
+TEST_F(BlobStream, NewRecordReadsEmpty) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   ds.Insert();
@@ -130,7 +130,7 @@ TEST_F(Blob, NewRecordReadsEmpty) {
   EXPECT_EQ(ReadAll(ds, "Doc"), "payload-one");
 }
 
-TEST_F(Blob, StreamWithoutACurrentRecordStaysUnopened) {
+TEST_F(BlobStream, StreamWithoutACurrentRecordStaysUnopened) {
   Database();
   CreateTable("E", {Fld("Doc", ftBlob)});
   TUlvoDataset& ds = Open("E");
@@ -145,7 +145,7 @@ TEST_F(Blob, StreamWithoutACurrentRecordStaysUnopened) {
   EXPECT_EQ(stream.Size(), 0);
 }
 
-TEST_F(Blob, WriteBLOBStoresTheCachedValueForTheRecord) {
+TEST_F(BlobStream, WriteBLOBStoresTheCachedValueForTheRecord) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   ds.Next();
@@ -161,7 +161,7 @@ TEST_F(Blob, WriteBLOBStoresTheCachedValueForTheRecord) {
   EXPECT_EQ(ds.FieldByName("Note").AsString(), "note one");
 }
 
-TEST_F(Blob, WriteAllBLOBsStoresEveryCachedValueForTheRecord) {
+TEST_F(BlobStream, WriteAllBLOBsStoresEveryCachedValueForTheRecord) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   ds.Next();
@@ -177,7 +177,7 @@ TEST_F(Blob, WriteAllBLOBsStoresEveryCachedValueForTheRecord) {
   EXPECT_EQ(ds.FieldByName("Note").AsString(), "note one");
 }
 
-TEST_F(Blob, DeleteBLOBsFreesTheValuesOfTheCurrentRecord) {
+TEST_F(BlobStream, DeleteBLOBsFreesTheValuesOfTheCurrentRecord) {
   MakeTable();
   TUlvoDataset& ds = Open("B");
   TUlvoDataManager& m = *ds.DataManager();
@@ -197,7 +197,7 @@ TEST_F(Blob, DeleteBLOBsFreesTheValuesOfTheCurrentRecord) {
   EXPECT_TRUE(ds.FieldByName("Note").IsNull());
 }
 
-TEST_F(Blob, DamagedValueRaisesTheStorageErrorAndOtherFieldsStillRead) {
+TEST_F(BlobStream, DamagedValueRaisesTheStorageErrorAndOtherFieldsStillRead) {
   MakeTable("F", TStoreKind::Folder);
   // Change one byte of the stored value: its checksum no longer matches.
   const fs::path bdf = Dir() / "F" / "B.bdf";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -67,6 +68,20 @@ inline TCell Blob(const std::string& bytes) { return {TCell::kBlob, bytes}; }
 // One row: a cell per stored field, in field order (the AutoInc column that
 // serves as record id is no stored field and has no cell).
 using TRow = std::vector<TCell>;
+
+// The id of the record the dataset stands on (its bookmark).
+inline std::int32_t CurrentId(TUlvoDataset& ds) {
+  const ds::TBookmark b = ds.GetBookmark();
+  std::int32_t id = -1;
+  if (b.size() >= 4) std::memcpy(&id, b.data(), 4);
+  return id;
+}
+
+// The random tests' seed: ACCESS_SEED when set, to replay a failure.
+inline std::uint32_t AccessSeed() {
+  const char* text = std::getenv("ACCESS_SEED");
+  return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 20261217u;
+}
 
 inline FieldDef Fld(const std::string& name, TFieldType type, std::int32_t size = 0, bool required = false) {
   return FieldDef{name, type, size, required};

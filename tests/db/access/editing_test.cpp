@@ -55,14 +55,6 @@ std::vector<std::uint8_t> RecordAt(TUlvoDataManager& dm, std::int32_t recNo) {
   return {p, p + dm.Geometry().RecordSize};
 }
 
-// The id of the record the dataset stands on (its bookmark).
-std::int32_t CurrentId(TUlvoDataset& ds) {
-  const ds::TBookmark b = ds.GetBookmark();
-  std::int32_t id = -1;
-  if (b.size() >= 4) std::memcpy(&id, b.data(), 4);
-  return id;
-}
-
 // One row of a table Name String(10) (field 0), Val Integer (field 1),
 // Note Memo (field 2, "" for null), as the random test's model keeps it.
 struct TModelRow {
@@ -787,11 +779,6 @@ TEST_F(Editing, FewMatchesOfALargeTableInIndexOrder) {
 
 // --- Visible list against a rebuild and a model ------------------------------------------------
 
-std::uint32_t Seed() {
-  const char* text = std::getenv("ACCESS_SEED");
-  return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 20261217u;
-}
-
 enum class TRestriction { kNone, kBlankFilter, kFilter, kFilterCaseInsensitive, kKeyRange, kSqlFilter };
 
 // The random test's filter and key range.
@@ -927,7 +914,7 @@ void ApplyRestriction(TUlvoDataset& d, TRestriction restriction, IRowFilter* sql
 // when it is visible, a delete the record that followed (or the new last),
 // and saved bookmarks still reach their records.
 TEST_F(Editing, VisibleListMatchesRebuild) {
-  const std::uint32_t seed = Seed();
+  const std::uint32_t seed = AccessSeed();
   SCOPED_TRACE("ACCESS_SEED=" + std::to_string(seed));
   constexpr int kSteps = 2000;
   constexpr std::size_t kMaxRows = 40;

@@ -38,14 +38,6 @@ std::string Show(const TKey& key) { return Show(key.first) + "/" + Show(key.seco
 
 TKey KeyOf(TUlvoDataset& ds) { return {Read(ds.FieldByName("Auftragsnr")), Read(ds.FieldByName("AuftragSuffix"))}; }
 
-// The id of the record the dataset stands on (its bookmark).
-std::int32_t CurrentId(TUlvoDataset& ds) {
-  const ds::TBookmark b = ds.GetBookmark();
-  std::int32_t id = -1;
-  if (b.size() >= 4) std::memcpy(&id, b.data(), 4);
-  return id;
-}
-
 std::int32_t IdAt(TUlvoDataset& ds, std::int32_t recNo) {
   std::int32_t id = 0;
   TUlvoDataManager& dm = *ds.DataManager();
@@ -507,16 +499,11 @@ TEST_F(MasterDetail, IndexChangeOnAnActiveDetail) {
   }
 }
 
-std::uint32_t Seed() {
-  const char* text = std::getenv("ACCESS_SEED");
-  return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 20261217u;
-}
-
 // Random master moves and changes through the detail and through another
 // dataset: after every step the detail's list equals a fresh rebuild and
 // the model's records of the master's key, in Messwertnr order.
 TEST_F(MasterDetail, VisibleListMatchesRebuild) {
-  const std::uint32_t seed = Seed();
+  const std::uint32_t seed = AccessSeed();
   SCOPED_TRACE("ACCESS_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };

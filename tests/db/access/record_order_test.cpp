@@ -15,7 +15,7 @@
 namespace db::testing {
 namespace {
 
-class TProbeDataset : public TUlvoDataset {
+class TOrderProbe : public TUlvoDataset {
  public:
   using TUlvoDataset::TUlvoDataset;
   using TUlvoDataset::AllocRecordBuffer;
@@ -40,7 +40,7 @@ class RecordOrder : public DatasetTest {
     return id;
   }
   // Makes the record at that visible position current (CursorPosChanged: no re-finding by the window's record).
-  static void StandAt(TProbeDataset& ds, std::int32_t position) {
+  static void StandAt(TOrderProbe& ds, std::int32_t position) {
     if (position < 0) {
       ds.InternalFirst();
     } else if (position >= ds.VisibleCount()) {
@@ -131,7 +131,7 @@ TEST_F(RecordOrder, SearchesFindRunsOfEqualKeysAndInsertionPoints) {
 
 TEST_F(RecordOrder, EmptyTableSearchesAndFetches) {
   MakeKeys();
-  TProbeDataset& ds = Open<TProbeDataset>("K");
+  TOrderProbe& ds = Open<TOrderProbe>("K");
   const auto key = EncodeRow(*ds.DataManager(), {Null(), Null(), Null(), I32(1)}, 0);
   EXPECT_EQ(ds.SearchVisible(key.data(), 1, false, true), -1);
   EXPECT_EQ(ds.SearchVisible(key.data(), 1, false, false), -1);
@@ -186,7 +186,7 @@ TEST_F(RecordOrder, DateTimesBeforeTheEpochDayAreFoundInTheStoredOrder) {
 TEST_F(RecordOrder, FetchingAtTheEnds) {
   MakeKeys();
   for (std::int32_t n : {1, 2, 3}) AppendRows("K", {{Null(), Null(), Null(), I32(n)}});
-  TProbeDataset& ds = Open<TProbeDataset>("K");
+  TOrderProbe& ds = Open<TOrderProbe>("K");
   struct Case {
     const char* name;
     std::int32_t start;  // -1: InternalFirst, 3: InternalLast
@@ -221,7 +221,7 @@ TEST_F(RecordOrder, FetchingAtTheEnds) {
 TEST_F(RecordOrder, FilterEventSkipsRejectedRecords) {
   MakeKeys();
   for (std::int32_t n : {1, 2, 3}) AppendRows("K", {{Null(), Null(), Null(), I32(n)}});
-  TProbeDataset& ds = Open<TProbeDataset>("K");
+  TOrderProbe& ds = Open<TOrderProbe>("K");
   const std::int32_t nOffset = ds.DataManager()->Geometry().FieldOffsets[3];
   const auto nOf = [&](const std::uint8_t* buffer) {
     std::int32_t n = 0;

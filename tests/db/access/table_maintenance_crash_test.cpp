@@ -28,7 +28,7 @@
 namespace db::testing {
 namespace {
 
-constexpr int kRows = 50;
+constexpr int kTableRows = 50;
 
 std::string NameOf(int row) { return "row" + std::to_string(row); }
 std::string NoteOf(int row) { return std::string(static_cast<std::size_t>(row * 37 % 700), static_cast<char>('a' + row % 26)); }
@@ -42,7 +42,7 @@ class MaintenanceCrash : public DatasetTest, public ::testing::WithParamInterfac
     Database(Kind());
     CreateTable("T", {Fld("ID", ftAutoInc), Fld("Name", ftString, 10), Fld("Note", ftMemo)}, {Idx("ByName", "Name")});
     std::vector<TRow> rows;
-    for (int i = 1; i <= kRows; ++i) rows.push_back({Str(NameOf(i)), Blob(NoteOf(i))});
+    for (int i = 1; i <= kTableRows; ++i) rows.push_back({Str(NameOf(i)), Blob(NoteOf(i))});
     AppendRows("T", rows);
     CloseDatabases();
   }
@@ -85,7 +85,7 @@ class MaintenanceCrash : public DatasetTest, public ::testing::WithParamInterfac
   void ExpectIntact(const std::string& name) {
     Database(Kind());
     TUlvoDataset& t = Open(name);
-    ASSERT_EQ(t.RecordCount(), kRows);
+    ASSERT_EQ(t.RecordCount(), kTableRows);
     int row = 0;
     for (t.First(); !t.Eof(); t.Next()) {
       ++row;
@@ -162,7 +162,7 @@ TEST_P(MaintenanceCrash, ImportIntoAnExistingTableKeepsEveryRow) {
         data.FieldDefs().Add("Note", ds::ftMemo, 0, false);
         data.FieldDefs().Add("Extra", ds::ftInteger, 0, false);
         data.Open();
-        for (int row = 1; row <= kRows; ++row) {
+        for (int row = 1; row <= kTableRows; ++row) {
           data.Append();
           data.FieldByName("ID").SetAsInteger(row);
           data.FieldByName("Name").SetAsString(NameOf(row));

@@ -23,7 +23,7 @@ namespace {
 using script::CallContext;
 using script::ResultKind;
 
-struct RunResult {
+struct ImportRunResult {
   std::string out;  // printed lines joined by "|"
   std::string error;
   std::string errorClass;
@@ -76,8 +76,8 @@ class DbImportTest : public ::testing::Test {
   }
 
   // Runs body as the main block, after the declarations in vars.
-  RunResult Run(const std::string& body, const std::string& vars = "") {
-    RunResult r;
+  ImportRunResult Run(const std::string& body, const std::string& vars = "") {
+    ImportRunResult r;
     printed.clear();
     try {
       engine->SetSourceCode(vars + "begin\n" + body + "\nend.");
@@ -124,14 +124,14 @@ TEST_F(DbImportTest, NavigationAndCounts) {
   };
   for (const ScriptCase& c : cases) {
     a.First();
-    const RunResult r = Run(c.body, "var B: Variant;\n");
+    const ImportRunResult r = Run(c.body, "var B: Variant;\n");
     EXPECT_EQ(r.error, "") << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
   }
 }
 
 TEST_F(DbImportTest, EditPostCancelAppendInsertDelete) {
-  RunResult r = Run(
+  ImportRunResult r = Run(
       "A.RecNo := 2; A.Edit; print(A.State = dsEdit);"
       "A.FieldByName('Name').AsString := 'Bravo'; A.Post; print(A.State = dsBrowse);"
       "A.Edit; A.FieldByName('Name').AsString := 'lost'; A.Cancel;"
@@ -170,14 +170,14 @@ TEST_F(DbImportTest, FieldValuesPerType) {
   };
   for (const ScriptCase& c : cases) {
     a.First();
-    const RunResult r = Run(c.body);
+    const ImportRunResult r = Run(c.body);
     EXPECT_EQ(r.error, "") << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
   }
 }
 
 TEST_F(DbImportTest, FieldWritesReachTheRecord) {
-  const RunResult r = Run(
+  const ImportRunResult r = Run(
       "A.Edit;"
       "A.FieldByName('Big').AsInteger := 9000000000;"
       "A.FieldByName('Id').AsInteger := 11;"
@@ -199,7 +199,7 @@ TEST_F(DbImportTest, FieldWritesReachTheRecord) {
   EXPECT_TRUE(a.FieldByName("Id").IsNull());
 
   // A value beyond 32 bits for a 32-bit field is an error, not a wrapped number.
-  const RunResult wide = Run("A.Edit; A.FieldByName('Id').AsInteger := 5000000000");
+  const ImportRunResult wide = Run("A.Edit; A.FieldByName('Id').AsInteger := 5000000000");
   EXPECT_NE(wide.error, "");
   a.Cancel();
 }
@@ -219,7 +219,7 @@ TEST_F(DbImportTest, LocateWithOptionsAndLookup) {
   };
   for (const ScriptCase& c : cases) {
     a.First();
-    const RunResult r = Run(c.body);
+    const ImportRunResult r = Run(c.body);
     EXPECT_EQ(r.error, "") << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
   }
@@ -227,7 +227,7 @@ TEST_F(DbImportTest, LocateWithOptionsAndLookup) {
 
 TEST_F(DbImportTest, FieldValuesIsTheDefaultProperty) {
   // Written on the named object itself, through a variable and by name.
-  const RunResult r = Run(
+  const ImportRunResult r = Run(
       "print(A['Name']); print(A.FieldValues['id']);"
       "A.Edit; A['Name'] := 'Gamma'; print(A['Name']);"
       "D := A; D['Name'] := 'Delta'; A.FieldValues['Wert'] := 7; A.Post;"
@@ -256,18 +256,18 @@ TEST_F(DbImportTest, DatabaseErrorsReachScriptsAsEDatabaseError) {
   for (const Case& c : cases) {
     a.Open();
     a.First();
-    const RunResult r = Run(c.body, "var F: Variant;\n");
+    const ImportRunResult r = Run(c.body, "var F: Variant;\n");
     EXPECT_EQ(r.error, c.error) << c.what;
     EXPECT_EQ(r.errorClass, "EDatabaseError") << c.what;
     EXPECT_EQ(r.out, "") << c.what;
   }
   a.Open();
-  const RunResult caught = Run(
+  const ImportRunResult caught = Run(
       "try A.FieldByName('Nix') except on E: EDatabaseError do print(E.ClassName + ': ' + E.Message) end");
   EXPECT_EQ(caught.out, "EDatabaseError: A: Feld 'Nix' nicht gefunden");
 
   // The field object outlives its dataset's fields and works again after Open.
-  const RunResult reopened =
+  const ImportRunResult reopened =
       Run("F := A.FieldByName('Name'); A.Close; A.Open; A.First; print(F.AsString)", "var F: Variant;\n");
   EXPECT_EQ(reopened.error, "");
   EXPECT_EQ(reopened.out, "Alpha");
@@ -277,14 +277,14 @@ TEST_F(DbImportTest, AStaleDatasetHandleIsAnErrorNotACrash) {
   EXPECT_EQ(kx::DataSetOf(*engine, engine->NamedObjects()[0].second), &a);
   EXPECT_EQ(kx::DataSetOf(*engine, script::Value(1)), nullptr);
   engine->ForgetObject(&a);
-  const RunResult r = Run("print(A.RecordCount)");
+  const ImportRunResult r = Run("print(A.RecordCount)");
   EXPECT_NE(r.error, "");
   EXPECT_EQ(kx::DataSetOf(*engine, engine->NamedObjects()[0].second), nullptr);
 }
 
 TEST_F(DbImportTest, FieldObjectsAreReusedWhileTheScriptKeepsThem) {
   const std::size_t before = engine->Objects().LiveCount();
-  const RunResult r = Run("for I := 1 to 500 do S := S + A.FieldByName('Id').AsInteger; print(S)",
+  const ImportRunResult r = Run("for I := 1 to 500 do S := S + A.FieldByName('Id').AsInteger; print(S)",
                           "var I, S: Integer;\n");
   ASSERT_EQ(r.error, "") << r.out;
   EXPECT_EQ(r.out, "500");

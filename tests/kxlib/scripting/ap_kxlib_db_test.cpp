@@ -39,7 +39,7 @@ class FakeForm : public kx::DbForm {
   int shown = 0;
 };
 
-struct RunResult {
+struct DbRunResult {
   std::string out;
   std::string error;
   bool compileError = false;
@@ -89,8 +89,8 @@ class KxlibDbScriptTest : public kxtest::SettingsTest {
     engine->AddObject(name, kx::HostDataSet(*engine, d));
   }
 
-  RunResult Run(const std::string& body, const std::string& vars = "") {
-    RunResult r;
+  DbRunResult Run(const std::string& body, const std::string& vars = "") {
+    DbRunResult r;
     printed.clear();
     try {
       engine->SetSourceCode(vars + "begin\n" + body + "\nend.");
@@ -120,7 +120,7 @@ class KxlibDbScriptTest : public kxtest::SettingsTest {
 };
 
 TEST_F(KxlibDbScriptTest, CopyRoutines) {
-  RunResult r = Run("A.RecNo := 2; SatzVonNachKopieren(A, B, True, True); print(B.RecordCount)");
+  DbRunResult r = Run("A.RecNo := 2; SatzVonNachKopieren(A, B, True, True); print(B.RecordCount)");
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.out, "3");
   EXPECT_EQ(Names(b), (std::vector<std::string>{"Xaver", "Yvonne", "Beta"}));
@@ -136,7 +136,7 @@ TEST_F(KxlibDbScriptTest, CopyRoutines) {
 }
 
 TEST_F(KxlibDbScriptTest, DSSatzkopierenLeavesTheCopyInInsertMode) {
-  const RunResult r = Run(
+  const DbRunResult r = Run(
       "A.RecNo := 3; print(DSSatzkopieren(A, nil)); print(A.State = dsInsert);"
       "print(A.FieldByName('Name').AsString + ' ' + A.FieldByName('Wert').AsString); A.Cancel;"
       "print(A.RecordCount)");
@@ -145,7 +145,7 @@ TEST_F(KxlibDbScriptTest, DSSatzkopierenLeavesTheCopyInInsertMode) {
 }
 
 TEST_F(KxlibDbScriptTest, DefaultsRoundTripThroughTheSettingsFile) {
-  const RunResult r = Run(
+  const DbRunResult r = Run(
       "A.RecNo := 2; setdefaults(A, 'Vorgaben');"
       "B.Append; Getdefaults(B, 'VORGABEN'); print(B.FieldByName('Name').AsString); B.Post;"
       "print(B.RecordCount)");
@@ -156,7 +156,7 @@ TEST_F(KxlibDbScriptTest, DefaultsRoundTripThroughTheSettingsFile) {
 
 TEST_F(KxlibDbScriptTest, SatzEditierenPostsOnOk) {
   form.results = {kx::mrOk};
-  RunResult r = Run(
+  DbRunResult r = Run(
       "A.Edit; A.FieldByName('Name').AsString := 'Edited';"
       "print(SatzEditieren(EditForm, A, nil, False)); print(A.State = dsBrowse)");
   ASSERT_EQ(r.error, "");
@@ -172,7 +172,7 @@ TEST_F(KxlibDbScriptTest, SatzEditierenPostsOnOk) {
 }
 
 TEST_F(KxlibDbScriptTest, SortFieldRoutinesChangeNothing) {
-  const RunResult r = Run("KXSaveSortFields(A, 'sort.ini'); KXRestoreSortFields(A, 'sort.ini'); print(A.RecordCount)");
+  const DbRunResult r = Run("KXSaveSortFields(A, 'sort.ini'); KXRestoreSortFields(A, 'sort.ini'); print(A.RecordCount)");
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.out, "3");
 }
@@ -224,7 +224,7 @@ TEST_F(KxlibDbScriptTest, BadObjectsStopTheScriptBeforeAnythingIsCalled) {
       "KXRestoreSortFields(L, 'sort.ini')",
   };
   for (const char* body : cases) {
-    const RunResult r = Run(std::string("L := TStringList.Create;\nA.Edit;\n") + body + ";\nprint('went on')",
+    const DbRunResult r = Run(std::string("L := TStringList.Create;\nA.Edit;\n") + body + ";\nprint('went on')",
                             "var L: TStringList;\n");
     EXPECT_NE(r.error, "") << body;
     EXPECT_FALSE(r.compileError) << body;

@@ -11,15 +11,15 @@
 namespace kxtest {
 namespace {
 
-struct Case {
+struct LibraryCase {
   std::string source;    // a main block
   std::string expected;  // printed lines joined by "|", then "!" and the error
 };
 
 class LibraryTest : public ScriptHostTest {
  protected:
-  void Expect(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) EXPECT_EQ(Out(c.source), c.expected) << c.source;
+  void Expect(std::initializer_list<LibraryCase> cases) {
+    for (const LibraryCase& c : cases) EXPECT_EQ(Out(c.source), c.expected) << c.source;
   }
 };
 

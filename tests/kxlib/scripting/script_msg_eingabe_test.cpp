@@ -11,7 +11,7 @@
 namespace kxtest {
 namespace {
 
-struct Case {
+struct ScriptCase {
   std::string source;    // a main block
   std::string expected;  // printed lines joined by "|", then "!" and the error
 };
@@ -140,7 +140,7 @@ TEST_F(MsgEingabeTest, DisplayTimeIsSetForLaterMessages) {
 }
 
 TEST_F(MsgEingabeTest, FoMsgTakesNilOrAProgramWindow) {
-  const Case cases[] = {
+  const ScriptCase cases[] = {
       // nil drops the window: the next message makes a second one.
       {"var W: TFoMsg; begin fehlermeldung('a'); W := FoMsg; FoMsg := nil; print(FoMsg = nil);"
        " fehlermeldung('b'); print(FoMsg = W) end.",
@@ -154,7 +154,7 @@ TEST_F(MsgEingabeTest, FoMsgTakesNilOrAProgramWindow) {
       {"begin fehlermeldung('a'); FoMsg := programmVariable end.",
        "!Only nil or a program object can be assigned to 'FoMsg' (line 1, column 27)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Out(c.source), c.expected) << c.source;
+  for (const ScriptCase& c : cases) EXPECT_EQ(Out(c.source), c.expected) << c.source;
 }
 
 TEST_F(MsgEingabeTest, ProgramWindowCannotBeFreed) {
@@ -171,7 +171,7 @@ TEST_F(MsgEingabeTest, WindowMethodsRunTheHandlers) {
 }
 
 TEST_F(MsgEingabeTest, DialogRoutinesWriteBack) {
-  const Case cases[] = {
+  const ScriptCase cases[] = {
       {"var s: String; begin s := 'old'; print(Eingabe('P', s, 10, 20, 'ttyS0')); print(s) end.", "True|typed"},
       {"var s: String; begin s := 'a'; print(EditAuswahl('W', 'a'#13#10'b', s)); print(s) end.", "True|b"},
       {"begin print(WertEingabe('v', 1.5, 2)) end.", "5"},
@@ -179,7 +179,7 @@ TEST_F(MsgEingabeTest, DialogRoutinesWriteBack) {
       {"begin print(prompt('yes')); print(prompt('no')); print(DeletePrompt('yes')) end.", "True|False|True"},
       {"begin Meldung('m') end.", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Out(c.source), c.expected) << c.source;
+  for (const ScriptCase& c : cases) EXPECT_EQ(Out(c.source), c.expected) << c.source;
   EXPECT_EQ(fake->lines, (std::vector<std::string>{"Eingabe P old 10 20 ttyS0", "EditAuswahl W a", "unit mA",
                                                    "notice: m"}));
 }
@@ -215,11 +215,11 @@ TEST_F(MsgEingabeTest, WindowsAreControlsWhileTheLibraryHasThem) {
   fake->windows.front()->visible = false;
   EXPECT_EQ(Out("begin print(bw(FoMsg)) end."), "0");
   fake->dialog = std::make_unique<FakeDialog>(fake->calls);
-  const Case errors[] = {
+  const ScriptCase errors[] = {
       {"begin print(bw(nil)) end.", "!A control is needed (line 1, column 13)"},
       {"begin print(bw(ModalerDialog)) end.", "!Object of class 'TFoEingabe' cannot be used here (line 1, column 13)"},
   };
-  for (const Case& c : errors) EXPECT_EQ(Out(c.source), c.expected) << c.source;
+  for (const ScriptCase& c : errors) EXPECT_EQ(Out(c.source), c.expected) << c.source;
   // A window the library has let go of is freed for bw, never touched.
   const script::ObjectRef old = Engine().HostObject<kx::MessageWindowView>(fake->windows.front().get(), "TFoMsg");
   host->AddObject("Alt", old);

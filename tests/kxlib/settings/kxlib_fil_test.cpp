@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingUi : public kx::HeadlessUi {
+class FilRecordingUi : public kx::HeadlessUi {
  public:
   void notice(const std::string& text) override { notices.push_back(text); }
   std::vector<std::string> notices;
@@ -58,7 +58,7 @@ class KxlibFil : public ::testing::Test {
  protected:
   void SetUp() override {
     kx::ResetState();
-    ui = std::make_shared<RecordingUi>();
+    ui = std::make_shared<FilRecordingUi>();
     kx::SetUi(ui);
     dir = fs::temp_directory_path() / ("kxlib_fil_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -75,7 +75,7 @@ class KxlibFil : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::shared_ptr<RecordingUi> ui;
+  std::shared_ptr<FilRecordingUi> ui;
   fs::path dir;
 };
 

@@ -33,7 +33,7 @@ struct Box {
   bool operator==(const Box&) const = default;
 };
 
-class RecordingUi : public kx::HeadlessUi {
+class InitRecordingUi : public kx::HeadlessUi {
  public:
   void messageBox(kx::BoxKind kind, const std::string& text) override { boxes.push_back({kind, text}); }
   std::vector<Box> boxes;
@@ -104,7 +104,7 @@ class KxInitRun : public ::testing::Test {
   void SetUp() override {
     rtl::ResetState();
     kx::ResetState();
-    ui = std::make_shared<RecordingUi>();
+    ui = std::make_shared<InitRecordingUi>();
     kx::SetUi(ui);
     root = fs::temp_directory_path() / ("kxinit_" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -133,7 +133,7 @@ class KxInitRun : public ::testing::Test {
     }
     return -1;
   }
-  std::shared_ptr<RecordingUi> ui;
+  std::shared_ptr<InitRecordingUi> ui;
   fs::path root;
   std::string oldRuntimeDir;
 };

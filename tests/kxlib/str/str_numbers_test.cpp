@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int kMinInt = std::numeric_limits<int>::min();
-constexpr int kMaxInt = std::numeric_limits<int>::max();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+const double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+const double kInfinity = std::numeric_limits<double>::infinity();
 
 class StrNumbers : public ::testing::Test {
  protected:
@@ -49,8 +49,8 @@ TEST_F(StrNumbers, ZahlAusReadsTheLeadingInteger) {
   };
   const Case cases[] = {
       {" 12 V", 12}, {"-7mA", -7},  {"+5", 5},  {"12,5", 0}, {"1.000", 0},
-      {"", 0},       {"V", 0},      {"99999999999", 0},      {"-2147483648", kMinInt},
-      {"2147483647x", kMaxInt},     {"2147483648", 0},       {"--5", 0}, {"-", 0},
+      {"", 0},       {"V", 0},      {"99999999999", 0},      {"-2147483648", kIntMin},
+      {"2147483647x", kIntMax},     {"2147483648", 0},       {"--5", 0}, {"-", 0},
       {"\x01" "42\xB0" "C", 42},
   };
   for (const Case& c : cases) EXPECT_EQ(kx::ZahlAus(c.text), c.expected) << '"' << c.text << '"';
@@ -133,7 +133,7 @@ TEST_F(StrNumbers, HexReadersWrapAround) {
   };
   const Case cases[] = {
       {"FF", 255},       {" 7FFFFFFF ", 2147483647}, {"FFFFFFFF", -1}, {"ff", 799},
-      {"", 0},           {"80000000", kMinInt},      {"123456789", 0x23456789},
+      {"", 0},           {"80000000", kIntMin},      {"123456789", 0x23456789},
       {"0", 0},          {"!", -15},
   };
   for (const Case& c : cases) EXPECT_EQ(kx::hextoint(c.text), c.expected) << '"' << c.text << '"';
@@ -187,8 +187,8 @@ TEST_F(StrNumbers, GetBitAusWord) {
   };
   const Case cases[] = {
       {5.9, 1, 1},   {5.9, 2, 0},     {5.9, 3, 1},    {5.9, 17, 0},   {5.9, 0, 1},
-      {5.9, kMinInt, 1}, {-1.5, 16, 1}, {32768, 16, 1}, {65536, 16, 0}, {-2.0, 1, 0},
-      {kNaN, 1, 0},  {kInf, 1, 0},    {-kInf, 1, 0},  {1e30, 1, 0},   {-9.3e18, 1, 0},
+      {5.9, kIntMin, 1}, {-1.5, 16, 1}, {32768, 16, 1}, {65536, 16, 0}, {-2.0, 1, 0},
+      {kNotANumber, 1, 0},  {kInfinity, 1, 0},    {-kInfinity, 1, 0},  {1e30, 1, 0},   {-9.3e18, 1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(kx::Get_Bit_aus_Word(c.x, c.n), c.expected) << c.x << " n=" << c.n;
 }
@@ -207,7 +207,7 @@ TEST_F(StrNumbers, FixedPointWriters) {
       {999.9996, 3, ',', "1000,000"}, {-0.001, 2, '.', "0.00"}, {0.0, 2, '.', "0.00"},
       {1.5, -3, '.', "2"},       {12, 3, '.', "12.000"},      {1e20, 1, '.', "100000000000000000000.0"},
       {0.1, 20, '.', "0.10000000000000000600"},  // zeros beyond the 18th digit
-      {kNaN, 2, '.', "NAN"},     {kInf, 2, '.', "INF"},       {-kInf, 0, '.', "-INF"},
+      {kNotANumber, 2, '.', "NAN"},     {kInfinity, 2, '.', "INF"},       {-kInfinity, 0, '.', "-INF"},
   };
   for (const Case& c : cases) {
     SetDecimalSeparator(c.separator);
@@ -233,7 +233,7 @@ TEST_F(StrNumbers, DOUBLEtostringFixedAndExponentForms) {
       {3.14159, 2, 2, "3.14"},
       {3.14159, -8, 2, "3.14"},
       {-2.5, 5, 0, "   -3"},
-      {kNaN, 5, 2, "  NAN"},
+      {kNotANumber, 5, 2, "  NAN"},
       {1.5, 0, 0, " 1.50000000000000E+0000"},
       {1.5, 0, 7, " 1.50000000000000E+0000"},
       {0.0, 0, 0, " 0.00000000000000E+0000"},
@@ -242,8 +242,8 @@ TEST_F(StrNumbers, DOUBLEtostringFixedAndExponentForms) {
       {2.0 / 3.0, 0, 0, " 6.66666666666667E-0001"},
       {1e300, 0, 0, " 1.00000000000000E+0300"},
       {5e-324, 0, 0, " 4.94065645841247E-0324"},
-      {kNaN, 0, 0, "NAN"},
-      {-kInf, 0, 0, "-INF"},
+      {kNotANumber, 0, 0, "NAN"},
+      {-kInfinity, 0, 0, "-INF"},
   };
   SetDecimalSeparator(',');
   for (const Case& c : cases) {
@@ -261,8 +261,8 @@ TEST_F(StrNumbers, LONGINTtostringKeepsKDigits) {
   };
   const Case cases[] = {
       {255, 4, 16, "00FF"},     {-255, 4, 16, "00FF"},  {10, 3, 2, "010"},
-      {4660, 2, 16, "34"},      {kMinInt, 8, 16, "80000000"}, {kMaxInt, 10, 10, "2147483647"},
-      {7, 3, 1, "000"},         {5, 0, 10, ""},         {5, kMinInt, 10, ""},
+      {4660, 2, 16, "34"},      {kIntMin, 8, 16, "80000000"}, {kIntMax, 10, 10, "2147483647"},
+      {7, 3, 1, "000"},         {5, 0, 10, ""},         {5, kIntMin, 10, ""},
       {-1, 2, 8, "01"},
   };
   for (const Case& c : cases) {
@@ -279,7 +279,7 @@ TEST_F(StrNumbers, LONGINTtostringKeepsKDigits) {
       {0, true, "Division durch Null"},
       {17, false, "'17' ist kein g\xFC" "ltiger Integerwert"},
       {-2, false, "'-2' ist kein g\xFC" "ltiger Integerwert"},
-      {kMinInt, false, "'-2147483648' ist kein g\xFC" "ltiger Integerwert"},
+      {kIntMin, false, "'-2147483648' ist kein g\xFC" "ltiger Integerwert"},
   };
   for (const ErrorCase& c : errors) {
     try {
@@ -311,7 +311,7 @@ TEST_F(StrNumbers, PaddedIntegerAndMasks) {
   };
   const PadCase pads[] = {
       {7, 3, "007"}, {1234, 3, "123"}, {-5, 3, "0-5"}, {5, 0, ""}, {5, -1, ""},
-      {kMinInt, 12, "0-2147483648"},
+      {kIntMin, 12, "0-2147483648"},
   };
   for (const PadCase& c : pads) EXPECT_EQ(kx::Int2Nullstring(c.v, c.n), c.expected) << c.v << " n=" << c.n;
   EXPECT_EQ(kx::Int2Nullstring(1, 5000), std::string(4999, '0') + "1");
@@ -322,7 +322,7 @@ TEST_F(StrNumbers, PaddedIntegerAndMasks) {
   };
   const MaskCase masks[] = {
       {2, "######0.00"}, {0, "########0."}, {9, "###0.00000"}, {1, "#######0.0"},
-      {-5, "########0."}, {kMinInt, "########0."}, {kMaxInt, "###0.00000"},
+      {-5, "########0."}, {kIntMin, "########0."}, {kIntMax, "###0.00000"},
   };
   for (const MaskCase& c : masks) EXPECT_EQ(kx::Maske(c.n), c.expected) << c.n;
 
@@ -333,7 +333,7 @@ TEST_F(StrNumbers, PaddedIntegerAndMasks) {
   };
   const ZfCase zfs[] = {
       {8, 2, "###0.000"}, {5, -1, "###0."}, {3, -1, "#0."},  {5, -7, "###0."},
-      {2, 2, "0.000"},    {kMinInt, 0, "0.0"}, {kMinInt, kMinInt, "0."},
+      {2, 2, "0.000"},    {kIntMin, 0, "0.0"}, {kIntMin, kIntMin, "0."},
   };
   for (const ZfCase& c : zfs) EXPECT_EQ(kx::zf(c.w, c.n), c.expected) << c.w << ", " << c.n;
   EXPECT_EQ(kx::zf(5000, 0), std::string(4997, '#') + "0.0");

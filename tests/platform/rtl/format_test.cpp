@@ -14,7 +14,7 @@
 namespace rtl {
 namespace {
 
-FormatSettings Settings(char decimal, char thousand) {
+FormatSettings SettingsWith(char decimal, char thousand) {
   FormatSettings fs;
   fs.DecimalSeparator = decimal;
   fs.ThousandSeparator = thousand;
@@ -76,7 +76,7 @@ TEST(Format, Specifiers) {
       {"%*:s", {1, "a", "b"}, '.', "a"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Call(c.format, c.args, Settings(c.decimal, c.decimal == ',' ? '.' : ',')), c.expected)
+    EXPECT_EQ(Call(c.format, c.args, SettingsWith(c.decimal, c.decimal == ',' ? '.' : ',')), c.expected)
         << "format \"" << c.format << "\"";
   }
 }
@@ -106,7 +106,7 @@ TEST(Format, InvalidFormatOrArgument) {
   };
   for (const Case& c : cases) {
     try {
-      Call(c.format, c.args, Settings('.', ','));
+      Call(c.format, c.args, SettingsWith('.', ','));
       ADD_FAILURE() << "no exception for \"" << c.format << "\"";
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), "Format '" + c.format + "' ung\xFC" "ltig oder nicht kompatibel mit Argument");

@@ -22,8 +22,8 @@ class VariantTest : public testing::Test {
   TObject object_;
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Runs `convert` and compares with `expected`; nullopt expects the cast error.
 template <typename T, typename F>
@@ -89,8 +89,8 @@ TEST_F(VariantTest, AsInteger) {
       {"min - 0.5", Variant(-2147483648.5), -2147483647 - 1},
       {"min - 0.6", Variant(-2147483648.6), std::nullopt},
       {"1e300", Variant(1e300), std::nullopt},
-      {"NaN", Variant(kNaN), std::nullopt},
-      {"-inf", Variant(-kInf), std::nullopt},
+      {"NaN", Variant(kNotANumber), std::nullopt},
+      {"-inf", Variant(-kInfinity), std::nullopt},
       {"true", Variant(true), -1},
       {"false", Variant(false), 0},
       {"text", Variant("42"), 42},
@@ -126,7 +126,7 @@ TEST_F(VariantTest, AsInt64) {
       {"text max", Variant("9223372036854775807"), kMax},
       {"text", Variant("-12"), -12},
       {"true", Variant(true), -1},
-      {"inf", Variant(kInf), std::nullopt},
+      {"inf", Variant(kInfinity), std::nullopt},
       {"x", Variant("x"), std::nullopt},
       {"null", Variant::Null(), std::nullopt},
       {"object", Variant(&object_), std::nullopt},

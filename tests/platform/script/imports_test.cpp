@@ -8,13 +8,13 @@
 namespace script::testing {
 namespace {
 
-struct Case {
+struct ImportCase {
   const char* name;
   const char* source;
   const char* expected;
 };
 
-const Case kCases[] = {
+const ImportCase kImportCases[] = {
     {"inc and dec", "var i: Integer; begin Inc(i); Inc(i, 5); Dec(i, 2); print(i) end.", "4"},
     {"inc overflow", "var i: Integer; begin i := 9223372036854775807; Inc(i) end.",
      "error: Integer\xFC" "berlauf (line 1, column 49)"},
@@ -59,17 +59,17 @@ const Case kCases[] = {
      "False|True"},
 };
 
-class ImportsTest : public ScriptTest, public ::testing::WithParamInterface<Case> {};
+class ImportsTest : public ScriptTest, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportsTest, Runs) {
-  const Case& c = GetParam();
+  const ImportCase& c = GetParam();
   const RunResult r = Run(c.source);
   std::string got = Joined(r.lines);
   if (!r.error.empty()) got += (got.empty() ? "" : "|") + std::string("error: ") + r.error;
   EXPECT_EQ(got, c.expected) << c.source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, ImportsTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Routines, ImportsTest, ::testing::ValuesIn(kImportCases));
 
 class FakeUi : public ScriptUi {
  public:

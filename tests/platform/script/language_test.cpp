@@ -5,13 +5,13 @@
 namespace script::testing {
 namespace {
 
-struct Case {
+struct LanguageCase {
   const char* name;
   const char* source;
   const char* expected;  // printed lines joined by "|", or "error: <what()>"
 };
 
-const Case kCases[] = {
+const LanguageCase kLanguageCases[] = {
     {"assignment and arithmetic", "var a: Integer; begin a := 2 + 3 * 4; print(a) end.", "14"},
     {"precedence of not and and", "begin print(not False and False); print(1 + 2 = 3) end.", "False|True"},
     {"call without parentheses", "procedure P; begin print('p') end; begin P; P() end.", "p|p"},
@@ -119,17 +119,17 @@ const Case kCases[] = {
     {"no main block", "procedure P; begin end;", ""},
 };
 
-class LanguageTest : public ScriptTest, public ::testing::WithParamInterface<Case> {};
+class LanguageTest : public ScriptTest, public ::testing::WithParamInterface<LanguageCase> {};
 
 TEST_P(LanguageTest, PrintsOrFails) {
-  const Case& c = GetParam();
+  const LanguageCase& c = GetParam();
   const RunResult r = Run(c.source);
   const std::string got = r.error.empty() ? Joined(r.lines) : "error: " + r.error;
   EXPECT_EQ(got, c.expected) << c.source;
 }
 
-INSTANTIATE_TEST_SUITE_P(Constructs, LanguageTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(Constructs, LanguageTest, ::testing::ValuesIn(kLanguageCases),
+                         [](const ::testing::TestParamInfo<LanguageCase>& info) {
                            std::string n;
                            for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n;

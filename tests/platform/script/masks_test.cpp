@@ -5,12 +5,12 @@
 namespace script::testing {
 namespace {
 
-struct Case {
+struct MaskCase {
   const char* expression;
   const char* expected;
 };
 
-const Case kCases[] = {
+const MaskCase kMaskCases[] = {
     {"MatchesMask('Messwerte.CSV', '*.csv')", "True"},
     {"MatchesMask('Messwerte.csv', 'mess*.c?v')", "True"},
     {"MatchesMask('Messwerte.csv', '*.txt')", "False"},
@@ -22,16 +22,16 @@ const Case kCases[] = {
     {"MatchesMask('x', '')", "False"},
 };
 
-class MasksTable : public ScriptTest, public ::testing::WithParamInterface<Case> {};
+class MasksTable : public ScriptTest, public ::testing::WithParamInterface<MaskCase> {};
 
 TEST_P(MasksTable, Matches) {
-  const Case& c = GetParam();
+  const MaskCase& c = GetParam();
   const RunResult r = Run(std::string("begin print(") + c.expression + ") end.");
   EXPECT_EQ(r.error, "") << c.expression;
   EXPECT_EQ(Joined(r.lines), c.expected) << c.expression;
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, MasksTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Masks, MasksTable, ::testing::ValuesIn(kMaskCases));
 
 TEST_F(ScriptTest, UnterminatedSetRaisesEMaskException) {
   const RunResult caught = Run(

@@ -13,13 +13,13 @@
 namespace script::testing {
 namespace {
 
-struct Case {
+struct SysUtilsCase {
   const char* routine;
   const char* expression;
   const char* expected;
 };
 
-const Case kCases[] = {
+const SysUtilsCase kSysUtilsCases[] = {
     {"StringOfChar", "StringOfChar('*', 3) + '|' + StringOfChar('*', 0) + '|' + StringOfChar('ab', -2)", "***||"},
     {"IntToHex", "IntToHex(255, 4)", "00FF"},
     {"IntToHex", "IntToHex(-1, 2)", "FFFFFFFF"},
@@ -84,16 +84,16 @@ const Case kCases[] = {
      "2024-02-29 13:45:30"},
 };
 
-class SysUtilsTable : public ScriptTest, public ::testing::WithParamInterface<Case> {};
+class SysUtilsTable : public ScriptTest, public ::testing::WithParamInterface<SysUtilsCase> {};
 
 TEST_P(SysUtilsTable, Evaluates) {
-  const Case& c = GetParam();
+  const SysUtilsCase& c = GetParam();
   const RunResult r = Run(std::string("begin print(") + c.expression + ") end.");
   EXPECT_EQ(r.error, "") << c.expression;
   EXPECT_EQ(Joined(r.lines), c.expected) << c.expression;
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, SysUtilsTable, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Routines, SysUtilsTable, ::testing::ValuesIn(kSysUtilsCases));
 
 TEST_F(ScriptTest, TryFormsWriteTheirResultOnlyOnSuccess) {
   const RunResult r = Run(

@@ -18,9 +18,9 @@ using testing::ReadAll;
 using testing::WriteAll;
 
 constexpr const char* kCorrupted = "TUSingleFileSystem.LoadHeader - Invalid USFS file, header is corrupted.";
-constexpr std::size_t kHeaderAt = 280;  // file header behind the part header
+constexpr std::size_t kFileHeaderAt = 280;  // file header behind the part header
 
-std::unique_ptr<TPageFileManager> Create(const std::string& path, TDatabaseFileMode mode = TDatabaseFileMode::dfmNormal,
+std::unique_ptr<TPageFileManager> CreatePageFile(const std::string& path, TDatabaseFileMode mode = TDatabaseFileMode::dfmNormal,
                                          const std::string& password = "", std::int64_t maxPartSize = -1) {
   auto g = GeometryOf(mode);
   return std::make_unique<TPageFileManager>(path, kCreateMode, password, "", "", false, g.PageSize, g.ExtentPageCount,
@@ -49,7 +49,7 @@ std::uint32_t Load32(const std::uint8_t* p) {
 // Sets a header field and keeps the header checksum right.
 void PatchHeader(const std::string& path, std::size_t offset, std::int32_t value) {
   auto bytes = ReadAll(path);
-  std::uint8_t* h = bytes.data() + kHeaderAt;
+  std::uint8_t* h = bytes.data() + kFileHeaderAt;
   std::memcpy(h + offset, &value, 4);
   std::uint32_t x = 0;
   for (std::size_t o = 12; o < 256; o += 4) x ^= Load32(h + o);
@@ -72,7 +72,7 @@ class PageFileTest : public testing::ContainerTest {
 
 TEST_F(PageFileTest, NewNormalContainer) {
   {
-    auto pm = Create(path_);
+    auto pm = CreatePageFile(path_);
     EXPECT_EQ(pm->PageCount(), 1);
   }
   EXPECT_EQ(ReadAll(path_).size(), 536u);
@@ -99,11 +99,11 @@ TEST_F(PageFileTest, InMemoryContainerTouchesNoDisk) {
 }
 
 TEST_F(PageFileTest, ChangedHeaderBytesAreCorrupted) {
-  Create(path_);
+  CreatePageFile(path_);
   const auto good = ReadAll(path_);
   for (std::size_t offset : {0u, 8u, 12u, 16u, 100u, 255u}) {
     auto bytes = good;
-    bytes[kHeaderAt + offset] ^= 0x01;
+    bytes[kFileHeaderAt + offset] ^= 0x01;
     WriteAll(path_, bytes);
     EXPECT_EQ(OpenError(path_), kCorrupted) << offset;
   }
@@ -133,7 +133,7 @@ TEST_F(PageFileTest, DamagedGeometryIsRefused) {
       {"dir pages past the end", 36, 1, kCorrupted},
   };
   for (const auto& c : cases) {
-    Create(path_);
+    CreatePageFile(path_);
     PatchHeader(path_, c.offset, c.value);
     EXPECT_EQ(OpenError(path_), c.error) << c.label;
   }
@@ -165,7 +165,7 @@ TEST_F(PageFileTest, MissingOrForeignFiles) {
   WriteAll(path_, std::vector<std::uint8_t>(1000, 'a'));
   EXPECT_EQ(OpenError(path_), "File KTVDB.UDB has corrupted header.");
   try {
-    Create(dir_ / "no-folder/new.udb");
+    CreatePageFile(dir_ / "no-folder/new.udb");
     FAIL();
   } catch (const rtl::Exception& e) {
     EXPECT_EQ(e.Message(), "TUSFSHugeFile.WriteBuffer - Stream write error");
@@ -175,7 +175,7 @@ TEST_F(PageFileTest, MissingOrForeignFiles) {
 // A file that does not open says why, naming its full path; only a header
 // that fails its checks is "corrupted".
 TEST_F(PageFileTest, OpenFailuresSayWhy) {
-  Create(path_).reset();
+  CreatePageFile(path_).reset();
   const std::string folder = dir_ / "folder.udb";
   std::filesystem::create_directory(folder);
   const std::string locked = dir_ / "locked.udb";
@@ -212,13 +212,13 @@ TEST_F(PageFileTest, OpenFailuresSayWhy) {
 TEST_F(PageFileTest, ChangedDataByteFailsTheChecksum) {
   for (std::uint8_t encryption : {0, 1}) {
     {
-      auto pm = Create(path_);
+      auto pm = CreatePageFile(path_);
       ASSERT_TRUE(pm->AddPages(8));
       TPage page = DataPage(*pm, encryption);
       ASSERT_TRUE(pm->WritePage(4, page, "key"));
     }
     auto bytes = ReadAll(path_);
-    bytes[kHeaderAt + 4 * 4096 + 32 + 100] ^= 0x40;
+    bytes[kFileHeaderAt + 4 * 4096 + 32 + 100] ^= 0x40;
     WriteAll(path_, bytes);
     auto pm = Open(path_);
     TPage page = pm->AllocPageBuffer();
@@ -228,7 +228,7 @@ TEST_F(PageFileTest, ChangedDataByteFailsTheChecksum) {
 }
 
 TEST_F(PageFileTest, EncryptedPagesNeedTheirKey) {
-  auto pm = Create(path_);
+  auto pm = CreatePageFile(path_);
   ASSERT_TRUE(pm->AddPages(8));
   const std::string key("k\0y", 3);
   TPage page = DataPage(*pm, 1);
@@ -245,7 +245,7 @@ TEST_F(PageFileTest, EncryptedPagesNeedTheirKey) {
   ASSERT_TRUE(pm->WritePage(6, odd));
   pm.reset();
   auto raw = ReadAll(path_);
-  raw[kHeaderAt + 6 * 4096 + 9] = 7;
+  raw[kFileHeaderAt + 6 * 4096 + 9] = 7;
   WriteAll(path_, raw);
   pm = Open(path_);
   EXPECT_FALSE(pm->ReadPage(6, back));
@@ -260,7 +260,7 @@ TEST_F(PageFileTest, EncryptedPagesNeedTheirKey) {
 }
 
 TEST_F(PageFileTest, ShortFilesAndBadPageNumbers) {
-  auto pm = Create(path_);
+  auto pm = CreatePageFile(path_);
   ASSERT_TRUE(pm->AddPages(1));  // pages 0 and 1
   TPage page = pm->AllocPageBuffer();
   struct Case {
@@ -283,7 +283,7 @@ TEST_F(PageFileTest, ShortFilesAndBadPageNumbers) {
 TEST_F(PageFileTest, PageRunReadsLikeSinglePages) {
   const int d = 4096 - kPageHeaderSize;
   {
-    auto pm = Create(path_);
+    auto pm = CreatePageFile(path_);
     ASSERT_TRUE(pm->AddPages(7));  // pages 0..7
     for (std::int32_t p = 2; p <= 7; ++p) {
       TPage page = DataPage(*pm, p % 2);
@@ -292,7 +292,7 @@ TEST_F(PageFileTest, PageRunReadsLikeSinglePages) {
     }
   }
   auto bytes = ReadAll(path_);
-  bytes[kHeaderAt + 6 * 4096 + 32 + 7] ^= 0x01;  // page 6 damaged
+  bytes[kFileHeaderAt + 6 * 4096 + 32 + 7] ^= 0x01;  // page 6 damaged
   WriteAll(path_, bytes);
   auto pm = Open(path_);
   struct Case {
@@ -326,7 +326,7 @@ TEST_F(PageFileTest, PageRunReadsLikeSinglePages) {
 }
 
 TEST_F(PageFileTest, ReadOnlyContainerDoesNotGrow) {
-  Create(path_);
+  CreatePageFile(path_);
   auto pm = Open(path_, 0);
   EXPECT_TRUE(pm->ReadOnly());
   EXPECT_FALSE(pm->AddPages(8));
@@ -337,7 +337,7 @@ TEST_F(PageFileTest, ReadOnlyContainerDoesNotGrow) {
 TEST_F(PageFileTest, PasswordYieldsTheContainerKey) {
   std::string key;
   {
-    auto pm = Create(path_, TDatabaseFileMode::dfmNormal, "Pr\xFC" "fung");
+    auto pm = CreatePageFile(path_, TDatabaseFileMode::dfmNormal, "Pr\xFC" "fung");
     EXPECT_EQ(pm->Encrypted(), 1);
     key = pm->FileKey();
     ASSERT_EQ(key.size(), 33u);
@@ -357,7 +357,7 @@ TEST_F(PageFileTest, PasswordYieldsTheContainerKey) {
 
 TEST_F(PageFileTest, PagesStraddlePartFiles) {
   {
-    auto pm = Create(path_, TDatabaseFileMode::dfmCompact, "", 1000);
+    auto pm = CreatePageFile(path_, TDatabaseFileMode::dfmCompact, "", 1000);
     ASSERT_TRUE(pm->AddPages(6));
     for (std::int32_t n = 1; n < 7; ++n) {
       TPage page = DataPage(*pm, 0);
@@ -376,7 +376,7 @@ TEST_F(PageFileTest, PagesStraddlePartFiles) {
 }
 
 TEST_F(PageFileTest, HeaderIsOneWrite) {
-  auto pm = Create(path_);
+  auto pm = CreatePageFile(path_);
   const auto before = State().WriteFault.WriteCount;
   pm->SaveHeader();
   EXPECT_EQ(State().WriteFault.WriteCount, before + 1);

@@ -16,7 +16,7 @@ TIntegerArray Make(const std::vector<int>& values) {
   return a;
 }
 
-std::vector<int> Values(const TIntegerArray& a) { return std::vector<int>(a.begin(), a.end()); }
+std::vector<int> ArrayValues(const TIntegerArray& a) { return std::vector<int>(a.begin(), a.end()); }
 
 std::string Text(const std::vector<int>& values) {
   std::string s;
@@ -32,16 +32,16 @@ TEST(ContainerArrays, EdgeCases) {
     std::string (*run)();
     const char* expected;
   } cases[] = {
-      {"move 2 to 5", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(2, 5); return Text(Values(a)); }, "0,1,3,4,2,5"},
-      {"move 5 to 2", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(5, 2); return Text(Values(a)); }, "0,1,5,2,3,4"},
-      {"move 3 to 2 swaps", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(3, 2); return Text(Values(a)); },
+      {"move 2 to 5", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(2, 5); return Text(ArrayValues(a)); }, "0,1,3,4,2,5"},
+      {"move 5 to 2", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(5, 2); return Text(ArrayValues(a)); }, "0,1,5,2,3,4"},
+      {"move 3 to 2 swaps", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(3, 2); return Text(ArrayValues(a)); },
        "0,1,3,2,4,5"},
-      {"move 2 to 3 swaps", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(2, 3); return Text(Values(a)); },
+      {"move 2 to 3 swaps", [] { auto a = Make({0, 1, 2, 3, 4, 5}); a.Move(2, 3); return Text(ArrayValues(a)); },
        "0,1,3,2,4,5"},
-      {"move first to end", [] { auto a = Make({0, 1, 2, 3}); a.Move(0, 4); return Text(Values(a)); }, "1,2,3,0"},
-      {"move last to end", [] { auto a = Make({0, 1, 2, 3}); a.Move(3, 4); return Text(Values(a)); }, "0,1,2,3"},
-      {"sort descending", [] { auto a = Make({3, 1, 2}); a.Sort(false); return Text(Values(a)); }, "3,2,1"},
-      {"sort ascending", [] { auto a = Make({3, -1, 2, 2, INT32_MIN}); a.Sort(true); return Text(Values(a)); },
+      {"move first to end", [] { auto a = Make({0, 1, 2, 3}); a.Move(0, 4); return Text(ArrayValues(a)); }, "1,2,3,0"},
+      {"move last to end", [] { auto a = Make({0, 1, 2, 3}); a.Move(3, 4); return Text(ArrayValues(a)); }, "0,1,2,3"},
+      {"sort descending", [] { auto a = Make({3, 1, 2}); a.Sort(false); return Text(ArrayValues(a)); }, "3,2,1"},
+      {"sort ascending", [] { auto a = Make({3, -1, 2, 2, INT32_MIN}); a.Sort(true); return Text(ArrayValues(a)); },
        "-2147483648,-1,2,2,3"},
       {"handles after deletes",
        [] {
@@ -95,14 +95,14 @@ TEST(TIntegerArray, InsertDeleteAndBadIndexes) {
   a.Insert(0, 0);
   a.Insert(99, 4);  // past the end appends
   a.Delete(2);
-  EXPECT_EQ(Values(a), (std::vector<int>{0, 1, 3, 4}));
+  EXPECT_EQ(ArrayValues(a), (std::vector<int>{0, 1, 3, 4}));
   EXPECT_THROW(a.Delete(4), rtl::EListError);
   EXPECT_THROW(a.Move(0, 5), rtl::EListError);
   EXPECT_THROW(a.Insert(-1, 0), rtl::EListError);
   EXPECT_THROW(a.SetCount(-1), rtl::EListError);
   EXPECT_THROW((void)a[-1], rtl::EListError);
   TIntegerArray zeros(3);
-  EXPECT_EQ(Values(zeros), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(ArrayValues(zeros), (std::vector<int>{0, 0, 0}));
 }
 
 TEST(TSortedPtrArray, KeepsKeysSortedAndFindsItems) {

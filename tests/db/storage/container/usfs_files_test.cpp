@@ -19,7 +19,7 @@ using testing::WriteAll;
 
 constexpr std::int64_t kPartSize = 1000;  // 720 data bytes per part
 
-std::vector<std::uint8_t> Pattern(std::size_t n, int seed = 0) {
+std::vector<std::uint8_t> FilePattern(std::size_t n, int seed = 0) {
   std::vector<std::uint8_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed)) % 251);
   return v;
@@ -47,7 +47,7 @@ class HugeFileTest : public testing::ContainerTest {
   void MakeChain(std::size_t size) {
     TUSFSHugeFile f(name_, false, true, false, kPartSize);
     ASSERT_TRUE(f.Open(true, false));
-    auto data = Pattern(size);
+    auto data = FilePattern(size);
     f.WriteBuffer(data.data(), static_cast<int>(data.size()));
   }
 };
@@ -69,7 +69,7 @@ TEST_F(HugeFileTest, PartsAreNumberedAndChained) {
   ASSERT_EQ(f.GetSize(), 2000);
   std::vector<std::uint8_t> back(2000);
   f.ReadBuffer(back.data(), 2000);
-  EXPECT_EQ(back, Pattern(2000));
+  EXPECT_EQ(back, FilePattern(2000));
   EXPECT_EQ(f.Read(back.data(), 10), 0);  // at the end
 }
 
@@ -110,7 +110,7 @@ TEST_F(HugeFileTest, MinimalPartSize) {
   }
   TUSFSHugeFile f(name_, false, true, false, 380);
   ASSERT_TRUE(f.Open(true, false));
-  auto data = Pattern(250);
+  auto data = FilePattern(250);
   f.WriteBuffer(data.data(), 250);
   EXPECT_EQ(f.PartCount(), 3);  // 100 data bytes per part
 }
@@ -134,7 +134,7 @@ TEST_F(HugeFileTest, UnsafeNextPartNamesEndTheChain) {
     {
       TUSFSHugeFile f(name, false, true, false, kPartSize);
       ASSERT_TRUE(f.Open(true, false));
-      auto data = Pattern(c.label == std::string("loop") ? 1440 : 720);  // loop: X and X1 full
+      auto data = FilePattern(c.label == std::string("loop") ? 1440 : 720);  // loop: X and X1 full
       f.WriteBuffer(data.data(), static_cast<int>(data.size()));
     }
     // The sentinel looks like a part file, so only the name rule protects it.
@@ -236,7 +236,7 @@ TEST_F(HugeFileTest, MemoryOpenLoadsDiskChain) {
   EXPECT_EQ(f.GetSize(), 1000);
   std::vector<std::uint8_t> back(1000);
   f.ReadBuffer(back.data(), 1000);
-  EXPECT_EQ(back, Pattern(1000));
+  EXPECT_EQ(back, FilePattern(1000));
 }
 
 TEST(MemoryFile, OpenRulesReadWriteAndCopy) {

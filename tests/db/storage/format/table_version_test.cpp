@@ -13,13 +13,13 @@
 namespace db::testing {
 namespace {
 
-std::vector<TFieldHeader> ThreeFields() {
+std::vector<TFieldHeader> VersionFields() {
   return {Field("Name", ftString, 11), Field("Age", ftInteger, 4), Field("Height", ftFloat, 8)};
 }
 
-// A table of ThreeFields with `records` records (ids 1, 2, ...).
+// A table of VersionFields() with `records` records (ids 1, 2, ...).
 std::vector<std::uint8_t> Table(double version, std::int32_t records, const std::string& idName = "ID") {
-  const auto fields = ThreeFields();
+  const auto fields = VersionFields();
   const TRecordGeometry g = ComputeRecordGeometry(fields, version);
   std::vector<std::vector<std::uint8_t>> rows;
   for (std::int32_t i = 1; i <= records; ++i) {
@@ -281,12 +281,12 @@ TEST_F(TableVersionTest, ConversionRefusals) {
     return h;
   };
   const std::string prefix = "Error in TUlvoDataManager.ConvertToCurrentTable - ";
-  EXPECT_EQ(Raised([&] { CheckConvertible(headers(2.1, ThreeFields()), true); }),
+  EXPECT_EQ(Raised([&] { CheckConvertible(headers(2.1, VersionFields()), true); }),
             prefix + "table is in ReadOnly mode!");
   EXPECT_EQ(Raised([&] { CheckConvertible(headers(1.2, withMemo), false); }),
             prefix + "this table format is not supported, version = 1.20");
   EXPECT_EQ(Raised([&] { CheckConvertible(headers(1.25, withMemo), false); }), "");
-  EXPECT_EQ(Raised([&] { CheckConvertible(headers(1.2, ThreeFields()), false); }), "");
+  EXPECT_EQ(Raised([&] { CheckConvertible(headers(1.2, VersionFields()), false); }), "");
 }
 
 TEST_F(TableVersionTest, FailedConversionKeepsTheOldTable) {

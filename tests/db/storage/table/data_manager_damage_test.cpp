@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct TTableFiles {
+struct TTableImage {
   Bytes Dat, Idx;
 };
 
@@ -37,7 +37,7 @@ Bytes Get(TAbstractPlainFileSystem& fs, const std::string& name) {
 }
 
 // Opens the files; true when the open succeeded (and everything read back).
-bool Opens(const TTableFiles& files, TTableFiles* after = nullptr) {
+bool Opens(const TTableImage& files, TTableImage* after = nullptr) {
   auto fs = std::make_shared<TMemoryPlainFileSystem>("damage");
   Put(*fs, "T.dat", files.Dat);
   Put(*fs, "T.idx", files.Idx);
@@ -69,46 +69,46 @@ bool Opens(const TTableFiles& files, TTableFiles* after = nullptr) {
   return opened;
 }
 
-TTableFiles SmallTable() {
+TTableImage SmallTable() {
   const std::vector<TFieldHeader> fields = {Field("Name", ftString, 6), Field("N", ftSmallint, 2)};
   const TRecordGeometry g = ComputeRecordGeometry(fields, kCurrentTableVersion);
-  TTableFiles files;
+  TTableImage files;
   files.Dat = DatImage(Header(kCurrentTableVersion, fields, 3), fields,
                        {Record(g, {'c', 0, 0, 0, 0, 0, 1}, 1), Record(g, {'a', 0, 0, 0, 0, 0, 3}, 2),
                         Record(g, {'b', 0, 0, 0, 0, 0, 2}, 3)});
-  TTableFiles saved;
+  TTableImage saved;
   EXPECT_TRUE(Opens(files, &saved));  // writes the default `.idx`
   return saved;
 }
 
 TEST(DataManagerDamage, EverySingleByteChangeAndTruncation) {
   ResetState();
-  const TTableFiles table = SmallTable();
+  const TTableImage table = SmallTable();
   ASSERT_FALSE(table.Idx.empty());
   ASSERT_TRUE(Opens(table));
-  for (Bytes TTableFiles::*part : {&TTableFiles::Dat, &TTableFiles::Idx}) {
+  for (Bytes TTableImage::*part : {&TTableImage::Dat, &TTableImage::Idx}) {
     const Bytes& original = table.*part;
-    SCOPED_TRACE(part == &TTableFiles::Dat ? "dat" : "idx");
+    SCOPED_TRACE(part == &TTableImage::Dat ? "dat" : "idx");
     int refused = 0;
     for (std::size_t at = 0; at < original.size(); ++at) {
       const std::uint8_t b = original[at];
       for (const std::uint8_t value : {std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t(b ^ 0x01),
                                        std::uint8_t(b ^ 0x80), std::uint8_t{0x7F}}) {
         if (value == b) continue;
-        TTableFiles damaged = table;
+        TTableImage damaged = table;
         (damaged.*part)[at] = value;
         if (!Opens(damaged)) ++refused;
         if (::testing::Test::HasFailure()) FAIL() << "byte " << at << " = " << int{value};
       }
     }
     for (std::size_t size = 0; size < original.size(); ++size) {
-      TTableFiles cut = table;
+      TTableImage cut = table;
       (cut.*part).resize(size);
       if (!Opens(cut)) ++refused;
       if (::testing::Test::HasFailure()) FAIL() << "cut to " << size;
     }
     // A damaged `.idx` never fails the open; a damaged `.dat` often does.
-    if (part == &TTableFiles::Idx) {
+    if (part == &TTableImage::Idx) {
       EXPECT_EQ(refused, 0);
     } else {
       EXPECT_GT(refused, 0);

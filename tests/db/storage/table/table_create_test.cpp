@@ -17,11 +17,11 @@ namespace {
 
 using TableCreateTest = ManagerTest;
 
-FieldDef F(std::string name, TFieldType type, std::int32_t size = 0, bool required = false) {
+FieldDef CreateField(std::string name, TFieldType type, std::int32_t size = 0, bool required = false) {
   return FieldDef{std::move(name), type, size, required};
 }
 
-IndexDef Ix(std::string name, std::string fields, std::uint8_t options = 0, std::string descFields = "",
+IndexDef CreateIndex(std::string name, std::string fields, std::uint8_t options = 0, std::string descFields = "",
             std::string caseInsFields = "") {
   return IndexDef{std::move(name), std::move(fields), options, std::move(descFields), std::move(caseInsFields)};
 }
@@ -40,28 +40,28 @@ TEST_P(TableCreateTest, RefusedDefinitionsLeaveNoFile) {
     std::string Text;
   };
   const std::vector<Case> cases = {
-      {"field name of 254", {F("ok", ftInteger), F(long254, ftInteger)}, {},
+      {"field name of 254", {CreateField("ok", ftInteger), CreateField(long254, ftInteger)}, {},
        "Field name must have <= 253 chars. Please shorten field name \"" + long254 + "\""},
-      {"index name of 254", {F("a", ftInteger)}, {Ix(long254, "a")},
+      {"index name of 254", {CreateField("a", ftInteger)}, {CreateIndex(long254, "a")},
        "Index name must have <= 253 chars. Please shorten index name \"" + long254 + "\""},
-      {"empty index name", {F("a", ftInteger)}, {Ix("", "a")},
+      {"empty index name", {CreateField("a", ftInteger)}, {CreateIndex("", "a")},
        "Index name cannot be not blank. Please set non-blank index name."},
-      {"period", {F("a.b", ftInteger)}, {}, "Invalid field name \"a.b\"" + invalidTail},
-      {"bracket", {F("a[1]", ftInteger)}, {}, "Invalid field name \"a[1]\"" + invalidTail},
-      {"leading blank", {F(" a", ftInteger)}, {}, "Invalid field name \" a\"" + invalidTail},
-      {"trailing blank", {F("a ", ftInteger)}, {}, "Invalid field name \"a \"" + invalidTail},
-      {"carriage return", {F("a\r", ftInteger)}, {}, "Invalid field name \"a\r\"" + invalidTail},
-      {"index with period", {F("a", ftInteger)}, {Ix("i.x", "a")}, "Invalid index name \"i.x\"" + invalidTail},
-      {"names are checked before sizes", {F("s", ftString, -1), F("x.y", ftInteger)}, {},
+      {"period", {CreateField("a.b", ftInteger)}, {}, "Invalid field name \"a.b\"" + invalidTail},
+      {"bracket", {CreateField("a[1]", ftInteger)}, {}, "Invalid field name \"a[1]\"" + invalidTail},
+      {"leading blank", {CreateField(" a", ftInteger)}, {}, "Invalid field name \" a\"" + invalidTail},
+      {"trailing blank", {CreateField("a ", ftInteger)}, {}, "Invalid field name \"a \"" + invalidTail},
+      {"carriage return", {CreateField("a\r", ftInteger)}, {}, "Invalid field name \"a\r\"" + invalidTail},
+      {"index with period", {CreateField("a", ftInteger)}, {CreateIndex("i.x", "a")}, "Invalid index name \"i.x\"" + invalidTail},
+      {"names are checked before sizes", {CreateField("s", ftString, -1), CreateField("x.y", ftInteger)}, {},
        "Invalid field name \"x.y\"" + invalidTail},
-      {"empty field name", {F("", ftInteger)}, {}, "TUlvoDataManager.CreateTable - field name is empty."},
-      {"string size", {F("s", ftString, -1)}, {}, "Error in TUlvoDataManager.CreateTable - illegal string size !"},
-      {"string size beyond 32 bits", {F("s", ftString, std::numeric_limits<std::int32_t>::max())}, {},
+      {"empty field name", {CreateField("", ftInteger)}, {}, "TUlvoDataManager.CreateTable - field name is empty."},
+      {"string size", {CreateField("s", ftString, -1)}, {}, "Error in TUlvoDataManager.CreateTable - illegal string size !"},
+      {"string size beyond 32 bits", {CreateField("s", ftString, std::numeric_limits<std::int32_t>::max())}, {},
        "Error in TUlvoDataManager.CreateTable - illegal string size !"},
-      {"bytes size", {F("b", ftBytes, 0)}, {}, "Error in TUlvoDataManager.CreateTable - illegal ftBytes size !"},
-      {"wide string size", {F("w", ftWideString, -2)}, {},
+      {"bytes size", {CreateField("b", ftBytes, 0)}, {}, "Error in TUlvoDataManager.CreateTable - illegal ftBytes size !"},
+      {"wide string size", {CreateField("w", ftWideString, -2)}, {},
        "Error in TUlvoDataManager.CreateTable - illegal wide string size !"},
-      {"unsupported type", {F("v", 13)}, {}, "Error in TUlvoDataManager.CreateTable - Unsupported DB type!"},
+      {"unsupported type", {CreateField("v", 13)}, {}, "Error in TUlvoDataManager.CreateTable - Unsupported DB type!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -75,7 +75,7 @@ TEST_P(TableCreateTest, RefusedDefinitionsLeaveNoFile) {
 TEST_P(TableCreateTest, IndexOverAnUnknownFieldRaises1067AndLeavesNoFile) {
   TUlvoDataManager& m = Manager("T");
   try {
-    m.CreateTable({F("a", ftInteger)}, {Ix("ix", "a;missing")}, 1000, true);
+    m.CreateTable({CreateField("a", ftInteger)}, {CreateIndex("ix", "a;missing")}, 1000, true);
     FAIL() << "no exception";
   } catch (const UTblException& e) {
     EXPECT_EQ(e.NativeError(), 1067);
@@ -87,14 +87,14 @@ TEST_P(TableCreateTest, IndexOverAnUnknownFieldRaises1067AndLeavesNoFile) {
 
 TEST_P(TableCreateTest, NotAPlainTableName) {
   TUlvoDataManager& m = Manager("../T");
-  EXPECT_EQ(Raised([&] { m.CreateTable({F("a", ftInteger)}, {}, 1000, false); }), "Cannot create file \"../T.dat\"");
+  EXPECT_EQ(Raised([&] { m.CreateTable({CreateField("a", ftInteger)}, {}, 1000, false); }), "Cannot create file \"../T.dat\"");
 }
 
 TEST_P(TableCreateTest, FieldHeadersAndRecordIdColumn) {
   const std::string long253(253, 'n');
   TUlvoDataManager& m = Manager("T");
-  m.CreateTable({F("S0", ftString, 0), F("Nr", ftAutoInc), F(long253, ftInteger), F("W", ftWideString, 10),
-                 F("Second", ftAutoInc), F("B", ftBytes, 3), F("When", ftDateTime, 0, true), F("Flag", ftBoolean)},
+  m.CreateTable({CreateField("S0", ftString, 0), CreateField("Nr", ftAutoInc), CreateField(long253, ftInteger), CreateField("W", ftWideString, 10),
+                 CreateField("Second", ftAutoInc), CreateField("B", ftBytes, 3), CreateField("When", ftDateTime, 0, true), CreateField("Flag", ftBoolean)},
                 {}, 1000, false);
   EXPECT_FALSE(m.Active());
   EXPECT_TRUE(Exists("T.dat"));
@@ -139,11 +139,11 @@ TEST_P(TableCreateTest, EveryFieldTypeIsStoredWithItsStoredSizeAndOpensAgain) {
     const auto type = static_cast<TFieldType>(t);
     if (type == ftAutoInc) continue;
     if (StoredFieldSize(type, 10)) {
-      defs.push_back(F("F" + std::to_string(t), type, 10));
+      defs.push_back(CreateField("CreateField" + std::to_string(t), type, 10));
       continue;
     }
     SCOPED_TRACE("type " + std::to_string(t));
-    EXPECT_EQ(Raised([&] { Manager("T").CreateTable({F("x", type, 10)}, {}, 1000, false); }),
+    EXPECT_EQ(Raised([&] { Manager("T").CreateTable({CreateField("x", type, 10)}, {}, 1000, false); }),
               "Error in TUlvoDataManager.CreateTable - Unsupported DB type!");
     EXPECT_FALSE(Exists("T.dat"));
   }
@@ -163,9 +163,9 @@ TEST_P(TableCreateTest, EveryFieldTypeIsStoredWithItsStoredSizeAndOpensAgain) {
 
 TEST_P(TableCreateTest, HiddenRecordIdAndIndexOrder) {
   TUlvoDataManager& m = Manager("T");
-  m.CreateTable({F("Name", ftString, 20), F("Age", ftInteger)},
-                {Ix("@skipped", "Age"), Ix("ByAge", "Age", ixDescending, "", ""),
-                 Ix("ByName", "Name", 0, "", "Name")},
+  m.CreateTable({CreateField("Name", ftString, 20), CreateField("Age", ftInteger)},
+                {CreateIndex("@skipped", "Age"), CreateIndex("ByAge", "Age", ixDescending, "", ""),
+                 CreateIndex("ByName", "Name", 0, "", "Name")},
                 1000, true);
   TFakeDatasetLink ds;
   ASSERT_EQ(m.ConnectDataset(ds), kOpenOk);
@@ -187,7 +187,7 @@ TEST_P(TableCreateTest, HiddenRecordIdNeverEqualsAFieldName) {
   const std::string first = RandomName("id");
   State().Random.seed(42);
   TUlvoDataManager& m = Manager("T");
-  m.CreateTable({F(rtl::UpperCase(first), ftInteger)}, {}, 1000, false);
+  m.CreateTable({CreateField(rtl::UpperCase(first), ftInteger)}, {}, 1000, false);
   TFakeDatasetLink ds;
   ASSERT_EQ(m.ConnectDataset(ds), kOpenOk);
   EXPECT_EQ(m.TableHeader().RecordIdName.rfind("id", 0), 0u);
@@ -198,7 +198,7 @@ TEST_P(TableCreateTest, HiddenRecordIdNeverEqualsAFieldName) {
 
 TEST_P(TableCreateTest, BLOBFieldsKeepTheirFiles) {
   TUlvoDataManager& m = Manager("T");
-  m.CreateTable({F("Note", ftMemo), F("N", ftInteger)}, {}, 1000, false);
+  m.CreateTable({CreateField("Note", ftMemo), CreateField("N", ftInteger)}, {}, 1000, false);
   EXPECT_TRUE(Exists("T.bif"));
   EXPECT_TRUE(Exists("T.bdf"));
 }

@@ -17,7 +17,7 @@ namespace {
 
 using namespace db;
 
-std::vector<unsigned char> Bytes(const TTypedValue& v) {
+std::vector<unsigned char> ValueBytes(const TTypedValue& v) {
   return v.Data ? std::vector<unsigned char>(v.Data, v.Data + v.Size) : std::vector<unsigned char>{};
 }
 
@@ -55,7 +55,7 @@ TEST_F(TypedValue, SettersStoreTheBlocks) {
     EXPECT_EQ(v.IsNull, c.isNull);
     EXPECT_EQ(v.Size, c.size);
     EXPECT_FALSE(v.NotOwned);
-    EXPECT_EQ(BufferToHex(Bytes(v)), c.bytes);
+    EXPECT_EQ(BufferToHex(ValueBytes(v)), c.bytes);
   }
   TTypedValue v = Int(1);
   EXPECT_THROW(SetDate(v, std::numeric_limits<double>::quiet_NaN()), rtl::EConvertError);
