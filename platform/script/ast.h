@@ -258,6 +258,12 @@ struct Routine {
 };
 
 struct Program {
+  Program() = default;
+  // Routines point at their enclosing routine (globalScope included), so a
+  // program never moves once built.
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
   std::string name;
   std::vector<std::pair<std::string, Pos>> uses;
   Routine globalScope;  // level 0: globals as locals, routines as nested, main as body

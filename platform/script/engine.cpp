@@ -160,7 +160,7 @@ void PascalEngine::CompileUnchecked() {
   program_.reset();
   globals_.clear();
   objects_.FreeScriptObjects();
-  auto prog = std::make_unique<Program>(Parse(source_));
+  std::unique_ptr<Program> prog = Parse(source_);
   for (const auto& [name, pos] : prog->uses) {
     const LibraryEntry* found = nullptr;
     bool placeholder = false;

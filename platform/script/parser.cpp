@@ -51,30 +51,30 @@ class Parser {
  public:
   explicit Parser(std::string_view src) : toks_(Tokenize(src)) {}
 
-  Program ParseProgram() {
-    Program prog;
-    prog.globalScope.level = 0;
-    prog.globalScope.name = "";
+  std::unique_ptr<Program> ParseProgram() {
+    auto prog = std::make_unique<Program>();
+    prog->globalScope.level = 0;
+    prog->globalScope.name = "";
     if (At(Tok::KwProgram)) {
       Next();
-      prog.name = ExpectIdent().text;
+      prog->name = ExpectIdent().text;
       Expect(Tok::Semi);
     }
     if (At(Tok::KwUses)) {
       Next();
       for (;;) {
         const Token& t = ExpectIdent();
-        prog.uses.emplace_back(t.text, Pos{t.line, t.col});
+        prog->uses.emplace_back(t.text, Pos{t.line, t.col});
         if (!Accept(Tok::Comma)) break;
       }
       Expect(Tok::Semi);
     }
-    scopes_.push_back(&prog.globalScope);
+    scopes_.push_back(&prog->globalScope);
     consts_.emplace_back();
-    ParseDecls(prog.globalScope);
+    ParseDecls(prog->globalScope);
     auto body = std::make_unique<BlockStmt>(Here());
     if (At(Tok::KwBegin)) {
-      prog.hasMain = true;
+      prog->hasMain = true;
       body = ParseBlock();
       Accept(Tok::Dot);
     } else if (At(Tok::KwEnd)) {
@@ -82,7 +82,7 @@ class Parser {
       Next();
       Accept(Tok::Dot);
     }
-    prog.globalScope.body = std::move(body);
+    prog->globalScope.body = std::move(body);
     if (!At(Tok::End)) Unexpected("end of source");
     return prog;
   }
@@ -761,7 +761,7 @@ class Parser {
 
 }  // namespace
 
-Program Parse(std::string_view source) {
+std::unique_ptr<Program> Parse(std::string_view source) {
   Parser p(source);
   return p.ParseProgram();
 }

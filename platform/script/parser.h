@@ -3,13 +3,15 @@
 // cannot exhaust the stack; errors are EScriptCompileError.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "script/ast.h"
 
 namespace script {
 
-Program Parse(std::string_view source);
+// The program is built in place: its routines point at their enclosing one.
+std::unique_ptr<Program> Parse(std::string_view source);
 // A single expression (debugger evaluation); must use up the whole text.
 ExprPtr ParseExpression(std::string_view source);
 

@@ -1,5 +1,6 @@
 // The language: one row per construct, each a script and the lines it
 // prints (or the error with its position).
+#include "script/parser.h"
 #include "script_fixture.h"
 
 namespace script::testing {
@@ -146,6 +147,22 @@ TEST_F(ScriptTest, ShortBooleanEvalOffEvaluatesBothSides) {
                        "begin if T('a') and T('b') then print('x') end.")
                        .lines),
             "a");
+}
+
+// The debugger walks a routine's parents up to the program; a parent that
+// pointed at a moved-from program read a dead stack frame.
+void ExpectParentsWithin(const Routine& routine) {
+  for (const auto& nested : routine.nested) {
+    EXPECT_EQ(nested->parent, &routine) << nested->name;
+    ExpectParentsWithin(*nested);
+  }
+}
+
+TEST(LanguageParse, RoutinesPointAtTheRoutineThatHoldsThem) {
+  const std::unique_ptr<Program> program =
+      Parse("procedure A; procedure B; begin end; begin B end;\nfunction C: Integer; begin Result := 1 end;\nbegin A end.");
+  ASSERT_EQ(program->globalScope.nested.size(), 2u);
+  ExpectParentsWithin(program->globalScope);
 }
 
 }  // namespace
