@@ -25,6 +25,11 @@ LAYERS = [
     ("db/storage", ["platform/rtl", "db/storage/container"]),
     ("db/access", ["platform/rtl", "platform/dataset", "db/storage"]),
     ("db/access/ui", ["platform", "db/storage", "db/access", "kxlib"]),
+    ("db/sql/lex", ["platform/rtl", "platform/dataset", "db/storage", "db/access"]),
+    ("db/sql/expr", ["platform/rtl", "platform/dataset", "db/storage", "db/access", "db/sql/lex"]),
+    ("db/sql/ops", ["platform/rtl", "platform/dataset", "db/storage", "db/access", "db/sql/lex", "db/sql/expr"]),
+    ("db/sql/stmt", ["platform/rtl", "platform/dataset", "db/storage", "db/access", "db/sql/lex", "db/sql/expr",
+                     "db/sql/ops"]),
     ("db/sql", ["platform/rtl", "platform/dataset", "db/storage", "db/access"]),
     ("app/core", ["platform", "kxlib", "db"]),
     ("app/device", ["platform", "kxlib", "db", "app/core"]),
@@ -121,6 +126,10 @@ SELF_TEST = {
     "tests/kxlib/r_test.cpp": ("#include <QTest>", True),
     "tests/kxlib/ui/s_qt_test.cpp": ("#include <QTest>", False),
     "tools/udbtool/t.cpp": ('#include "db/access/session.h"', False),
+    "db/sql/expr/u.cpp": ('#include "db/sql/ops/ao.h"', True),
+    "db/sql/ops/v.cpp": ('#include "db/sql/expr/column_source.h"', False),
+    "db/sql/lex/w.cpp": ('#include "db/sql/expr/expression.h"', True),
+    "db/sql/x.cpp": ('#include "db/sql/stmt/select.h"', False),
 }
 
 
