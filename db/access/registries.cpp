@@ -2,7 +2,6 @@
 // resolution of database paths into comparable keys.
 #include "db/access/registries.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -10,11 +9,11 @@
 #include "db/access/database.h"
 #include "db/access/database_manager.h"
 #include "db/access/engine_routines.h"
-#include "db/storage/container/usfs_names.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/engine_state.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
+#include "rtl/file_system.h"
 #include "rtl/strutils.h"
 
 namespace db {
@@ -23,23 +22,13 @@ namespace fs = std::filesystem;
 
 std::string ResolveDatabasePath(std::string_view path) {
   if (path.empty()) return {};
-  std::string slashed(path);
-  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  const fs::path given(rtl::ToSlashes(rtl::cp1252ToUtf8(path)));
   std::error_code ec;
-  fs::path p = fs::absolute(fs::path(rtl::cp1252ToUtf8(slashed)), ec);
-  if (ec) p = fs::path(rtl::cp1252ToUtf8(slashed));
+  fs::path p = fs::absolute(given, ec);
+  if (ec) p = given;
   p = p.lexically_normal();
   if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-  if (!fs::exists(p, ec) && p.has_filename()) {
-    // The last name found ignoring case, as the folder holds it.
-    const std::string wanted = rtl::utf8ToCp1252(p.filename().string());
-    for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-      if (usfs::SameName(rtl::utf8ToCp1252(it->path().filename().string()), wanted)) {
-        p = it->path();
-        break;
-      }
-    }
-  }
+  p = rtl::ResolvePath(p.string());
   fs::path resolved = fs::exists(p, ec) ? fs::canonical(p, ec) : fs::weakly_canonical(p, ec);
   if (ec || resolved.empty()) resolved = p;
   return rtl::utf8ToCp1252(resolved.string());

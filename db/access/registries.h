@@ -15,10 +15,10 @@ class TUlvoDatabase;
 class TUlvoDatabaseManager;
 class TUlvoDataManager;
 
-// A database path as one key: "\" becomes "/", a last name not found as
-// given is looked for ignoring case, and an existing path becomes its
-// canonical absolute form (a missing one its absolute, normalised form).
-// "" stays "".
+// A database path as one key: "\" becomes "/", the path is made absolute
+// and normalised, names not found as given are looked for ignoring case
+// (rtl::ResolvePath), and an existing path becomes its canonical form (a
+// missing one stays absolute and normalised). "" stays "".
 std::string ResolveDatabasePath(std::string_view path);
 
 // The manager that serves the database's key (its folder, "MEMORY", or its

@@ -10,6 +10,7 @@
 #include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/scripting/script_support_ini.h"
 #include "rtl/encoding.h"
+#include "rtl/file_system.h"
 #include "script/errors.h"
 
 namespace kx {
@@ -87,7 +88,7 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 std::string ResolveScriptFile(std::string_view name) {
   if (!IsPlainName(name)) return {};
-  const std::string folder = SlashPath(State().Path.Scriptspath);
+  const std::string folder = rtl::ToSlashes(State().Path.Scriptspath);
   if (folder.empty()) return {};
   const std::string wanted = std::string(name) + ".psc";
   std::error_code ec;

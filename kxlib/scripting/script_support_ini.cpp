@@ -8,6 +8,7 @@
 #include "kxlib/base/kx_state.h"
 #include "kxlib/settings/kxlib_fil.h"
 #include "rtl/exceptions.h"
+#include "rtl/file_system.h"
 #include "rtl/strutils.h"
 
 namespace kx {
@@ -101,9 +102,9 @@ class SettingsAccess : public script::IniFileAccess {
 
 script::IniFileProvider KXIniFileProvider() {
   return [](const std::string& fileName) -> std::unique_ptr<script::IniFileAccess> {
-    const std::string name = SlashPath(fileName);
+    const std::string name = rtl::ToSlashes(fileName);
     const std::string& settings = State().Path.DORUZEIniFilename;
-    if (State().Settings.File && !settings.empty() && name == SlashPath(settings)) {
+    if (State().Settings.File && !settings.empty() && name == rtl::ToSlashes(settings)) {
       return std::make_unique<SettingsAccess>();
     }
     return std::make_unique<FileAccess>(name);

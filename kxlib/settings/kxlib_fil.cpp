@@ -15,6 +15,7 @@
 #include "kxlib/settings/szdd.h"
 #include "kxlib/base/ui_hooks.h"
 #include "rtl/encoding.h"
+#include "rtl/file_system.h"
 #include "rtl/posix_io.h"
 
 namespace kx {
@@ -64,17 +65,10 @@ FileOps& Files() {
 
 void SetFiles(std::shared_ptr<FileOps> ops) { State().Files = std::move(ops); }
 
-std::string SlashPath(std::string_view fileName) {
-  std::string path(fileName);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
-std::string NativePath(std::string_view fileName) { return rtl::cp1252ToUtf8(SlashPath(fileName)); }
+std::string NativePath(std::string_view fileName) { return rtl::cp1252ToUtf8(rtl::ToSlashes(fileName)); }
 
 bool DeleteFileMitRetries(std::string_view FileName) {
-  const std::string name = SlashPath(Alias2Pfad(FileName));
+  const std::string name = rtl::ToSlashes(Alias2Pfad(FileName));
   const std::string path = NativePath(name);
   FileOps& ops = Files();
   if (ops.remove(path)) return true;

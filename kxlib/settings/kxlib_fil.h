@@ -43,9 +43,7 @@ FileOps& Files();
 // Installs operations; nullptr goes back to the real ones.
 void SetFiles(std::shared_ptr<FileOps> ops);
 
-// A file name with "\" turned into "/".
-std::string SlashPath(std::string_view fileName);
-// A Windows-1252 file name as a native path: SlashPath, then UTF-8.
+// A Windows-1252 file name as a native path: rtl::ToSlashes, then UTF-8.
 std::string NativePath(std::string_view fileName);
 
 // Deletes one file: delete; notice, clear read-only/hidden/system, delete;

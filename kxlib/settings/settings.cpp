@@ -21,6 +21,8 @@
 #include "kxlib/str/str_names.h"
 #include "kxlib/str/str_numbers.h"
 #include "kxlib/base/ui_hooks.h"
+#include "rtl/encoding.h"
+#include "rtl/file_system.h"
 #include "rtl/float_format.h"
 #include "rtl/strutils.h"
 
@@ -96,19 +98,18 @@ std::string ReadText(Store& store, const std::string& section, std::string_view 
   return text;
 }
 
-std::string Slashes(std::string text) {
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
+// A path from the settings through rtl::ResolvePath on its native (UTF-8) form.
+std::string ResolvedPath(std::string_view text) {
+  return rtl::utf8ToCp1252(rtl::ResolvePath(rtl::cp1252ToUtf8(text)));
 }
 
-// File names and paths: aliases replaced, backslashes turned into "/" (the default
-// too, for the comparison).
+// File names and paths: aliases replaced, backslashes turned into "/" and names
+// found on disk ignoring case (the default only slashed, for the comparison).
 std::string ReadPathText(Store& store, const std::string& section, std::string_view key,
                          std::string_view defaultValue) {
   const std::optional<std::string> read = store.Find(section, key);
-  const std::string text = Slashes(Alias2Pfad(read.value_or(std::string(defaultValue))));
-  if (!text.empty() && rtl::SameText(text, Slashes(std::string(defaultValue))))
+  const std::string text = ResolvedPath(Alias2Pfad(read.value_or(std::string(defaultValue))));
+  if (!text.empty() && rtl::SameText(text, rtl::ToSlashes(defaultValue)))
     store.WriteBack(section, key, read, text);
   return text;
 }

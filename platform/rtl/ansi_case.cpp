@@ -128,4 +128,14 @@ int AnsiCompareStr(std::string_view a, std::string_view b) { return Compare(a, b
 int AnsiCompareText(std::string_view a, std::string_view b) { return Compare(a, b, false); }
 bool AnsiSameText(std::string_view a, std::string_view b) { return Compare(a, b, false) == 0; }
 
+std::size_t AnsiPosText(std::string_view sub, std::string_view s, std::size_t offset) {
+  if (sub.empty() || offset == 0 || offset > s.size() || sub.size() > s.size()) return 0;
+  for (std::size_t i = offset - 1; i <= s.size() - sub.size(); ++i) {
+    std::size_t k = 0;
+    while (k < sub.size() && AnsiUpCase(s[i + k]) == AnsiUpCase(sub[k])) ++k;
+    if (k == sub.size()) return i + 1;
+  }
+  return 0;
+}
+
 }  // namespace rtl

@@ -1,9 +1,11 @@
-// Windows-1252 case mapping and the platform's locale-aware comparison of
-// the Ansi* routines. Unlike UpperCase/CompareText (ASCII only), these know
-// the accented letters of the code page: 'ä' <-> 'Ä', 'š' <-> 'Š', 'ÿ' <-> 'Ÿ';
-// 'ß' and 'µ' have no upper-case form in the code page and stay.
+// Windows-1252 case mapping, the platform's locale-aware comparison and the
+// case-insensitive search of the Ansi* routines. Unlike UpperCase/CompareText
+// (ASCII only), these know the accented letters of the code page: 'ä' <-> 'Ä',
+// 'š' <-> 'Š', 'ÿ' <-> 'Ÿ'; 'ß' and 'µ' have no upper-case form in the code
+// page and stay.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,8 @@ int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 // AnsiCompareText(a, b) == 0.
 bool AnsiSameText(std::string_view a, std::string_view b);
+// 1-based position of sub in s at or after offset (from 1), letters compared
+// through AnsiUpCase; 0 when not found, sub is empty or offset is 0 or past s.
+std::size_t AnsiPosText(std::string_view sub, std::string_view s, std::size_t offset = 1);
 
 }  // namespace rtl

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "rtl/exceptions.h"
+#include "rtl/file_system.h"
 #include "rtl/string_list.h"
 #include "script/engine.h"
 #include "script/imports.h"
@@ -13,13 +14,6 @@ namespace script {
 namespace {
 
 using RefBox = ObjectRefBox;
-
-std::string ScriptPath(std::string p) {
-  for (char& ch : p) {
-    if (ch == '\\') ch = '/';
-  }
-  return p;
-}
 
 class ClassesLibrary : public TatScripterLibrary {
  public:
@@ -53,9 +47,9 @@ class ClassesLibrary : public TatScripterLibrary {
       Ret(c, Value(static_cast<std::int64_t>(L(c).IndexOfName(c.ArgText(0)))));
     });
     sl.DefineMethod("LoadFromFile", 1, ResultKind::None,
-                    [L](CallContext& c) { L(c).LoadFromFile(ScriptPath(c.ArgText(0))); });
+                    [L](CallContext& c) { L(c).LoadFromFile(rtl::ResolvePath(c.ArgText(0))); });
     sl.DefineMethod("SaveToFile", 1, ResultKind::None,
-                    [L](CallContext& c) { L(c).SaveToFile(ScriptPath(c.ArgText(0))); });
+                    [L](CallContext& c) { L(c).SaveToFile(rtl::ResolvePath(c.ArgText(0))); });
     sl.DefineProperty("Count", ResultKind::Integer,
                       [L](CallContext& c) { Ret(c, Value(static_cast<std::int64_t>(L(c).Count()))); });
     sl.DefineProperty(

@@ -1,11 +1,13 @@
 // StrUtils for scripts: text routines on Windows-1252 bytes, positions from
-// 1, the *Text forms ignoring case with the rtl's case rules. The library
+// 1, the *Text forms ignoring case with the Windows-1252 case tables of the
+// Ansi* routines (rtl/ansi_case.h), as SysUtils' AnsiSameText does. The library
 // has its own unit name, so the platform's import order keeps StrUtils
 // between Math and DateUtils; the older StrUtils routines (LeftStr, PosEx,
 // ...) stay with SysUtils.
 #include <algorithm>
 #include <limits>
 
+#include "rtl/ansi_case.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 #include "script/array_args.h"
@@ -26,7 +28,7 @@ std::string ReplaceAll(const std::string& s, const std::string& from, const std:
   std::string out;
   std::size_t start = 1;
   for (;;) {
-    const std::size_t p = ignoreCase ? rtl::PosText(from, s, start) : rtl::Pos(from, s, start);
+    const std::size_t p = ignoreCase ? rtl::AnsiPosText(from, s, start) : rtl::Pos(from, s, start);
     if (p == 0) break;
     out.append(s, start - 1, p - start);
     out += to;
@@ -39,13 +41,13 @@ std::string ReplaceAll(const std::string& s, const std::string& from, const std:
 bool StartsWith(std::string_view sub, std::string_view s, bool ignoreCase) {
   if (sub.size() > s.size()) return false;
   const std::string_view head = s.substr(0, sub.size());
-  return ignoreCase ? rtl::SameText(head, sub) : head == sub;
+  return ignoreCase ? rtl::AnsiSameText(head, sub) : head == sub;
 }
 
 bool EndsWith(std::string_view sub, std::string_view s, bool ignoreCase) {
   if (sub.size() > s.size()) return false;
   const std::string_view tail = s.substr(s.size() - sub.size());
-  return ignoreCase ? rtl::SameText(tail, sub) : tail == sub;
+  return ignoreCase ? rtl::AnsiSameText(tail, sub) : tail == sub;
 }
 
 // Position of text among the array's elements, from 0; -1 when absent.
@@ -53,7 +55,7 @@ std::int64_t IndexOf(const std::string& text, const Value& values, bool ignoreCa
   const std::vector<rtl::Variant> items = ArrayVariants(values);
   for (std::size_t k = 0; k < items.size(); ++k) {
     const std::string item = items[k].AsString();
-    if (ignoreCase ? rtl::SameText(item, text) : item == text) return static_cast<std::int64_t>(k);
+    if (ignoreCase ? rtl::AnsiSameText(item, text) : item == text) return static_cast<std::int64_t>(k);
   }
   return -1;
 }
@@ -132,7 +134,7 @@ class StrUtilsLibrary : public TatScripterLibrary {
     DefineMethod("AnsiContainsStr", 2, ResultKind::Boolean,
                  [](CallContext& c) { Ret(c, Value(rtl::Pos(c.ArgText(1), c.ArgText(0)) > 0)); });
     DefineMethod("AnsiContainsText", 2, ResultKind::Boolean,
-                 [](CallContext& c) { Ret(c, Value(rtl::PosText(c.ArgText(1), c.ArgText(0)) > 0)); });
+                 [](CallContext& c) { Ret(c, Value(rtl::AnsiPosText(c.ArgText(1), c.ArgText(0)) > 0)); });
     DefineMethod("AnsiMatchStr", 2, ResultKind::Boolean,
                  [](CallContext& c) { Ret(c, Value(IndexOf(c.ArgText(0), c.Arg(1), false) >= 0)); });
     DefineMethod("AnsiIndexStr", 2, ResultKind::Integer,

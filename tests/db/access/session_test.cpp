@@ -473,14 +473,16 @@ TEST_F(Session, DataManagersByTableAndDatabase) {
 }
 
 TEST_F(Session, FindDatabaseInList) {
-  TUlvoDatabase alias(nullptr), file(nullptr), folder(nullptr), temp(nullptr);
+  std::filesystem::create_directories(Dir() / "data" / "Sub");
+  TUlvoDatabase alias(nullptr), file(nullptr), folder(nullptr), nested(nullptr), temp(nullptr);
   alias.SetDatabaseName("Work");
   file.SetDatabaseName("Archiv");
   file.SetDatabaseFileName(Path("KTVArchiv.UDB"));
   folder.SetDatabaseName(Path("data"));
+  nested.SetDatabaseName(Path("data/Sub"));
   temp.SetDatabaseName("Temp");
   temp.SetTemporary(true);
-  const std::vector<TUlvoDatabase*> list{&temp, &alias, &file, &folder};
+  const std::vector<TUlvoDatabase*> list{&temp, &alias, &file, &folder, &nested};
   const std::pair<std::string, TUlvoDatabase*> cases[] = {
       {"", nullptr},
       {"WORK", &alias},
@@ -489,6 +491,7 @@ TEST_F(Session, FindDatabaseInList) {
       {Path("sub/../KTVArchiv.UDB"), &file},
       {Path("ktvarchiv.udb"), nullptr},  // another file while none exists
       {Path("data/"), &folder},
+      {Path("DATA\\sub"), &nested},  // every part found ignoring case
   };
   for (const auto& [key, expected] : cases) EXPECT_EQ(FindDatabaseInList(key, list), expected) << key;
 }

@@ -147,6 +147,7 @@ TEST_F(SettingsRead, StringAndList) {
 
 TEST_F(SettingsRead, FileNameAndPath) {
   const std::string data = root.string() + "/daten";
+  std::filesystem::create_directories(data + "/Sub");
   kx::SetzeWert("PATH.Datapath", rtl::Variant(data), 1, 0);
   const std::string app = kx::State().Path.AppPath;
   kx::SetzeWert("PATH.AppPath", rtl::Variant(app), 1, 0);
@@ -157,6 +158,7 @@ TEST_F(SettingsRead, FileNameAndPath) {
     Opt after;
   } const cases[] = {
       {"$DATAPATH\\Sub", "", data + "/Sub", "$DATAPATH\\Sub"},
+      {"$DATAPATH\\SUB\\Neu", "", data + "/Sub/Neu", "$DATAPATH\\SUB\\Neu"},
       {std::nullopt, "$APPPATH\\x", app + "/x", std::nullopt},
       {std::nullopt, "/abs/x", "/abs/x", "/abs/x"},
       {"C:\\Prog\\X", "c:/prog/x", "C:/Prog/X", "C:/Prog/X"},

@@ -1,4 +1,5 @@
-// Windows-1252 case mapping and the linguistic order of the Ansi* routines.
+// Windows-1252 case mapping, the linguistic order and the case-insensitive
+// search of the Ansi* routines.
 #include "rtl/ansi_case.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,30 @@ TEST(AnsiCase, OnlyEqualTextsCompareEqualWithCase) {
       ASSERT_NE(AnsiCompareStr(a, b), 0) << x << " " << y;
     }
   }
+}
+
+TEST(AnsiCase, PosTextFindsThroughTheCaseTables) {
+  struct Case {
+    std::string sub;
+    std::string s;
+    std::size_t offset;
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"\xC9", "caf\xE9", 1, 4},            // 'É' in "café"
+      {"CAF\xC9", "un caf\xE9", 1, 4},
+      {"\x8A", "\x9A\x8A", 2, 2},            // from the offset on
+      {"\xE9", "caf\xE9 \xC9t\xE9", 5, 6},
+      {"\xC4", "Apfel", 1, 0},              // accents count
+      {"\xDF", "STRASSE", 1, 0},            // 'ß' has no upper case
+      {"", "abc", 1, 0},                     // empty needle
+      {"abcd", "abc", 1, 0},                 // needle longer than the text
+      {"b", "abc", 0, 0},
+      {"c", "abc", 4, 0},                    // offset past the text
+      {"", "", 1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnsiPosText(c.sub, c.s, c.offset), c.want) << c.sub << " in " << c.s;
+  EXPECT_EQ(AnsiPosText("\xE4", "\xC4"), 1u) << "offset 1 when left out";
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(ScriptTest, FileRoutinesTakeBackslashesAndNamesInAnyCase) {
   std::ofstream(dir + "/Messwerte/Lauf.csv") << "1";
   std::ofstream(dir + "/Messwerte/Alt.csv") << "2";
   const RunResult r = Run(
-      "const D = '" + dir + "'; begin"
+      "const D = '" + dir + "'; var L: TStringList; begin"
       " print(FileExists(D + '\\MESSWERTE\\lauf.CSV')); print(DirectoryExists(D + '\\messwerte'));"
       " print(FileExists(D + '/Messwerte')); print(FileAge(D + '/Messwerte/Lauf.csv') > 0);"
       " print(FileAge(D + '/fehlt.csv'));"
@@ -148,9 +148,12 @@ TEST_F(ScriptTest, FileRoutinesTakeBackslashesAndNamesInAnyCase) {
       " print(RenameFile(D + '\\messwerte\\lauf.csv', D + '/Messwerte/Neu.csv'));"
       " print(DeleteFile(D + '\\MESSWERTE')); print(DeleteFile(D + '\\MESSWERTE\\alt.csv'));"
       " print(ForceDirectories(D + '\\messwerte\\a\\b')); print(DirectoryExists(D + '/Messwerte/a/b'));"
-      " print(GetCurrentDir <> '') end.");
+      " print(GetCurrentDir <> '');"
+      " L := TStringList.Create; L.LoadFromFile(D + '\\MESSWERTE\\neu.CSV'); print(L[0]);"
+      " L.SaveToFile(D + '\\messwerte\\Kopie.txt'); L.Free end.");
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(Joined(r.lines), "True|True|False|True|-1|False|True|False|True|True|True|True");
+  EXPECT_EQ(Joined(r.lines), "True|True|False|True|-1|False|True|False|True|True|True|True|1");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Messwerte/Kopie.txt"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/Messwerte/Neu.csv"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/Messwerte/Alt.csv"));
   std::filesystem::remove_all(dir);
