@@ -19,8 +19,7 @@
 // Commit order of every flush: logged records and BLOB blocks, the `.bif`
 // image, the `.dat` headers (the commit point), the cut of `.dat`, then the
 // files' Flush. A flush that rewrites committed records (or drops records)
-// and changes `.bif` commits through the table's redo journal instead
-// (table_journal.h). A flush that fails before its commit point is on disk
+// commits through the table's redo journal instead (table_journal.h). A flush that fails before its commit point is on disk
 // drops every uncommitted change, so the table reads as on disk; one that
 // fails after it returns normally and keeps the journal, which the next
 // flush (or the next open) applies. Every public operation runs under the
@@ -229,11 +228,19 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   void DropUncommitted();
   // Writes a committed journal that its flush could not apply, then retires it.
   void CompleteJournal();
-  // Whether a flush needs the redo journal: `.bif` changes and records
-  // committed in `.dat` (stored: its header on disk) are rewritten or dropped.
+  // Whether a flush needs the redo journal: records committed in `.dat`
+  // (stored: its header on disk) are rewritten or dropped.
   bool NeedsJournal(const TTableHeader& stored);
   // The flush through the journal; see table_journal.h.
   void CommitThroughJournal(std::int64_t expectedSize);
+  // Writes and flushes the journal into its file, opened on first use and
+  // kept open; on failure the file is closed and deleted.
+  void WriteJournal(const TTableJournal& journal);
+  // Cuts the applied journal's file to nothing, synced or not.
+  void EmptyJournal(bool sync);
+  // Closes the journal's file and deletes it unless a committed journal
+  // still waits to be applied.
+  void ReleaseJournalFile();
   TIndexFileAccess IndexFileAccess();
   // Opens one table file, raising the OpenFiles text; a file that could only
   // be opened for reading makes the table forced read-only.
@@ -257,6 +264,8 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   std::unique_ptr<TRecordCipher> cipher_;
   std::unique_ptr<TBlobStorage> blobs_;
   TFileRef datFile_, idxFile_, bdfFile_, bifFile_;
+  TFileRef journalFile_;              // the open journal file, after the first journaled flush
+  bool journalEmptySynced_ = false;   // journalFile_ is empty on disk (else it may hold the applied journal)
   bool active_ = false;
   bool opened_ = false;
   bool readOnly_ = false;

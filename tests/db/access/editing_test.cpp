@@ -713,6 +713,96 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
   }
 }
 
+// An edit that changes no BLOB rewrites its record in place; broken at each of its writes in turn (once,
+// or with the disk staying full until the table is closed) the record is, after the reopen, the old one
+// when Post raised and the new one when it returned, and the index walks the records in key order. The
+// edit moves the record's key from the first place of the index to the last; with and without a Memo
+// field the table has.
+TEST_F(Editing, InPlaceEditBrokenAtEachWriteLeavesOldOrNew) {
+  struct THookReset {
+    ~THookReset() {
+      usfs::State().WriteFault.FailAt = 0;
+      usfs::State().BeforeWrite = nullptr;
+    }
+  };
+  for (const TStoreKind kind : {TStoreKind::Folder, TStoreKind::SingleFile}) {
+    for (const bool memo : {false, true}) {
+      for (const bool diskStaysFull : {false, true}) {
+        bool faultHit = true;
+        for (std::int64_t k = 1; faultHit; ++k) {
+          ASSERT_LT(k, 200);
+          const std::string alias = std::string(kind == TStoreKind::Folder ? "F" : "C") + (memo ? "memo" : "") +
+                                    (diskStaysFull ? "full" : "once") + std::to_string(k);
+          const auto openDatabase = [&] {
+            TUlvoDatabase& database = Database(kind, alias);
+            database.Close();
+            database.SetSyncWrites(false);  // the faults need no disk syncs
+            database.Open();
+          };
+          openDatabase();
+          std::vector<FieldDef> fields = {Fld("Name", ftString, 10), Fld("Nr", ftInteger)};
+          std::vector<TRow> rows = {{Str("b"), I32(1)}, {Str("d"), I32(2)}, {Str("f"), I32(3)}};
+          if (memo) {
+            fields.push_back(Fld("Note", ftMemo));
+            for (TRow& row : rows) row.push_back(Blob("note"));
+          }
+          CreateTable("P", fields, {Idx("ByName", "Name")}, {}, alias);
+          AppendRows("P", rows, "", alias);
+          TUlvoDataset& ds = Open("P", alias);
+          ds.First();
+          ds.Edit();
+          ds.FieldByName("Name").SetAsString("x");
+          ds.FieldByName("Nr").SetAsInteger(10);
+          bool posted = false;
+          {
+            THookReset reset;
+            usfs::TWriteFaultHook& hook = usfs::State().WriteFault;
+            const std::int64_t firstFailing = hook.WriteCount + k;
+            hook.FailAt = firstFailing;
+            if (diskStaysFull) {
+              usfs::State().BeforeWrite = [firstFailing](std::int64_t n) {
+                if (n > firstFailing) usfs::State().WriteFault.FailAt = n;
+              };
+            }
+            try {
+              ds.Post();
+              posted = true;
+            } catch (const rtl::Exception&) {
+              ds.Cancel();
+            }
+            faultHit = hook.WriteCount >= firstFailing;
+            EXPECT_EQ(ds.RecordCount(), 3) << alias;
+            EXPECT_EQ(ds.Locate("Name", {rtl::Variant("x")}, {}), posted) << alias;
+            ds.Close();
+            CloseDatabases();
+          }
+          if (kind == TStoreKind::Folder && !diskStaysFull) {
+            EXPECT_FALSE(std::filesystem::exists(Path(alias) + "/P.jnl")) << alias;
+          }
+          openDatabase();
+          std::string stored, byName;
+          TUlvoDataset& scan = Open("P", alias);
+          for (scan.First(); !scan.Eof(); scan.Next())
+            stored += scan.FieldByName("Name").AsString() + scan.FieldByName("Nr").AsString() + ";";
+          scan.Close();
+          TUlvoDataset& indexed = Dataset("P", alias);
+          indexed.SetIndexName("ByName");
+          indexed.Open();
+          for (indexed.First(); !indexed.Eof(); indexed.Next()) byName += indexed.FieldByName("Name").AsString();
+          indexed.Close();
+          CloseDatabases();
+          EXPECT_EQ(stored, posted ? "x10;d2;f3;" : "b1;d2;f3;") << alias << (posted ? ": Post returned" : ": Post raised");
+          EXPECT_EQ(byName, posted ? "dfx" : "bdf") << alias;
+          if (kind == TStoreKind::SingleFile) {
+            const usfs::TCheckResult check = usfs::CheckContainer(Path(alias + ".udb"), "");
+            for (const std::string& fault : check.Faults) ADD_FAILURE() << alias << ": " << fault;
+          }
+        }
+      }
+    }
+  }
+}
+
 // --- The visible list of a large table -----------------------------------------------------------
 
 // A rebuild finds few matches of a large table without walking its whole
