@@ -516,7 +516,23 @@ void TUlvoDataManager::CompleteJournal() {
   unappliedJournal_.reset();
 }
 
+void TUlvoDataManager::DiscardUncommitted() {
+  TDataManagerLock hold(*this);
+  if (!active_ || readOnly_ || !datFile_ || writesStopped_) return;
+  if (unappliedJournal_) {
+    try {
+      CompleteJournal();
+    } catch (const std::exception& e) {
+      writesStopped_ = true;
+      NotifyError(e.what());
+      return;
+    }
+  }
+  DropUncommitted();
+}
+
 void TUlvoDataManager::DropUncommitted() {
+  ++discardCount_;
   try {
     TTableHeader& table = headers_.Table;
     const TTableHeader stored = ReadTableHeader(*datFile_, table.Version);

@@ -113,6 +113,13 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   // then writes everything pending.
   void DisableAutoSave();
   void EnableAutoSave(bool saveNow);
+  // Drops every change not yet committed, as a failed flush does, so the
+  // table reads as its files hold it (a committed journal is applied first).
+  // For a caller whose change failed half-way while saving was off.
+  void DiscardUncommitted();
+  // How often uncommitted changes were dropped since the manager was made:
+  // a batch of posts that sees it change has lost posts it did not save yet.
+  std::uint32_t DiscardCount() const { return discardCount_; }
   bool InDesignMode() const { return false; }
 
   // --- Whole-table file operations (refused while the table is open) ---
@@ -274,7 +281,8 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   TFileStoreMode fileStoreMode_ = 0;
   std::int32_t autoSaveDisabled_ = 0;  // nesting of DisableAutoSave
   std::unique_ptr<TTableJournal> unappliedJournal_;  // committed, not yet applied
-  bool writesStopped_ = false;  // memory and files disagree: no more flushes until reopened
+  bool writesStopped_ = false;
+  std::uint32_t discardCount_ = 0;  // calls of DropUncommitted  // memory and files disagree: no more flushes until reopened
   std::recursive_mutex lock_;
   std::int32_t lockCount_ = 0;
 };

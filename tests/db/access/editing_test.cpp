@@ -21,6 +21,7 @@
 
 #include "db/access/dataset_fixture.h"
 #include "db/access/row_filter.h"
+#include "db/access/save_batch.h"
 #include "db/storage/table/blob_storage.h"
 #include "db/storage/values/collation.h"
 #include "db/storage/container/check_container.h"
@@ -430,8 +431,8 @@ TEST_F(Editing, SqlFilterOfASingleRecord) {
   EXPECT_EQ(ds.FieldByName("Val").AsInteger(), 3);
   EXPECT_EQ(ds.EvaluatingRecNo(), -1);
 
-  // Inserting: the record is stored before its visibility is asked, so the
-  // failed post leaves it in the table, and a list without the filter shows it.
+  // Inserting: the record is stored before its visibility is asked; the
+  // failed post takes it back, so a list without the filter lacks it.
   filter.integer = true;
   ds.Append();
   ds.FieldByName("Name").SetAsString("d");
@@ -447,7 +448,7 @@ TEST_F(Editing, SqlFilterOfASingleRecord) {
   EXPECT_EQ(ds.EvaluatingRecNo(), -1);
   ds.SetFilterExpression(nullptr);
   ds.Cancel();
-  EXPECT_EQ(ds.VisibleCount(), 4);
+  EXPECT_EQ(ds.VisibleCount(), 3);
 }
 
 // --- Deletes ------------------------------------------------------------------------------
@@ -543,6 +544,101 @@ TEST_F(Editing, CancelledInsertKeepsMemos) {
   CloseDatabases();
   const usfs::TCheckResult check = usfs::CheckContainer(Path("DB.udb"), "");
   for (const std::string& fault : check.Faults) ADD_FAILURE() << "container: " << fault;
+}
+
+// A Post, AppendRecord or Delete that fails after it began to change the storage (here: the SQL filter
+// raising on the record once the BLOB value and the record were handed over) leaves no part of the
+// change, neither in the open table nor after the reopen.
+TEST_F(Editing, ChangeFailingHalfWayLeavesNoTrace) {
+  struct TCase {
+    const char* name;
+    std::function<void(TUlvoDataset&)> change;
+  };
+  const std::vector<TCase> cases = {
+      {"edit",
+       [](TUlvoDataset& ds) {
+         ds.First();
+         ds.Edit();
+         ds.FieldByName("Val").SetAsInteger(5);
+         ds.FieldByName("M1").SetAsString("changed");
+         ds.Post();
+       }},
+      {"insert",
+       [](TUlvoDataset& ds) {
+         ds.Append();
+         ds.FieldByName("Val").SetAsInteger(7);
+         ds.FieldByName("M1").SetAsString("added");
+         ds.Post();
+       }},
+      {"AppendRecord", [](TUlvoDataset& ds) { ds.AppendRecord({rtl::Variant(9), rtl::Variant("added")}); }},
+      {"delete",
+       [](TUlvoDataset& ds) {
+         ds.First();
+         ds.Delete();
+       }},
+  };
+  const std::string original = "1:one-1:one-2;2:two-1:two-2;3:three-1:three-2;";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database();
+    MakeMemoTable();
+    TValIsOdd filter;
+    TUlvoDataset& ds = Dataset("M");
+    ds.SetFilterExpression(&filter);
+    ds.Open();
+    filter.integer = true;  // the filter now raises: an Integer is no condition
+    EXPECT_NE(Raised([&] { c.change(ds); }), "");
+    filter.integer = false;
+    if (ds.State() != ds::dsBrowse) ds.Cancel();
+    ds.Close();
+    EXPECT_EQ(MemoContents(), original);
+    ExpectOneBlobRowPerRecord();
+    CloseDatabases();
+    Database();
+    EXPECT_EQ(MemoContents(), original);
+    CloseDatabases();
+    std::filesystem::remove(Path("DB.udb"));
+  }
+}
+
+// A post that fails half-way inside a save batch drops the batch's unsaved rows with it: the batch
+// says so at its end instead of reporting them saved; a failure in a fresh group loses nothing.
+TEST_F(Editing, SaveBatchReportsRowsAFailedPostDropped) {
+  for (const bool afterARow : {true, false}) {
+    SCOPED_TRACE(afterARow ? "a row waits" : "nothing waits");
+    Database();
+    MakeMemoTable();
+    TValIsOdd filter;
+    TUlvoDataset& ds = Dataset("M");
+    ds.SetFilterExpression(&filter);
+    ds.Open();
+    {
+      TSaveBatch batch(*ds.DataManager());
+      if (afterARow) {
+        ds.AppendRecord({rtl::Variant(5), rtl::Variant("five")});
+        batch.RowDone();
+      }
+      filter.integer = true;
+      EXPECT_NE(Raised([&] { ds.AppendRecord({rtl::Variant(7), rtl::Variant("seven")}); }), "");
+      filter.integer = false;
+      ds.AppendRecord({rtl::Variant(9), rtl::Variant("nine")});
+      batch.RowDone();
+      EXPECT_EQ(Raised([&] { batch.Finish(); }),
+                afterARow ? "Error in TSaveBatch - a failed post dropped rows of table \"M\" that were not saved yet."
+                          : "");
+    }
+    ds.Close();
+    CloseDatabases();
+    Database();
+    std::string vals;
+    TUlvoDataset& reader = Open("M");
+    for (reader.First(); !reader.Eof(); reader.Next()) vals += reader.FieldByName("Val").AsString() + ";";
+    reader.Close();
+    // The row of the group after the failure is saved either way; 7 never.
+    EXPECT_EQ(vals, "1;2;3;9;");
+    CloseDatabases();
+    std::filesystem::remove(Path("DB.udb"));
+  }
 }
 
 TEST_F(Editing, BlobRowOnFailedAppend) {
