@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -895,6 +896,58 @@ TEST_F(Editing, InPlaceEditBrokenAtEachWriteLeavesOldOrNew) {
           }
         }
       }
+    }
+  }
+}
+
+// A sync to disk that fails decides by the commit point too: an edit's journal is not committed, so
+// the Post raises the system's reason and the record stays old; an append has its header written when
+// the `.dat` sync fails, so the Post returns, the failure goes to the error-notice hook and the record
+// is there after the reopen.
+TEST_F(Editing, FailedSyncDecidesByTheCommitPoint) {
+  struct TCase {
+    const char* name;
+    std::function<void(TUlvoDataset&)> change;
+    bool returns;
+    const char* rows;  // after the reopen
+  };
+  const std::vector<TCase> cases = {
+      {"edit",
+       [](TUlvoDataset& ds) {
+         ds.First();
+         ds.Edit();
+         ds.FieldByName("Name").SetAsString("x");
+         ds.Post();
+       },
+       false, "b;d;"},
+      {"append", [](TUlvoDataset& ds) { ds.AppendRecord({rtl::Variant("e")}); }, true, "b;d;e;"},
+  };
+  for (const TStoreKind kind : {TStoreKind::Folder, TStoreKind::SingleFile}) {
+    for (const TCase& c : cases) {
+      const std::string alias = std::string(kind == TStoreKind::Folder ? "F" : "C") + c.name;
+      SCOPED_TRACE(alias);
+      Database(kind, alias);
+      CreateTable("S", {Fld("Name", ftString, 10)}, {}, {}, alias);
+      AppendRows("S", {{Str("b")}, {Str("d")}}, "", alias);
+      TUlvoDataset& ds = Open("S", alias);
+      std::string notice;
+      db::State().ErrorNotice = [&](const std::string& message) { notice += message; };
+      usfs::State().WriteFault.SyncError = EIO;
+      const std::string raised = Raised([&] { c.change(ds); });
+      usfs::State().WriteFault.SyncError = 0;
+      db::State().ErrorNotice = nullptr;
+      if (ds.State() != ds::dsBrowse) ds.Cancel();
+      EXPECT_EQ(raised.empty(), c.returns) << raised;
+      EXPECT_TRUE((c.returns ? notice : raised).ends_with(" to disk (Input/output error)")) << raised << notice;
+      ds.Close();
+      CloseDatabases();
+      Database(kind, alias);
+      std::string rows;
+      TUlvoDataset& reader = Open("S", alias);
+      for (reader.First(); !reader.Eof(); reader.Next()) rows += reader.FieldByName("Name").AsString() + ";";
+      reader.Close();
+      CloseDatabases();
+      EXPECT_EQ(rows, c.rows);
     }
   }
 }
