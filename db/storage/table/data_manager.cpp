@@ -549,6 +549,11 @@ void TUlvoDataManager::DropUncommitted() {
       Blobs().Load(blobTable);
       // A `.bif` put in place before the header failed has rows of records the header lacks.
       if (Blobs().FileHeader().RecordCount != table.RecordCount) Blobs().RepairRowCount(blobTable, table.RecordCount);
+      try {
+        Blobs().CutUnusedTail(blobTable);
+      } catch (const std::exception&) {
+        // The blocks stay unused until a restructure, as after a crash.
+      }
     }
     for (std::int32_t i = 0; i < indexes_.IndexCount(); ++i) indexes_.SetBuilt(i, false);
   } catch (const std::exception& e) {

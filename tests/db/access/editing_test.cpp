@@ -731,7 +731,7 @@ TEST_F(Editing, PostIsDurable) {
 // edit needs fewer writes: the fault hits once, or every write from the k-th on fails until the
 // table is closed, as on a full disk. After the database is opened again the record is the old one
 // when Post raised and the new one when it returned, never a mix; the other record keeps its
-// values, and a container passes its check.
+// values, and a container passes its check. `.bdf` keeps its length when Post raised.
 TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
   const std::string newNote(3000, 'n');
   struct THookReset {
@@ -761,6 +761,7 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
         ds.Edit();
         ds.FieldByName("Name").SetAsString("new");
         ds.FieldByName("Note").SetAsString(newNote);
+        const std::int64_t bdfSize = ds.DataManager()->BdfFile()->GetSize();
         bool posted = false;
         {
           THookReset reset;
@@ -779,6 +780,10 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
             ds.Cancel();
           }
           faultHit = hook.WriteCount >= firstFailing;
+          // Blocks the failed edit appended to `.bdf` are given back (unless the disk refuses even that).
+          if (!posted && !diskStaysFull) {
+            EXPECT_EQ(ds.DataManager()->BdfFile()->GetSize(), bdfSize) << alias;
+          }
           // The open table reads as it will after the reopen.
           EXPECT_EQ(ds.RecordCount(), 2) << alias;
           EXPECT_TRUE(ds.Locate("Name", {rtl::Variant(posted ? "new" : "old")}, {})) << alias;
