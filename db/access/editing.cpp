@@ -6,9 +6,12 @@
 // Every check runs before anything is written, so a refused record leaves
 // the table and the list as they were. The writes of one post or delete are
 // bracketed by DisableAutoSave / EnableAutoSave(true): the storage commits
-// once at the end, also when a write failed, so a Post or Delete that
-// returned is on disk. IsRecordVisible tests the master range, the key
-// range, the filter text and the SQL filter.
+// once at the end, so a Post or Delete that returned is on disk. One that
+// fails after it began to change the storage (a BLOB written, then the
+// filter raising on the new record) has the storage drop its uncommitted
+// changes first, so no part of it is saved later; a save batch around it
+// learns of the drop through the storage's DiscardCount. IsRecordVisible
+// tests the master range, the key range, the filter text and the SQL filter.
 //
 // A direct insert (the SQL engine filling a table) keeps its record in a
 // buffer of its own, which GetActiveRecordBuffer hands every field read and
@@ -17,7 +20,9 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "db/access/blob_stream.h"
 #include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/table/data_manager.h"
@@ -42,17 +47,38 @@ std::string Quoted(const std::string& name) {
 }
 
 // Resumes the storage's saving with a save at once; a failure while
-// another error is under way gives way to that error.
-void ResumeSaving(TUlvoDataManager& dm, bool failing) {
+// another error is under way gives way to that error, after the storage
+// dropped what the failed change had begun (changed).
+void ResumeSaving(TUlvoDataManager& dm, bool failing, bool changed = false) {
   if (!failing) {
     dm.EnableAutoSave(true);
     return;
   }
   try {
+    if (changed) dm.DiscardUncommitted();
     dm.EnableAutoSave(true);
   } catch (...) {
   }
 }
+
+// Whether a post will write BLOB values: a slot holds one.
+bool AnyBlobValue(const std::vector<TBlobCacheSlot>& cache) {
+  return std::any_of(cache.begin(), cache.end(), [](const TBlobCacheSlot& slot) { return slot.Stream != nullptr; });
+}
+
+// Whether a post or delete that failed had changed the storage: a record
+// change counts in ChangeCounter; BLOB writes (or a delete's dropped BLOB
+// row) do not, so they count as made once the change may have reached them.
+class TStorageChange {
+ public:
+  TStorageChange(const TUlvoDataManager& dm, bool touchesBlobs)
+      : counter_(dm.TableHeader().ChangeCounter), touchesBlobs_(touchesBlobs) {}
+  bool Made(const TUlvoDataManager& dm) const { return touchesBlobs_ || dm.TableHeader().ChangeCounter != counter_; }
+
+ private:
+  std::int32_t counter_;
+  bool touchesBlobs_;
+};
 
 }  // namespace
 
@@ -320,6 +346,7 @@ void TUlvoDataset::InternalAddRecord(ds::TRecordBuffer buffer, bool) {
   CheckUniqueKeys(buffer, false);
   TUlvoDataManager& dm = *dataManager_;
   dm.DisableAutoSave();
+  TStorageChange change(dm, AnyBlobValue(blobCache_));
   try {
     const std::int32_t recNo = dm.TableHeader().RecordCount;
     if (dm.HasBLOBs()) {
@@ -340,7 +367,7 @@ void TUlvoDataset::InternalAddRecord(ds::TRecordBuffer buffer, bool) {
       FreeBlobCache();
     }
   } catch (...) {
-    ResumeSaving(dm, true);
+    ResumeSaving(dm, true, change.Made(dm));
     throw;
   }
   ResumeSaving(dm, false);
@@ -366,6 +393,7 @@ void TUlvoDataset::InternalPost() {
   TUlvoDataManager& dm = *dataManager_;
   dm.DisableAutoSave();
   lastBookmark_ = RecordIdOf(buffer);
+  TStorageChange change(dm, AnyBlobValue(blobCache_));
   try {
     if (State() == ds::dsInsert) {
       const std::int32_t recNo = dm.TableHeader().RecordCount;
@@ -391,7 +419,7 @@ void TUlvoDataset::InternalPost() {
       FreeBlobCache();
     }
   } catch (...) {
-    ResumeSaving(dm, true);
+    ResumeSaving(dm, true, change.Made(dm));
     throw;
   }
   ResumeSaving(dm, false);
@@ -417,6 +445,8 @@ void TUlvoDataset::InternalDelete() {
   if (currentPos_ < 0 || currentPos_ >= VisibleCount()) ds::DatabaseError(ds::msg::SRecordNotFound, this);
   TUlvoDataManager& dm = *dataManager_;
   dm.DisableAutoSave();
+  // A BLOB table's delete starts by dropping the record's BLOB row.
+  TStorageChange change(dm, dm.HasBLOBs());
   try {
     if (dm.HasBLOBs()) {
       FreeBlobCache();
@@ -424,7 +454,7 @@ void TUlvoDataset::InternalDelete() {
     }
     DeleteRecordInOrder();
   } catch (...) {
-    ResumeSaving(dm, true);
+    ResumeSaving(dm, true, change.Made(dm));
     throw;
   }
   ResumeSaving(dm, false);

@@ -5,12 +5,17 @@
 // storage's write log never holds more than one group. Without Finish (an
 // error under way) saving resumes at destruction, any failure dropped in
 // favour of the error in flight. The batch must end before its table closes.
+// A post that fails half-way makes the storage drop every unsaved change,
+// the group's earlier rows too: the next save point raises instead of
+// reporting them saved.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "db/storage/table/data_manager.h"
+#include "rtl/exceptions.h"
 
 namespace db {
 
@@ -18,7 +23,10 @@ class TSaveBatch {
  public:
   static constexpr std::int32_t kRowsPerSave = 1000;
 
-  explicit TSaveBatch(TUlvoDataManager& dataManager) : dataManager_(&dataManager) { dataManager.DisableAutoSave(); }
+  explicit TSaveBatch(TUlvoDataManager& dataManager)
+      : dataManager_(&dataManager), discards_(dataManager.DiscardCount()) {
+    dataManager.DisableAutoSave();
+  }
   ~TSaveBatch() {
     if (dataManager_ == nullptr) return;
     try {
@@ -31,20 +39,45 @@ class TSaveBatch {
 
   // Counts a posted row; saves after every kRowsPerSave rows.
   void RowDone() {
+    NoteDiscards();
+    ++unsaved_;
     if (++rows_ % kRowsPerSave != 0) return;
+    CheckNothingLost();
     // Saving is resumed (the count dropped) even when the save fails.
     TUlvoDataManager* dataManager = std::exchange(dataManager_, nullptr);
     dataManager->EnableAutoSave(true);
     dataManager->DisableAutoSave();
     dataManager_ = dataManager;
+    unsaved_ = 0;
   }
 
-  // Resumes saving with a save of what is left.
-  void Finish() { std::exchange(dataManager_, nullptr)->EnableAutoSave(true); }
+  // Resumes saving with a save of what is left; raises instead when a
+  // failed post dropped rows of the batch.
+  void Finish() {
+    NoteDiscards();
+    CheckNothingLost();
+    std::exchange(dataManager_, nullptr)->EnableAutoSave(true);
+  }
 
  private:
+  // A drop of unsaved changes since the last look loses the rows posted
+  // since the last save.
+  void NoteDiscards() {
+    const std::uint32_t now = dataManager_->DiscardCount();
+    if (now != discards_ && unsaved_ > 0) lost_ = true;
+    discards_ = now;
+  }
+  void CheckNothingLost() const {
+    if (!lost_) return;
+    throw rtl::Exception("Error in TSaveBatch - a failed post dropped rows of table \"" + dataManager_->TableName() +
+                         "\" that were not saved yet.");
+  }
+
   TUlvoDataManager* dataManager_;
+  std::uint32_t discards_;    // the storage's DiscardCount at the last look
   std::int32_t rows_ = 0;
+  std::int32_t unsaved_ = 0;  // rows posted since the last save
+  bool lost_ = false;         // a drop took rows posted since a save
 };
 
 }  // namespace db

@@ -203,9 +203,24 @@ void WriteNew(TUSingleFileSystem& fs, const std::string& name, std::istream& in)
   fs.FileClose(h);
 }
 
+// Refuses a destination of put without a file name at its end ("", "a/")
+// or with an empty folder name inside ("a//b"); a leading separator means
+// the root.
+void CheckFileDestination(const std::string& path) {
+  const std::size_t first = path.find_first_not_of("\\/");
+  if (path.empty() || path.back() == '/' || path.back() == '\\')
+    throw Failure{"\"" + path + "\": the destination names no file"};
+  for (std::size_t i = first; i + 1 < path.size(); ++i) {
+    const bool separator = path[i] == '/' || path[i] == '\\';
+    if (separator && (path[i + 1] == '/' || path[i + 1] == '\\'))
+      throw Failure{"\"" + path + "\": a path may not hold an empty name"};
+  }
+}
+
 void Put(TUSingleFileSystem& fs, const std::string& source, const std::string& dest) {
   std::ifstream in(source, std::ios::binary);
   if (!in) throw Failure{"can not read \"" + Inside(source) + "\""};
+  CheckFileDestination(dest);
   CheckNewPath(dest);
   const int existing = fs.Directory().FindPath(dest);
   if (existing < 0) {

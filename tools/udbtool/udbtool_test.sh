@@ -167,6 +167,14 @@ refuses put "$work/normal.udb" "$work/f1" 'a\.\b' -- "a path may not hold"
 refuses mkdir "$work/normal.udb" a/../b -- "a path may not hold"
 refuses mv "$work/normal.udb" "$long" "../$long" -- "a path may not hold"
 refuses put "$work/normal.udb" "$work/f1" no/such/f1 -- "folder \"no/such\" not found"
+run mkdir "$work/normal.udb" docs
+refuses put "$work/normal.udb" "$work/f1" docs/ -- "\"docs/\": the destination names no file"
+refuses put "$work/normal.udb" "$work/f1" 'docs\' -- "\"docs\\\": the destination names no file"
+refuses put "$work/normal.udb" "$work/f1" / -- "\"/\": the destination names no file"
+refuses put "$work/normal.udb" "$work/f1" "" -- "\"\": the destination names no file"
+refuses put "$work/normal.udb" "$work/f1" docs//f1 -- "\"docs//f1\": a path may not hold an empty name"
+[[ -z $("$tool" ls "$work/normal.udb" docs) ]] || fail "a refused destination left a file in the folder"
+run rm "$work/normal.udb" docs
 [[ $("$tool" ls "$work/normal.udb") == "- 1 "*" $long" ]] || fail "a refused name left a trace"
 
 # A full disk says so (a small file system of its own, where one can be mounted).

@@ -211,6 +211,10 @@ int TPosixFile::Truncate(std::int64_t size) {
 
 int TPosixFile::DataSync() {
   if (fd_ < 0) return EBADF;
+  if (const int fault = State().WriteFault.SyncError; fault != 0) {
+    errno = fault;
+    return fault;
+  }
   return fdatasync(fd_) == 0 ? 0 : errno;
 }
 

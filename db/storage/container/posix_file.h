@@ -54,7 +54,8 @@ class TPosixFile {
   // The file size in bytes; -1 when it cannot be read.
   std::int64_t Size() const;
   // Truncate sets the file size (through the write-fault hook); DataSync
-  // puts the written data on disk (fdatasync). 0 or an errno value.
+  // puts the written data on disk (fdatasync; the hook's SyncError fails
+  // it). 0 or an errno value.
   int Truncate(std::int64_t size);
   int DataSync();
   // Locks byte offset (shared or exclusive), waiting up to waitMs for other

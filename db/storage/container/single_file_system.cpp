@@ -416,7 +416,7 @@ std::int64_t TUSingleFileSystem::FileSetSize(int handle, std::int64_t newSize) {
   return newSize;
 }
 
-void TUSingleFileSystem::Flush() { pageManager_->Flush(); }
+bool TUSingleFileSystem::Flush() { return pageManager_->Flush(); }
 
 bool TUSingleFileSystem::DeleteFile(std::string_view fileName) {
   const TChangeGuard change(*this);

@@ -87,8 +87,9 @@ class TUSingleFileSystem {
   // newSize, or a negative error code: kErrUnknownHandle, kErrWriteData
   // (read-only, newSize < 0), kErrNoPage.
   std::int64_t FileSetSize(int handle, std::int64_t newSize);
-  // Syncs the container to disk (TPageFileManager::Flush).
-  void Flush();
+  // Syncs the container to disk (TPageFileManager::Flush); false when that
+  // failed, errno telling why.
+  bool Flush();
   // Deletes a closed file or an empty folder, then frees its pages; false
   // for anything else and when read-only.
   bool DeleteFile(std::string_view fileName);

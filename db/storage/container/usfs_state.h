@@ -18,12 +18,14 @@ enum class TWriteFaultAction {
   Kill,  // the process stops with SIGKILL before the write
 };
 
-// Counts disk writes (pwrite and ftruncate) of the container's files.
+// Counts disk writes (pwrite and ftruncate) of the container's files; can
+// also fail every sync to disk.
 struct TWriteFaultHook {
   std::int64_t FailAt = 0;                   // 1-based write to break; 0 = never
   TWriteFaultAction Action = TWriteFaultAction::Fail;
   std::int64_t WriteCount = 0;               // writes seen so far
   bool DenyWriteOpen = false;                // opens for writing fail with EACCES
+  int SyncError = 0;                         // every sync to disk fails with this errno; 0 = none
 };
 
 // The container's process-wide values.

@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
+#include "db/storage/container/system_reason.h"
 #include "db/storage/container/usfs_names.h"
+#include "db/storage/container/usfs_state.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
 
@@ -108,18 +111,29 @@ std::int64_t TDiskFile::GetSize() { return IsOpen() ? file_.Size() : -1; }
 
 void TDiskFile::Close() {
   if (!IsOpen()) return;
-  Flush();
+  // Closed also when the sync fails; the failure is raised after.
+  std::exception_ptr failure;
+  try {
+    Flush();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   file_.Close();
   if (Temporary()) unlink(diskPath_.c_str());
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TDiskFile::Flush() {
   if (!IsOpen() || !FileSystem().SyncWrites()) return;
-  file_.DataSync();
+  const auto fail = [&](int error) {
+    throw rtl::EWriteError(
+        usfs::WithSystemReason("Cannot flush file " + Quoted(folder_ + FileName()) + " to disk", error));
+  };
+  if (const int rc = file_.DataSync(); rc != 0) fail(rc);
   // A file made by this open is found after a power loss only once its
   // folder entry is on disk too.
   if (created_) {
-    static_cast<TDiskPlainFileSystem&>(FileSystem()).SyncFolder();
+    if (const int rc = static_cast<TDiskPlainFileSystem&>(FileSystem()).SyncFolder(); rc != 0) fail(rc);
     created_ = false;
   }
 }
@@ -228,12 +242,17 @@ bool TDiskPlainFileSystem::IsOpenAnywhere(const std::string& diskPath) {
   return probe.Open(diskPath, mode) == EBUSY;
 }
 
-void TDiskPlainFileSystem::SyncFolder() const {
+int TDiskPlainFileSystem::SyncFolder() const {
   const std::string folder = ToDisk(folder_);
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+  if (fd < 0) return errno;
+  if (const int fault = usfs::State().WriteFault.SyncError; fault != 0) {
+    close(fd);
+    return fault;
+  }
+  const int rc = fsync(fd) == 0 ? 0 : errno;
   close(fd);
+  return rc;
 }
 
 TFileRef TDiskPlainFileSystem::OpenNew(const std::string& fileName, bool create, bool readOnly, bool exclusive,

@@ -77,8 +77,8 @@ class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
   static bool IsRegularFile(const std::string& diskPath);
   // Whether a file at the disk path is open in any process (share locks).
   static bool IsOpenAnywhere(const std::string& diskPath);
-  // Syncs the folder's entries (after a rename or a new file).
-  void SyncFolder() const;
+  // Syncs the folder's entries (after a rename or a new file); 0 or an errno value.
+  int SyncFolder() const;
 
  protected:
   TFileRef OpenNew(const std::string& fileName, bool create, bool readOnly, bool exclusive, bool temporary);

@@ -55,6 +55,8 @@ class TAbstractFile {
   virtual std::int64_t GetSize();
   virtual void SetTemporary(bool value) { temporary_ = value; }
   virtual void Close() = 0;
+  // Puts what was written on disk when the file system syncs writes; a
+  // failed sync raises EWriteError with the system's reason.
   virtual void Flush() = 0;
   virtual void Open(bool create) = 0;
   virtual bool IsOpen() const = 0;

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <vector>
 
+#include <cerrno>
+
 #include "db/storage/container/directory.h"
+#include "db/storage/container/system_reason.h"
 #include "db/storage/container/usfs_names.h"
 #include "db/storage/container/usfs_state.h"
 #include "rtl/encoding.h"
@@ -54,12 +58,23 @@ void TUSFSFile::SetSize(std::int64_t size) {
 
 void TUSFSFile::Close() {
   if (!IsOpen()) return;
-  Flush();
+  // Closed also when the sync fails; the failure is raised after.
+  std::exception_ptr failure;
+  try {
+    Flush();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   container_->FileClose(handle_);
   handle_ = -1;
+  if (failure) std::rethrow_exception(failure);
 }
 
-void TUSFSFile::Flush() { container_->Flush(); }
+void TUSFSFile::Flush() {
+  errno = 0;
+  if (!container_->Flush())
+    throw rtl::EWriteError(usfs::WithSystemReason("Cannot flush file \"" + prefix_ + FileName() + "\" to disk", errno));
+}
 
 void TUSFSFile::Open(bool create) {
   const std::string path = prefix_ + FileName();

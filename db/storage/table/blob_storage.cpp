@@ -580,6 +580,20 @@ void TBlobStorage::ReadValue(const TBlobTable& table, TByteStream* stream, std::
   if (!CheckBufferCrc(plain.data(), static_cast<std::int64_t>(plain.size()), header.CRC)) Raise(ReadText("crc error"));
 }
 
+void TBlobStorage::CutUnusedTail(const TBlobTable& table) {
+  if (table.Bdf == nullptr || table.ReadOnly) return;
+  std::int64_t end = 0;
+  const auto extend = [&end](const std::vector<BLOBExtent>& extents) {
+    for (const BLOBExtent& e : extents) end = std::max<std::int64_t>(end, std::int64_t{e.FirstBlock} + e.BlockCount);
+  };
+  for (std::int32_t i = 0; i < headers_.Count(); ++i) extend(headers_.Parts(i));
+  for (std::int32_t i = 0; i < freeParts_.Count(); ++i) extend({freeParts_[i]});
+  extend(pending_);
+  if (table.Bdf->GetSize() <= end * fileHeader_.BlockSize) return;
+  table.Bdf->SetSize(end * fileHeader_.BlockSize);
+  SetEndBlockFromFile(table);
+}
+
 void TBlobStorage::RepairRowCount(const TBlobTable& table, std::int32_t recordCount) {
   while (fileHeader_.RecordCount > recordCount && fileHeader_.RecordCount > 0)
     DeleteRecord(table, fileHeader_.RecordCount - 1);

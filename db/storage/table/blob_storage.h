@@ -170,6 +170,11 @@ class TBlobStorage {
   // Drops the rows (and values) of records from recordCount on, or adds
   // empty rows up to it.
   void RepairRowCount(const TBlobTable& table, std::int32_t recordCount);
+  // Cuts `.bdf` after the last block that a row, the free list or the
+  // pending list holds, and sets EndBlock there: blocks a failed commit
+  // appended are given back. Only right after Load from a committed `.bif`
+  // with an empty write log, when nothing else can point past that block.
+  void CutUnusedTail(const TBlobTable& table);
 
   // The table as the manager holds it now (data_manager_blobs.cpp).
   static TBlobTable TableOf(TUlvoDataManager& manager);

@@ -7,9 +7,11 @@
 // the BLOB header image, the `.dat` headers (the commit point), the cut of
 // `.dat` to its records, then Flush of the files written. A stop before the
 // header keeps the previous record count; records beyond it are cut at the
-// next open. A flush that rewrites records in place (or drops records) and
-// also changes `.bif` has no such single commit point: it goes through the
-// table's redo journal (table_journal.h), which an open completes.
+// next open. A flush that rewrites records in place (an edit, or a delete
+// moving the last record) or drops records has no such single commit point:
+// the records would be new before the header is. It goes through the
+// table's redo journal (table_journal.h), which an open completes; the
+// journal's file stays open and is only emptied between such flushes.
 //
 // A failing flush decides by its commit point: before it, every change not
 // on disk is dropped from memory (DropUncommitted) and the failure raised,
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "db/storage/table/blob_storage.h"
@@ -460,6 +463,7 @@ void TUlvoDataManager::ReleaseTable() {
   active_ = false;
   opened_ = false;
   recompressBLOBs_ = false;
+  ReleaseJournalFile();
   unappliedJournal_.reset();
   writesStopped_ = false;
   try {
@@ -503,12 +507,32 @@ void TUlvoDataManager::CompleteJournal() {
   }
   if (datFile_->GetSize() != journal.DatSize) datFile_->SetSize(journal.DatSize);
   datFile_->Flush();
-  Blobs().WriteFile(TBlobStorage::TableOf(*this), journal.BifFile);
-  TTableJournalFile(*databaseManager_, fileStoreMode_, tableName_).Retire();
+  if (!journal.BifFile.empty()) Blobs().WriteFile(TBlobStorage::TableOf(*this), journal.BifFile);
+  if (journalFile_) {
+    EmptyJournal(true);
+  } else {
+    TTableJournalFile(*databaseManager_, fileStoreMode_, tableName_).Retire();
+  }
   unappliedJournal_.reset();
 }
 
+void TUlvoDataManager::DiscardUncommitted() {
+  TDataManagerLock hold(*this);
+  if (!active_ || readOnly_ || !datFile_ || writesStopped_) return;
+  if (unappliedJournal_) {
+    try {
+      CompleteJournal();
+    } catch (const std::exception& e) {
+      writesStopped_ = true;
+      NotifyError(e.what());
+      return;
+    }
+  }
+  DropUncommitted();
+}
+
 void TUlvoDataManager::DropUncommitted() {
+  ++discardCount_;
   try {
     TTableHeader& table = headers_.Table;
     const TTableHeader stored = ReadTableHeader(*datFile_, table.Version);
@@ -525,6 +549,11 @@ void TUlvoDataManager::DropUncommitted() {
       Blobs().Load(blobTable);
       // A `.bif` put in place before the header failed has rows of records the header lacks.
       if (Blobs().FileHeader().RecordCount != table.RecordCount) Blobs().RepairRowCount(blobTable, table.RecordCount);
+      try {
+        Blobs().CutUnusedTail(blobTable);
+      } catch (const std::exception&) {
+        // The blocks stay unused until a restructure, as after a crash.
+      }
     }
     for (std::int32_t i = 0; i < indexes_.IndexCount(); ++i) indexes_.SetBuilt(i, false);
   } catch (const std::exception& e) {
@@ -550,6 +579,8 @@ void TUlvoDataManager::CommitChanges() {
     STATION_ASSERT(writeLog_->Count() == 0 || unappliedJournal_);  // W1 of write_log.h
     return;
   }
+  // A journal that a crash could still apply must not outlive a change made without it.
+  if (journalFile_ && !journalEmptySynced_) EmptyJournal(true);
   if (logPending) writeLog_->FlushBuffers();
   if (HasBLOBs()) SaveBLOBHeaders(false);
   const bool writeHeader = logPending || headerChanged;
@@ -567,8 +598,7 @@ void TUlvoDataManager::CommitChanges() {
 }
 
 bool TUlvoDataManager::NeedsJournal(const TTableHeader& stored) {
-  if (fileStoreMode_ == fsmMemory || !HasBLOBs() || stored.ChangeCounter == -1) return false;
-  if (!Blobs().SaveNeeded(TBlobStorage::TableOf(*this), false)) return false;
+  if (fileStoreMode_ == fsmMemory || fileStoreMode_ == fsmTemporary || stored.ChangeCounter == -1) return false;
   if (headers_.Table.RecordCount < stored.RecordCount) return true;
   for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
     const TLogEntry& entry = writeLog_->Entry(i);
@@ -579,19 +609,22 @@ bool TUlvoDataManager::NeedsJournal(const TTableHeader& stored) {
 
 void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
   TTableHeader& table = headers_.Table;
-  const TBlobTable blobTable = TBlobStorage::TableOf(*this);
-  TBLOBSave save = Blobs().PrepareSave();
+  const bool bifChanges = HasBLOBs() && Blobs().SaveNeeded(TBlobStorage::TableOf(*this), false);
+  std::optional<TBLOBSave> save;
+  if (bifChanges) save = Blobs().PrepareSave();
 
   // The records to write (the newest copy of each) and the headers.
   TTableJournal journal;
   std::vector<std::int32_t> recNos;
-  const std::int64_t blockSize = Blobs().BlockSize();
+  bool blobEntries = false;
   for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
     const TLogEntry& entry = writeLog_->Entry(i);
     if (entry.Kind == kLogRecord) {
       recNos.push_back(entry.RecNo);
       continue;
     }
+    blobEntries = true;
+    const std::int64_t blockSize = Blobs().BlockSize();
     std::int64_t blocks = 0;
     for (std::int32_t e = 0; e < entry.Extents.Count(); ++e) blocks += entry.Extents[e].BlockCount;
     const std::int64_t have = static_cast<std::int64_t>(writeLog_->BufferList().Buffer(entry.BufferNo).size());
@@ -610,31 +643,72 @@ void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
   }
   journal.DatWrites.push_back({0, EncodeTableHeaders(table, headers_.Fields)});
   journal.DatSize = expectedSize;
-  journal.BifFile = save.File;
+  if (save) journal.BifFile = save->File;
 
   // The BLOB blocks the new `.bif` points at come first: no committed image
   // points at them yet.
-  writeLog_->WriteBLOBEntries();
-  bdfFile_->Flush();
+  if (blobEntries) {
+    writeLog_->WriteBLOBEntries();
+    bdfFile_->Flush();
+  }
 
   // The commit point; then the records, the `.bif` and the header as a
-  // plain flush writes them, and the journal goes. A stop from here on is
-  // completed by the next open.
-  TTableJournalFile journalFile(*databaseManager_, fileStoreMode_, tableName_);
-  journalFile.Write(journal);
+  // plain flush writes them, and the journal is emptied. A stop from here
+  // on is completed by the next open.
+  WriteJournal(journal);
   try {
     writeLog_->FlushRecords();
-    Blobs().Install(blobTable, std::move(save));
+    if (save) Blobs().Install(TBlobStorage::TableOf(*this), std::move(*save));
     WriteTableHeaders(*datFile_, table, headers_.Fields);
     if (datFile_->GetSize() != expectedSize) datFile_->SetSize(expectedSize);
     datFile_->Flush();
-    journalFile.Retire();
   } catch (const std::exception& e) {
     // Committed: memory already holds the new state (records still logged
     // read from the log); the next flush or open applies the journal.
     unappliedJournal_ = std::make_unique<TTableJournal>(std::move(journal));
     NotifyError(e.what());
+    return;
   }
+  try {
+    EmptyJournal(false);
+  } catch (const std::exception& e) {
+    // Applied and synced: the next flush empties it before it writes.
+    NotifyError(e.what());
+  }
+}
+
+void TUlvoDataManager::WriteJournal(const TTableJournal& journal) {
+  TTableJournalFile file(*databaseManager_, fileStoreMode_, tableName_);
+  try {
+    if (!journalFile_) {
+      journalFile_ = databaseManager_->OpenFile(file.FileName(), fileStoreMode_, {.Create = true});
+    }
+    journalEmptySynced_ = false;
+    TTableJournalFile::WriteInto(*journalFile_, journal);
+  } catch (...) {
+    // Not committed: no journal may be left to apply.
+    ReleaseJournalFile();
+    throw;
+  }
+}
+
+void TUlvoDataManager::EmptyJournal(bool sync) {
+  journalFile_->SetSize(0);
+  if (sync) journalFile_->Flush();
+  journalEmptySynced_ = sync;
+}
+
+void TUlvoDataManager::ReleaseJournalFile() {
+  if (!journalFile_) return;
+  try {
+    databaseManager_->CloseFile(*journalFile_);
+  } catch (const std::exception&) {
+    // Closed either way; what it held is decided below.
+  }
+  journalFile_.reset();
+  journalEmptySynced_ = false;
+  // A journal not yet applied is left for the next open.
+  if (!unappliedJournal_) databaseManager_->DeleteFile(tableName_ + kJournalExt, fileStoreMode_);
 }
 
 void TUlvoDataManager::FlushBuffers() {

@@ -19,8 +19,7 @@
 // Commit order of every flush: logged records and BLOB blocks, the `.bif`
 // image, the `.dat` headers (the commit point), the cut of `.dat`, then the
 // files' Flush. A flush that rewrites committed records (or drops records)
-// and changes `.bif` commits through the table's redo journal instead
-// (table_journal.h). A flush that fails before its commit point is on disk
+// commits through the table's redo journal instead (table_journal.h). A flush that fails before its commit point is on disk
 // drops every uncommitted change, so the table reads as on disk; one that
 // fails after it returns normally and keeps the journal, which the next
 // flush (or the next open) applies. Every public operation runs under the
@@ -114,6 +113,13 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   // then writes everything pending.
   void DisableAutoSave();
   void EnableAutoSave(bool saveNow);
+  // Drops every change not yet committed, as a failed flush does, so the
+  // table reads as its files hold it (a committed journal is applied first).
+  // For a caller whose change failed half-way while saving was off.
+  void DiscardUncommitted();
+  // How often uncommitted changes were dropped since the manager was made:
+  // a batch of posts that sees it change has lost posts it did not save yet.
+  std::uint32_t DiscardCount() const { return discardCount_; }
   bool InDesignMode() const { return false; }
 
   // --- Whole-table file operations (refused while the table is open) ---
@@ -229,11 +235,19 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   void DropUncommitted();
   // Writes a committed journal that its flush could not apply, then retires it.
   void CompleteJournal();
-  // Whether a flush needs the redo journal: `.bif` changes and records
-  // committed in `.dat` (stored: its header on disk) are rewritten or dropped.
+  // Whether a flush needs the redo journal: records committed in `.dat`
+  // (stored: its header on disk) are rewritten or dropped.
   bool NeedsJournal(const TTableHeader& stored);
   // The flush through the journal; see table_journal.h.
   void CommitThroughJournal(std::int64_t expectedSize);
+  // Writes and flushes the journal into its file, opened on first use and
+  // kept open; on failure the file is closed and deleted.
+  void WriteJournal(const TTableJournal& journal);
+  // Cuts the applied journal's file to nothing, synced or not.
+  void EmptyJournal(bool sync);
+  // Closes the journal's file and deletes it unless a committed journal
+  // still waits to be applied.
+  void ReleaseJournalFile();
   TIndexFileAccess IndexFileAccess();
   // Opens one table file, raising the OpenFiles text; a file that could only
   // be opened for reading makes the table forced read-only.
@@ -257,6 +271,8 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   std::unique_ptr<TRecordCipher> cipher_;
   std::unique_ptr<TBlobStorage> blobs_;
   TFileRef datFile_, idxFile_, bdfFile_, bifFile_;
+  TFileRef journalFile_;              // the open journal file, after the first journaled flush
+  bool journalEmptySynced_ = false;   // journalFile_ is empty on disk (else it may hold the applied journal)
   bool active_ = false;
   bool opened_ = false;
   bool readOnly_ = false;
@@ -265,7 +281,8 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   TFileStoreMode fileStoreMode_ = 0;
   std::int32_t autoSaveDisabled_ = 0;  // nesting of DisableAutoSave
   std::unique_ptr<TTableJournal> unappliedJournal_;  // committed, not yet applied
-  bool writesStopped_ = false;  // memory and files disagree: no more flushes until reopened
+  bool writesStopped_ = false;
+  std::uint32_t discardCount_ = 0;  // calls of DropUncommitted  // memory and files disagree: no more flushes until reopened
   std::recursive_mutex lock_;
   std::int32_t lockCount_ = 0;
 };

@@ -116,12 +116,19 @@ std::optional<TTableJournal> DecodeTableJournal(std::span<const std::uint8_t> by
 
 bool TTableJournalFile::Exists() const { return files_.FileExists(FileName(), storeMode_); }
 
-void TTableJournalFile::Write(const TTableJournal& journal) {
+void TTableJournalFile::WriteInto(TAbstractFile& file, const TTableJournal& journal) {
   const std::vector<std::uint8_t> bytes = EncodeTableJournal(journal);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  file.SetPosition(0);
+  file.WriteBuffer(bytes.data(), size);
+  if (file.GetSize() > size) file.SetSize(size);
+  file.Flush();
+}
+
+void TTableJournalFile::Write(const TTableJournal& journal) {
   TFileRef file = files_.OpenFile(FileName(), storeMode_, {.Create = true});
   try {
-    file->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    file->Flush();
+    WriteInto(*file, journal);
   } catch (...) {
     // Not committed: the journal goes, the table files are untouched.
     files_.CloseFile(*file);
@@ -155,6 +162,7 @@ void TTableJournalFile::Apply(const TTableJournal& journal) {
     }
     files_.CloseFile(*dat);
   }
+  if (journal.BifFile.empty()) return;
   TFileRef bif = files_.OpenFile(BifName(tableName_), storeMode_, {.Create = true});
   try {
     bif->WriteBuffer(journal.BifFile.data(), static_cast<std::int64_t>(journal.BifFile.size()));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "db/access/dataset_fixture.h"
 #include "db/access/row_filter.h"
+#include "db/access/save_batch.h"
 #include "db/storage/table/blob_storage.h"
 #include "db/storage/values/collation.h"
 #include "db/storage/container/check_container.h"
@@ -430,8 +432,8 @@ TEST_F(Editing, SqlFilterOfASingleRecord) {
   EXPECT_EQ(ds.FieldByName("Val").AsInteger(), 3);
   EXPECT_EQ(ds.EvaluatingRecNo(), -1);
 
-  // Inserting: the record is stored before its visibility is asked, so the
-  // failed post leaves it in the table, and a list without the filter shows it.
+  // Inserting: the record is stored before its visibility is asked; the
+  // failed post takes it back, so a list without the filter lacks it.
   filter.integer = true;
   ds.Append();
   ds.FieldByName("Name").SetAsString("d");
@@ -447,7 +449,7 @@ TEST_F(Editing, SqlFilterOfASingleRecord) {
   EXPECT_EQ(ds.EvaluatingRecNo(), -1);
   ds.SetFilterExpression(nullptr);
   ds.Cancel();
-  EXPECT_EQ(ds.VisibleCount(), 4);
+  EXPECT_EQ(ds.VisibleCount(), 3);
 }
 
 // --- Deletes ------------------------------------------------------------------------------
@@ -545,6 +547,101 @@ TEST_F(Editing, CancelledInsertKeepsMemos) {
   for (const std::string& fault : check.Faults) ADD_FAILURE() << "container: " << fault;
 }
 
+// A Post, AppendRecord or Delete that fails after it began to change the storage (here: the SQL filter
+// raising on the record once the BLOB value and the record were handed over) leaves no part of the
+// change, neither in the open table nor after the reopen.
+TEST_F(Editing, ChangeFailingHalfWayLeavesNoTrace) {
+  struct TCase {
+    const char* name;
+    std::function<void(TUlvoDataset&)> change;
+  };
+  const std::vector<TCase> cases = {
+      {"edit",
+       [](TUlvoDataset& ds) {
+         ds.First();
+         ds.Edit();
+         ds.FieldByName("Val").SetAsInteger(5);
+         ds.FieldByName("M1").SetAsString("changed");
+         ds.Post();
+       }},
+      {"insert",
+       [](TUlvoDataset& ds) {
+         ds.Append();
+         ds.FieldByName("Val").SetAsInteger(7);
+         ds.FieldByName("M1").SetAsString("added");
+         ds.Post();
+       }},
+      {"AppendRecord", [](TUlvoDataset& ds) { ds.AppendRecord({rtl::Variant(9), rtl::Variant("added")}); }},
+      {"delete",
+       [](TUlvoDataset& ds) {
+         ds.First();
+         ds.Delete();
+       }},
+  };
+  const std::string original = "1:one-1:one-2;2:two-1:two-2;3:three-1:three-2;";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database();
+    MakeMemoTable();
+    TValIsOdd filter;
+    TUlvoDataset& ds = Dataset("M");
+    ds.SetFilterExpression(&filter);
+    ds.Open();
+    filter.integer = true;  // the filter now raises: an Integer is no condition
+    EXPECT_NE(Raised([&] { c.change(ds); }), "");
+    filter.integer = false;
+    if (ds.State() != ds::dsBrowse) ds.Cancel();
+    ds.Close();
+    EXPECT_EQ(MemoContents(), original);
+    ExpectOneBlobRowPerRecord();
+    CloseDatabases();
+    Database();
+    EXPECT_EQ(MemoContents(), original);
+    CloseDatabases();
+    std::filesystem::remove(Path("DB.udb"));
+  }
+}
+
+// A post that fails half-way inside a save batch drops the batch's unsaved rows with it: the batch
+// says so at its end instead of reporting them saved; a failure in a fresh group loses nothing.
+TEST_F(Editing, SaveBatchReportsRowsAFailedPostDropped) {
+  for (const bool afterARow : {true, false}) {
+    SCOPED_TRACE(afterARow ? "a row waits" : "nothing waits");
+    Database();
+    MakeMemoTable();
+    TValIsOdd filter;
+    TUlvoDataset& ds = Dataset("M");
+    ds.SetFilterExpression(&filter);
+    ds.Open();
+    {
+      TSaveBatch batch(*ds.DataManager());
+      if (afterARow) {
+        ds.AppendRecord({rtl::Variant(5), rtl::Variant("five")});
+        batch.RowDone();
+      }
+      filter.integer = true;
+      EXPECT_NE(Raised([&] { ds.AppendRecord({rtl::Variant(7), rtl::Variant("seven")}); }), "");
+      filter.integer = false;
+      ds.AppendRecord({rtl::Variant(9), rtl::Variant("nine")});
+      batch.RowDone();
+      EXPECT_EQ(Raised([&] { batch.Finish(); }),
+                afterARow ? "Error in TSaveBatch - a failed post dropped rows of table \"M\" that were not saved yet."
+                          : "");
+    }
+    ds.Close();
+    CloseDatabases();
+    Database();
+    std::string vals;
+    TUlvoDataset& reader = Open("M");
+    for (reader.First(); !reader.Eof(); reader.Next()) vals += reader.FieldByName("Val").AsString() + ";";
+    reader.Close();
+    // The row of the group after the failure is saved either way; 7 never.
+    EXPECT_EQ(vals, "1;2;3;9;");
+    CloseDatabases();
+    std::filesystem::remove(Path("DB.udb"));
+  }
+}
+
 TEST_F(Editing, BlobRowOnFailedAppend) {
   MakeMemoTable();
   TUlvoDataset& ds = Open("M");
@@ -634,7 +731,7 @@ TEST_F(Editing, PostIsDurable) {
 // edit needs fewer writes: the fault hits once, or every write from the k-th on fails until the
 // table is closed, as on a full disk. After the database is opened again the record is the old one
 // when Post raised and the new one when it returned, never a mix; the other record keeps its
-// values, and a container passes its check.
+// values, and a container passes its check. `.bdf` keeps its length when Post raised.
 TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
   const std::string newNote(3000, 'n');
   struct THookReset {
@@ -664,6 +761,7 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
         ds.Edit();
         ds.FieldByName("Name").SetAsString("new");
         ds.FieldByName("Note").SetAsString(newNote);
+        const std::int64_t bdfSize = ds.DataManager()->BdfFile()->GetSize();
         bool posted = false;
         {
           THookReset reset;
@@ -682,6 +780,10 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
             ds.Cancel();
           }
           faultHit = hook.WriteCount >= firstFailing;
+          // Blocks the failed edit appended to `.bdf` are given back (unless the disk refuses even that).
+          if (!posted && !diskStaysFull) {
+            EXPECT_EQ(ds.DataManager()->BdfFile()->GetSize(), bdfSize) << alias;
+          }
           // The open table reads as it will after the reopen.
           EXPECT_EQ(ds.RecordCount(), 2) << alias;
           EXPECT_TRUE(ds.Locate("Name", {rtl::Variant(posted ? "new" : "old")}, {})) << alias;
@@ -709,6 +811,148 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
           for (const std::string& fault : check.Faults) ADD_FAILURE() << alias << ": " << fault;
         }
       }
+    }
+  }
+}
+
+// An edit that changes no BLOB rewrites its record in place; broken at each of its writes in turn (once,
+// or with the disk staying full until the table is closed) the record is, after the reopen, the old one
+// when Post raised and the new one when it returned, and the index walks the records in key order. The
+// edit moves the record's key from the first place of the index to the last; with and without a Memo
+// field the table has.
+TEST_F(Editing, InPlaceEditBrokenAtEachWriteLeavesOldOrNew) {
+  struct THookReset {
+    ~THookReset() {
+      usfs::State().WriteFault.FailAt = 0;
+      usfs::State().BeforeWrite = nullptr;
+    }
+  };
+  for (const TStoreKind kind : {TStoreKind::Folder, TStoreKind::SingleFile}) {
+    for (const bool memo : {false, true}) {
+      for (const bool diskStaysFull : {false, true}) {
+        bool faultHit = true;
+        for (std::int64_t k = 1; faultHit; ++k) {
+          ASSERT_LT(k, 200);
+          const std::string alias = std::string(kind == TStoreKind::Folder ? "F" : "C") + (memo ? "memo" : "") +
+                                    (diskStaysFull ? "full" : "once") + std::to_string(k);
+          const auto openDatabase = [&] {
+            TUlvoDatabase& database = Database(kind, alias);
+            database.Close();
+            database.SetSyncWrites(false);  // the faults need no disk syncs
+            database.Open();
+          };
+          openDatabase();
+          std::vector<FieldDef> fields = {Fld("Name", ftString, 10), Fld("Nr", ftInteger)};
+          std::vector<TRow> rows = {{Str("b"), I32(1)}, {Str("d"), I32(2)}, {Str("f"), I32(3)}};
+          if (memo) {
+            fields.push_back(Fld("Note", ftMemo));
+            for (TRow& row : rows) row.push_back(Blob("note"));
+          }
+          CreateTable("P", fields, {Idx("ByName", "Name")}, {}, alias);
+          AppendRows("P", rows, "", alias);
+          TUlvoDataset& ds = Open("P", alias);
+          ds.First();
+          ds.Edit();
+          ds.FieldByName("Name").SetAsString("x");
+          ds.FieldByName("Nr").SetAsInteger(10);
+          bool posted = false;
+          {
+            THookReset reset;
+            usfs::TWriteFaultHook& hook = usfs::State().WriteFault;
+            const std::int64_t firstFailing = hook.WriteCount + k;
+            hook.FailAt = firstFailing;
+            if (diskStaysFull) {
+              usfs::State().BeforeWrite = [firstFailing](std::int64_t n) {
+                if (n > firstFailing) usfs::State().WriteFault.FailAt = n;
+              };
+            }
+            try {
+              ds.Post();
+              posted = true;
+            } catch (const rtl::Exception&) {
+              ds.Cancel();
+            }
+            faultHit = hook.WriteCount >= firstFailing;
+            EXPECT_EQ(ds.RecordCount(), 3) << alias;
+            EXPECT_EQ(ds.Locate("Name", {rtl::Variant("x")}, {}), posted) << alias;
+            ds.Close();
+            CloseDatabases();
+          }
+          if (kind == TStoreKind::Folder && !diskStaysFull) {
+            EXPECT_FALSE(std::filesystem::exists(Path(alias) + "/P.jnl")) << alias;
+          }
+          openDatabase();
+          std::string stored, byName;
+          TUlvoDataset& scan = Open("P", alias);
+          for (scan.First(); !scan.Eof(); scan.Next())
+            stored += scan.FieldByName("Name").AsString() + scan.FieldByName("Nr").AsString() + ";";
+          scan.Close();
+          TUlvoDataset& indexed = Dataset("P", alias);
+          indexed.SetIndexName("ByName");
+          indexed.Open();
+          for (indexed.First(); !indexed.Eof(); indexed.Next()) byName += indexed.FieldByName("Name").AsString();
+          indexed.Close();
+          CloseDatabases();
+          EXPECT_EQ(stored, posted ? "x10;d2;f3;" : "b1;d2;f3;") << alias << (posted ? ": Post returned" : ": Post raised");
+          EXPECT_EQ(byName, posted ? "dfx" : "bdf") << alias;
+          if (kind == TStoreKind::SingleFile) {
+            const usfs::TCheckResult check = usfs::CheckContainer(Path(alias + ".udb"), "");
+            for (const std::string& fault : check.Faults) ADD_FAILURE() << alias << ": " << fault;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A sync to disk that fails decides by the commit point too: an edit's journal is not committed, so
+// the Post raises the system's reason and the record stays old; an append has its header written when
+// the `.dat` sync fails, so the Post returns, the failure goes to the error-notice hook and the record
+// is there after the reopen.
+TEST_F(Editing, FailedSyncDecidesByTheCommitPoint) {
+  struct TCase {
+    const char* name;
+    std::function<void(TUlvoDataset&)> change;
+    bool returns;
+    const char* rows;  // after the reopen
+  };
+  const std::vector<TCase> cases = {
+      {"edit",
+       [](TUlvoDataset& ds) {
+         ds.First();
+         ds.Edit();
+         ds.FieldByName("Name").SetAsString("x");
+         ds.Post();
+       },
+       false, "b;d;"},
+      {"append", [](TUlvoDataset& ds) { ds.AppendRecord({rtl::Variant("e")}); }, true, "b;d;e;"},
+  };
+  for (const TStoreKind kind : {TStoreKind::Folder, TStoreKind::SingleFile}) {
+    for (const TCase& c : cases) {
+      const std::string alias = std::string(kind == TStoreKind::Folder ? "F" : "C") + c.name;
+      SCOPED_TRACE(alias);
+      Database(kind, alias);
+      CreateTable("S", {Fld("Name", ftString, 10)}, {}, {}, alias);
+      AppendRows("S", {{Str("b")}, {Str("d")}}, "", alias);
+      TUlvoDataset& ds = Open("S", alias);
+      std::string notice;
+      db::State().ErrorNotice = [&](const std::string& message) { notice += message; };
+      usfs::State().WriteFault.SyncError = EIO;
+      const std::string raised = Raised([&] { c.change(ds); });
+      usfs::State().WriteFault.SyncError = 0;
+      db::State().ErrorNotice = nullptr;
+      if (ds.State() != ds::dsBrowse) ds.Cancel();
+      EXPECT_EQ(raised.empty(), c.returns) << raised;
+      EXPECT_TRUE((c.returns ? notice : raised).ends_with(" to disk (Input/output error)")) << raised << notice;
+      ds.Close();
+      CloseDatabases();
+      Database(kind, alias);
+      std::string rows;
+      TUlvoDataset& reader = Open("S", alias);
+      for (reader.First(); !reader.Eof(); reader.Next()) rows += reader.FieldByName("Name").AsString() + ";";
+      reader.Close();
+      CloseDatabases();
+      EXPECT_EQ(rows, c.rows);
     }
   }
 }

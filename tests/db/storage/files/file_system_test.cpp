@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <vector>
@@ -216,6 +217,31 @@ TEST_F(FileSystemTest, RefusedWriteNamesTheSystemsReason) {
     }
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
                             [](const std::string& m) { return m.ends_with(" (No space left on device)"); }));
+  }
+}
+
+// A sync to disk that fails is a write error with the system's reason; a store that does not sync
+// asks nothing of the disk.
+TEST_F(FileSystemTest, FailedSyncIsAWriteErrorWithTheSystemsReason) {
+  for (TFileStoreMode mode : {fsmDisk, fsmSingleFile}) {
+    SCOPED_TRACE(StoreName(mode));
+    auto fs = MakeStore(mode);
+    TFileRef f = fs->OpenFile("S.dat", true, false, false);
+    Put(*f, "abc");
+    usfs::State().WriteFault.SyncError = EIO;
+    std::string raised;
+    try {
+      f->Flush();
+    } catch (const rtl::EWriteError& e) {
+      raised = e.what();
+    }
+    fs->SetSyncWrites(false);
+    const std::string unsynced = Raised([&] { f->Flush(); });
+    usfs::State().WriteFault.SyncError = 0;
+    EXPECT_TRUE(raised.starts_with("Cannot flush file \"") && raised.ends_with("S.dat\" to disk (Input/output error)"))
+        << raised;
+    EXPECT_EQ(unsynced, "");
+    fs->CloseFile(*f);
   }
 }
 
