@@ -1,0 +1,101 @@
+// TExprGrammar: the recursive descent with backtracking that builds an
+// expression tree from the tokens at an expression's cursor. A rule that
+// fails returns no node; the caller goes back to where it started. Errors
+// are raised only once a construct is committed to.
+//
+// Hostile text must not cost exponential time or unbounded stack: the rules
+// that alternatives re-try at one position (value expression, primary,
+// string operand) keep a memo by rule and token position, so none is parsed
+// twice at one position in one parse; and nesting (brackets, function
+// arguments, the depth of a left-deep chain) is limited to kMaxNesting
+// levels.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "db/sql/expr/expr_node.h"
+
+namespace db {
+
+class TUTblExpression;
+
+class TExprGrammar {
+ public:
+  // The deepest nesting a parse accepts.
+  static constexpr std::int32_t kMaxNesting = 1000;
+
+  // A grammar reading through `expression`'s cursor.
+  explicit TExprGrammar(TUTblExpression& expression) : e_(expression) {}
+
+  // A search condition (raises when none starts at the cursor).
+  TExprNodePtr Condition();
+  // A value expression, or none.
+  TExprNodePtr ValueExpression();
+
+ private:
+  enum class TRule : std::uint8_t { Value, Primary, StringOperand };
+  struct TMemoEntry {
+    std::int32_t End = 0;   // the cursor after the rule
+    TExprNodePtr Template;  // a copy of the result; none when the rule failed
+  };
+  // Runs `body` for `rule` at the cursor once; later calls at the same
+  // position get a copy of the result and the cursor after it.
+  template <class Body>
+  TExprNodePtr Memo(TRule rule, Body&& body);
+
+  // Rules of conditions.
+  TExprNodePtr AndTerm();
+  TExprNodePtr NotFactor();
+  TExprNodePtr IsTest();
+  TExprNodePtr BracketOrPredicate();
+  TExprNodePtr Predicate();
+  TExprNodePtr Operand();
+  // Rules of values.
+  TExprNodePtr Additive();
+  TExprNodePtr Term();
+  TExprNodePtr SignedFactor();
+  TExprNodePtr Factor();
+  TExprNodePtr Primary();
+  TExprNodePtr PrimaryBody();
+  TExprNodePtr StringExpression();
+  TExprNodePtr StringOperand();
+  TExprNodePtr Literal();
+  TExprNodePtr ColumnReference();
+  TExprNodePtr BracketedValue();
+  // Functions (expr_functions.cpp).
+  TExprNodePtr StringFunction();
+  TExprNodePtr Substring();
+  TExprNodePtr ToStringFunction();
+  TExprNodePtr PosFunction();
+  TExprNodePtr LengthFunction();
+  TExprNodePtr LastAutoInc();
+  TExprNodePtr IsNullFunction();
+  TExprNodePtr DateFunction();
+  TExprNodePtr NumericFunction();
+  TExprNodePtr Aggregate();
+  TExprNodePtr Cast();
+
+  // Token tests at the cursor.
+  bool IsKeyword(std::uint16_t id) const;
+  bool IsOperator(std::string_view text) const;
+  bool IsType(std::uint8_t type) const;
+  // Whether the token is a name (word, quoted or bracketed) or a reserved word.
+  bool IsNameOrKeyword() const;
+  // Consumes the token; raises `code` first when it is not of `type`.
+  void Require(std::uint8_t type, std::int32_t code);
+  // Counts one nesting level; raises beyond kMaxNesting.
+  void Enter();
+  void Leave() { --nesting_; }
+  // Raises when `node` is deeper than kMaxNesting; hands it back otherwise.
+  TExprNodePtr Checked(TExprNodePtr node) const;
+  [[noreturn]] void TooDeep() const;
+
+  TUTblExpression& e_;
+  std::int32_t nesting_ = 0;
+  std::map<std::pair<std::uint8_t, std::int32_t>, TMemoEntry> memo_;
+};
+
+}  // namespace db
