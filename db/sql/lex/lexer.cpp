@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "db/sql/lex/param_tokens.h"
 #include "db/sql/lex/reserved_words.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/strutils.h"
@@ -261,8 +262,13 @@ class TTokenizer {
     } else if (token.TokenType == tktString) {
       token.WideText.clear();
       if (!token.Text.empty() && token.Text[0] == ':') {
-        token.TokenType = tktParam;
-        token.Text.erase(0, 1);
+        const std::string name = token.Text.substr(1);
+        if (params_ != nullptr) {
+          SubstituteParameter(token, name, *params_);
+        } else {
+          token.TokenType = tktParam;
+          token.Text = name;
+        }
       } else {
         const std::uint16_t id = LookupReservedWord(rtl::UpperCase(token.Text));
         if (id != kReservedWordCount) {
@@ -293,7 +299,7 @@ class TTokenizer {
   }
 
   std::string_view text_;
-  [[maybe_unused]] const ds::TParams* params_;
+  const ds::TParams* params_;
   std::size_t pos_ = 0;
   std::int32_t line_ = 1;
   std::int32_t column_ = 1;

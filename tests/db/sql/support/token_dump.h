@@ -1,7 +1,7 @@
 // Test support of the SQL engine: tokens and whole lexer outputs as one line
 // of text, so tables of cases can state the expected tokens. A token reads
 // "Type[text]" (reserved words "Reserved<id>[text]"), optionally followed by
-// "@line:column", and a substituted parameter by "{<value as Show gives it>}";
+// "@line:column", and a substituted parameter by "{<value as DumpParamValue gives it>}";
 // tokens are separated by blanks and statements by " ; ".
 #pragma once
 
@@ -21,8 +21,9 @@ inline std::string TokenTypeName(TTokenType type) {
   return type <= tktDot ? names[type] : "Type" + std::to_string(static_cast<int>(type));
 }
 
-// A parameter value as Show gives it; a BLOB shows its bytes.
+// A parameter value as Show gives it; a BLOB shows its bytes, a null its type.
 inline std::string DumpParamValue(const TTypedValue& value) {
+  if (value.IsNull) return "null " + (value.FieldType == ftBlob ? std::string("BLOB") : FieldTypeName(value.FieldType));
   if (value.FieldType == ftBlob && !value.IsNull) {
     return "Blob " + std::string(reinterpret_cast<const char*>(value.Data), static_cast<std::size_t>(value.Size));
   }
