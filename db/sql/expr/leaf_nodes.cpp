@@ -3,8 +3,10 @@
 
 #include "db/access/ulvo_table.h"
 #include "db/sql/expr/column_source.h"
+#include "db/sql/expr/select_list.h"
 #include "db/storage/arrays/engine_arrays.h"
 #include "db/storage/values/tbl_exception.h"
+#include "rtl/strutils.h"
 
 namespace db {
 
@@ -82,6 +84,16 @@ void TUTblExprNodeField::GetSQLText(TColumnSource* node, std::string& text) {
     throw UTblException(1052, "", {FieldName});
   node->GetColumnName(list[0], false, text);
   if (text.find(' ') != std::string::npos) text = "[" + text + "]";
+}
+
+void TUTblExprNodeField::ResolveAliases(const TUTblFields& items) {
+  if (!TableName.empty()) return;
+  const std::string written = FieldName;
+  for (const TUTblSelectListItem& item : items.Items) {
+    if (item.IsExpression || item.Alias.empty() || !rtl::SameText(item.Alias, written)) continue;
+    FieldName = item.FieldName;
+    TableName = item.TableName;
+  }
 }
 
 void TUTblExprNodeField::Bind(TColumnSource* node) {

@@ -44,6 +44,9 @@ class TUTblExprNodeField : public TUTblExprNode {
 
   bool IsResolvable(TColumnSource* node) override;
   void GetSQLText(TColumnSource* node, std::string& text) override;
+  // An unqualified name that is the alias of a plain column item becomes
+  // that column (the last such item wins); a qualified name stays.
+  void ResolveAliases(const TUTblFields& items) override;
   void Bind(TColumnSource* node) override;
   const TTypedValue& GetValue(TUlvoDataset* dataset) override;
   std::int32_t GetResultSize() override;
