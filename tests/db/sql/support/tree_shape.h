@@ -46,12 +46,16 @@ inline std::string TreeShape(const TUTblExprNode& node) {
   return text + ")";
 }
 
-// "#code message" of an engine error, the message of any other error.
+// "#code message" of an engine error (without the code suffix), the
+// message of any other error.
 inline std::string ErrorText(const std::function<std::string()>& action) {
   try {
     return action();
   } catch (const db::UTblException& e) {
-    return "#" + std::to_string(e.NativeError()) + " " + e.what();
+    std::string text = e.what();
+    const std::size_t suffix = text.rfind(" - Native error: ");
+    if (suffix != std::string::npos) text.resize(suffix);
+    return "#" + std::to_string(e.NativeError()) + " " + text;
   } catch (const rtl::Exception& e) {
     return e.what();
   }
