@@ -294,7 +294,10 @@ TExprNodePtr TExprGrammar::Cast() {
   } else {
     operand = ValueExpression();
   }
-  if (!operand || (!IsType(tktComma) && !IsKeyword(rwAS))) return nullptr;
+  if (!operand || (!IsType(tktComma) && !IsKeyword(rwAS))) {
+    Discard(std::move(operand));
+    return nullptr;
+  }
   e_.NextToken();
   // A parameter value is never a type name.
   const TFieldType type =

@@ -78,25 +78,14 @@ TExprNodePtr TExprGrammar::Checked(TExprNodePtr node) const {
   return node;
 }
 
-template <class Body>
-TExprNodePtr TExprGrammar::Memo(TRule rule, Body&& body) {
-  const std::int32_t start = e_.SavePosition();
-  const auto key = std::make_pair(static_cast<std::uint8_t>(rule), start);
-  if (const auto it = memo_.find(key); it != memo_.end()) {
-    if (!it->second.Template) {
-      e_.RestorePosition(start);
-      return nullptr;
-    }
-    e_.RestorePosition(it->second.End);
-    return it->second.Template->Clone();
+void TExprGrammar::Discard(TExprNodePtr node) {
+  if (!node) return;
+  if (node->MemoSlot >= 0 && static_cast<std::size_t>(node->MemoSlot) < primaries_.size()) {
+    TPrimaryMemo& memo = primaries_[static_cast<std::size_t>(node->MemoSlot)];
+    if (!memo.Kept) memo.Kept = std::move(node);
+    return;
   }
-  TExprNodePtr node = body();
-  if (!node) e_.RestorePosition(start);
-  TMemoEntry entry;
-  entry.End = e_.SavePosition();
-  if (node) entry.Template = node->Clone();
-  memo_.insert_or_assign(key, std::move(entry));
-  return node;
+  for (TExprNodePtr& child : node->Children) Discard(std::move(child));
 }
 
 // --- conditions ------------------------------------------------------------
@@ -176,56 +165,55 @@ TExprNodePtr TExprGrammar::Operand() {
 
 TExprNodePtr TExprGrammar::Predicate() {
   const std::int32_t start = e_.SavePosition();
-  // TRUE, FALSE
   if (IsKeyword(rwTRUE) || IsKeyword(rwFALSE)) {
     const bool truth = IsKeyword(rwTRUE);
     e_.NextToken();
     return BooleanConst(truth);
   }
-  // comparison
-  if (TExprNodePtr a = Operand()) {
-    static constexpr std::pair<std::string_view, TExprOperator> kComparisons[] = {
-        {"=", expr_op::Equal},   {"==", expr_op::Equal},        {"<>", expr_op::NotEqual},
-        {"!=", expr_op::NotEqual}, {">", expr_op::Greater},     {"<", expr_op::Less},
-        {">=", expr_op::GreaterEqual}, {"<=", expr_op::LessEqual},
-    };
-    for (const auto& [text, op] : kComparisons) {
-      if (!IsOperator(text)) continue;
-      e_.NextToken();
-      if (TExprNodePtr b = Operand())
-        return std::make_unique<TUTblExprNodeComparison>(op, std::move(a), std::move(b));
-      break;
-    }
-  }
-  // the predicates with keywords: operand [NOT] LIKE | IS [NOT] NULL | [NOT] BETWEEN | [NOT] IN
-  const auto operandThenNot = [&](bool allowNot, bool& negated) -> TExprNodePtr {
+  // Every further alternative begins with the same operand: it is read once.
+  TExprNodePtr a = Operand();
+  if (!a) {
     e_.RestorePosition(start);
-    TExprNodePtr a = Operand();
-    negated = false;
-    if (a && allowNot && IsKeyword(rwNOT)) {
-      negated = true;
-      e_.NextToken();
-    }
-    return a;
+    return nullptr;
+  }
+  const std::int32_t afterOperand = e_.SavePosition();
+  // comparison
+  static constexpr std::pair<std::string_view, TExprOperator> kComparisons[] = {
+      {"=", expr_op::Equal},       {"==", expr_op::Equal},   {"<>", expr_op::NotEqual},
+      {"!=", expr_op::NotEqual},   {">", expr_op::Greater},  {"<", expr_op::Less},
+      {">=", expr_op::GreaterEqual}, {"<=", expr_op::LessEqual},
   };
-  bool negated = false;
-  if (TExprNodePtr a = operandThenNot(true, negated); a && IsKeyword(rwLIKE)) {
+  for (const auto& [text, op] : kComparisons) {
+    if (!IsOperator(text)) continue;
+    e_.NextToken();
+    if (TExprNodePtr b = Operand()) return std::make_unique<TUTblExprNodeComparison>(op, std::move(a), std::move(b));
+    break;
+  }
+  // [NOT] after the operand, where the alternative allows it
+  const auto optionalNot = [&](bool allowed) {
+    e_.RestorePosition(afterOperand);
+    const bool negated = allowed && IsKeyword(rwNOT);
+    if (negated) e_.NextToken();
+    return negated;
+  };
+  // LIKE
+  if (bool negated = optionalNot(true); IsKeyword(rwLIKE)) {
     e_.NextToken();
     if (TExprNodePtr pattern = Operand())
       return BooleanNode(negated ? expr_op::NotLike : expr_op::Like, std::move(a), std::move(pattern));
   }
-  if (TExprNodePtr a = operandThenNot(false, negated); a && IsKeyword(rwIS)) {
+  // IS [NOT] NULL
+  if (optionalNot(false); IsKeyword(rwIS)) {
     e_.NextToken();
-    if (IsKeyword(rwNOT)) {
-      negated = true;
-      e_.NextToken();
-    }
+    const bool negated = IsKeyword(rwNOT);
+    if (negated) e_.NextToken();
     if (IsKeyword(rwNULL)) {
       e_.NextToken();
       return BooleanNode(negated ? expr_op::IsNotNull : expr_op::IsNull, std::move(a));
     }
   }
-  if (TExprNodePtr a = operandThenNot(true, negated); a && IsKeyword(rwBETWEEN)) {
+  // BETWEEN
+  if (bool negated = optionalNot(true); IsKeyword(rwBETWEEN)) {
     e_.NextToken();
     TExprNodePtr low = Operand();
     if (low && IsKeyword(rwAND)) {
@@ -235,24 +223,26 @@ TExprNodePtr TExprGrammar::Predicate() {
                            std::move(high));
     }
   }
-  if (TExprNodePtr a = operandThenNot(true, negated); a && IsKeyword(rwIN)) {
+  // IN list
+  if (bool negated = optionalNot(true); IsKeyword(rwIN)) {
     e_.NextToken();
     if (IsType(tktLeftParenthesis)) {
       e_.NextToken();
-      TExprNodePtr node = BooleanNode(negated ? expr_op::NotIn : expr_op::In, std::move(a));
-      for (;;) {
-        TExprNodePtr element = ValueExpression();
-        if (!element) break;
-        node->AddChild(std::move(element));
+      std::vector<TExprNodePtr> elements;
+      while (TExprNodePtr element = ValueExpression()) {
+        elements.push_back(std::move(element));
         if (IsType(tktComma)) {
           e_.NextToken();
         } else if (IsType(tktRightParenthesis)) {
           e_.NextToken();
+          TExprNodePtr node = BooleanNode(negated ? expr_op::NotIn : expr_op::In, std::move(a));
+          for (TExprNodePtr& el : elements) node->AddChild(std::move(el));
           return node;
         }
       }
     }
   }
+  Discard(std::move(a));
   e_.RestorePosition(start);
   return nullptr;
 }
@@ -260,12 +250,12 @@ TExprNodePtr TExprGrammar::Predicate() {
 // --- values ------------------------------------------------------------------
 
 TExprNodePtr TExprGrammar::ValueExpression() {
-  return Memo(TRule::Value, [this]() -> TExprNodePtr {
-    Enter();
-    struct TLeave {
-      TExprGrammar& g;
-      ~TLeave() { g.Leave(); }
-    } leave{*this};
+  Enter();
+  struct TLeave {
+    TExprGrammar& g;
+    ~TLeave() { g.Leave(); }
+  } leave{*this};
+  {
     const std::int32_t start = e_.SavePosition();
     if (TExprNodePtr n = Additive()) return Checked(std::move(n));
     e_.RestorePosition(start);
@@ -283,7 +273,7 @@ TExprNodePtr TExprGrammar::ValueExpression() {
       return NullConst(ftInteger);
     }
     return nullptr;
-  });
+  }
 }
 
 TExprNodePtr TExprGrammar::Additive() {
@@ -293,12 +283,18 @@ TExprNodePtr TExprGrammar::Additive() {
     node = ArithmeticNode(expr_op::Add, std::move(node));
     while (IsOperator("+") || IsOperator("-")) {
       TExprNodePtr term = Term();  // the sign belongs to the term's first factor
-      if (!term) return nullptr;
+      if (!term) {
+        Discard(std::move(node));
+        return nullptr;
+      }
       node->AddChild(std::move(term));
     }
     node = Checked(std::move(node));
   }
-  if (IsOperator("||")) return nullptr;
+  if (IsOperator("||")) {
+    Discard(std::move(node));
+    return nullptr;
+  }
   return node;
 }
 
@@ -342,7 +338,10 @@ TExprNodePtr TExprGrammar::Term() {
       return node;
     e_.NextToken();
     TExprNodePtr right = SignedFactor();
-    if (!right) return nullptr;
+    if (!right) {
+      Discard(std::move(node));
+      return nullptr;
+    }
     node = Checked(ArithmeticNode(op, std::move(node), std::move(right)));
   }
 }
@@ -369,13 +368,32 @@ TExprNodePtr TExprGrammar::Factor() {
     node = (this->*rule)();
   }
   // String literals never take part in arithmetic.
-  if (auto* c = dynamic_cast<TUTblExprNodeConst*>(node.get()); c != nullptr && !IsNumericType(c->Value.FieldType))
+  if (auto* c = dynamic_cast<TUTblExprNodeConst*>(node.get()); c != nullptr && !IsNumericType(c->Value.FieldType)) {
+    Discard(std::move(node));
     return nullptr;
+  }
   return node;
 }
 
 TExprNodePtr TExprGrammar::Primary() {
-  return Memo(TRule::Primary, [this] { return PrimaryBody(); });
+  const std::int32_t start = e_.SavePosition();
+  const auto [it, added] = primaryAt_.try_emplace(start, static_cast<std::int32_t>(primaries_.size()));
+  if (added) primaries_.emplace_back();
+  const auto slot = static_cast<std::size_t>(it->second);
+  if (!added) {
+    if (primaries_[slot].Failed) return nullptr;
+    if (primaries_[slot].Kept) {
+      e_.RestorePosition(primaries_[slot].End);
+      return std::move(primaries_[slot].Kept);
+    }
+  }
+  TExprNodePtr node = PrimaryBody();
+  // primaries_ may have grown meanwhile
+  TPrimaryMemo& memo = primaries_[slot];
+  memo.Failed = !node;
+  memo.End = e_.SavePosition();
+  if (node) node->MemoSlot = static_cast<std::int32_t>(slot);
+  return node;
 }
 
 TExprNodePtr TExprGrammar::PrimaryBody() {
@@ -463,17 +481,15 @@ TExprNodePtr TExprGrammar::StringExpression() {
     }
     return node;
   }
-  e_.RestorePosition(start);
-  return StringOperand();
+  if (!first) e_.RestorePosition(start);
+  return first;
 }
 
 TExprNodePtr TExprGrammar::StringOperand() {
-  return Memo(TRule::StringOperand, [this]() -> TExprNodePtr {
-    const std::int32_t start = e_.SavePosition();
-    if (TExprNodePtr node = Primary()) return node;
-    e_.RestorePosition(start);
-    return StringFunction();
-  });
+  const std::int32_t start = e_.SavePosition();
+  if (TExprNodePtr node = Primary()) return node;
+  e_.RestorePosition(start);
+  return StringFunction();
 }
 
 }  // namespace db

@@ -3,10 +3,15 @@
 // fails returns no node; the caller goes back to where it started. Errors
 // are raised only once a construct is committed to.
 //
-// Hostile text must not cost exponential time or unbounded stack: the rules
-// that alternatives re-try at one position (value expression, primary,
-// string operand) keep a memo by rule and token position, so none is parsed
-// twice at one position in one parse; and nesting (brackets, function
+// Hostile text must not cost exponential time or unbounded stack. A value
+// expression tries the additive reading first and, when that fails, the
+// string reading from the same token, which parses the same primary again;
+// nested, that doubles per level. So primaries are kept in a memo by token
+// position: a failure is remembered, and a primary that a failed reading
+// discards is handed back to the memo (Discard) and served to the next
+// request without parsing it again. A predicate parses its first operand
+// once for all its alternatives, and a string expression that is no
+// concatenation keeps the operand it read. Nesting (brackets, function
 // arguments, the depth of a left-deep chain) is limited to kMaxNesting
 // levels.
 #pragma once
@@ -14,7 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "db/sql/expr/expr_node.h"
 
@@ -36,15 +41,15 @@ class TExprGrammar {
   TExprNodePtr ValueExpression();
 
  private:
-  enum class TRule : std::uint8_t { Value, Primary, StringOperand };
-  struct TMemoEntry {
-    std::int32_t End = 0;   // the cursor after the rule
-    TExprNodePtr Template;  // a copy of the result; none when the rule failed
+  // What is known of the primary at one token position.
+  struct TPrimaryMemo {
+    bool Failed = false;    // no primary starts there
+    std::int32_t End = 0;   // the cursor after it
+    TExprNodePtr Kept;      // the parsed primary, handed back by Discard
   };
-  // Runs `body` for `rule` at the cursor once; later calls at the same
-  // position get a copy of the result and the cursor after it.
-  template <class Body>
-  TExprNodePtr Memo(TRule rule, Body&& body);
+  // Frees a subtree that a failed reading built, handing every primary in it
+  // back to the memo.
+  void Discard(TExprNodePtr node);
 
   // Rules of conditions.
   TExprNodePtr AndTerm();
@@ -95,7 +100,8 @@ class TExprGrammar {
 
   TUTblExpression& e_;
   std::int32_t nesting_ = 0;
-  std::map<std::pair<std::uint8_t, std::int32_t>, TMemoEntry> memo_;
+  std::map<std::int32_t, std::int32_t> primaryAt_;  // token position -> index in primaries_
+  std::vector<TPrimaryMemo> primaries_;
 };
 
 }  // namespace db

@@ -113,6 +113,7 @@ class TUTblExprNode {
   TExprOperator Operator;              // what the node computes
   TTypedValue Value;                   // the last result (a constant's value)
   char IndentChar = ' ';               // indentation of DumpTree
+  std::int32_t MemoSlot = -1;          // the parser's memo entry of this node; -1: none
 
   // Appends an operand (a null pointer is ignored).
   void AddChild(TExprNodePtr child);
