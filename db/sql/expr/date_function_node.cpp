@@ -90,7 +90,9 @@ const TTypedValue& TUTblExprNodeDateFunction::GetValue(TUlvoDataset* dataset) {
       case Day: SetWord(Value, static_cast<std::uint16_t>(d.Day)); break;
       case WeekDay: SetWord(Value, static_cast<std::uint16_t>(DateWeekdaySundayFirst(moment))); break;
       case DayOfWeek: SetWord(Value, static_cast<std::uint16_t>(DateWeekdayMondayFirst(moment))); break;
-      case DayName: SetString(Value, EnglishDayNames[static_cast<std::size_t>(DateWeekdaySundayFirst(moment) - 1)]); break;
+      case DayName:
+        SetString(Value, EnglishDayNames[static_cast<std::size_t>(DateWeekdaySundayFirst(moment) - 1)]);
+        break;
       default: SetString(Value, EnglishMonthNames[static_cast<std::size_t>(d.Month - 1)]); break;
     }
     return Value;
