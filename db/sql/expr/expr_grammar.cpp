@@ -91,11 +91,7 @@ void TExprGrammar::Discard(TExprNodePtr node) {
 // --- conditions ------------------------------------------------------------
 
 TExprNodePtr TExprGrammar::Condition() {
-  Enter();
-  struct TLeave {
-    TExprGrammar& g;
-    ~TLeave() { g.Leave(); }
-  } leave{*this};
+  const TNestingLevel level(*this);
   TExprNodePtr node = AndTerm();
   while (IsKeyword(rwOR)) {
     e_.NextToken();
@@ -250,30 +246,24 @@ TExprNodePtr TExprGrammar::Predicate() {
 // --- values ------------------------------------------------------------------
 
 TExprNodePtr TExprGrammar::ValueExpression() {
-  Enter();
-  struct TLeave {
-    TExprGrammar& g;
-    ~TLeave() { g.Leave(); }
-  } leave{*this};
-  {
-    const std::int32_t start = e_.SavePosition();
-    if (TExprNodePtr n = Additive()) return Checked(std::move(n));
-    e_.RestorePosition(start);
-    if (TExprNodePtr n = StringExpression()) return Checked(std::move(n));
-    e_.RestorePosition(start);
-    if (TExprNodePtr n = DateFunction()) return Checked(std::move(n));
-    e_.RestorePosition(start);
-    if (IsKeyword(rwTRUE) || IsKeyword(rwFALSE)) {
-      const bool truth = IsKeyword(rwTRUE);
-      e_.NextToken();
-      return BooleanConst(truth);
-    }
-    if (IsKeyword(rwNULL)) {
-      e_.NextToken();
-      return NullConst(ftInteger);
-    }
-    return nullptr;
+  const TNestingLevel level(*this);
+  const std::int32_t start = e_.SavePosition();
+  if (TExprNodePtr n = Additive()) return Checked(std::move(n));
+  e_.RestorePosition(start);
+  if (TExprNodePtr n = StringExpression()) return Checked(std::move(n));
+  e_.RestorePosition(start);
+  if (TExprNodePtr n = DateFunction()) return Checked(std::move(n));
+  e_.RestorePosition(start);
+  if (IsKeyword(rwTRUE) || IsKeyword(rwFALSE)) {
+    const bool truth = IsKeyword(rwTRUE);
+    e_.NextToken();
+    return BooleanConst(truth);
   }
+  if (IsKeyword(rwNULL)) {
+    e_.NextToken();
+    return NullConst(ftInteger);
+  }
+  return nullptr;
 }
 
 TExprNodePtr TExprGrammar::Additive() {

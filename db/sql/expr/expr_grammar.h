@@ -94,6 +94,17 @@ class TExprGrammar {
   // Counts one nesting level; raises beyond kMaxNesting.
   void Enter();
   void Leave() { --nesting_; }
+  // Holds one nesting level for the lifetime of a rule.
+  class TNestingLevel {
+   public:
+    explicit TNestingLevel(TExprGrammar& grammar) : grammar_(grammar) { grammar_.Enter(); }
+    ~TNestingLevel() { grammar_.Leave(); }
+    TNestingLevel(const TNestingLevel&) = delete;
+    TNestingLevel& operator=(const TNestingLevel&) = delete;
+
+   private:
+    TExprGrammar& grammar_;
+  };
   // Raises when `node` is deeper than kMaxNesting; hands it back otherwise.
   TExprNodePtr Checked(TExprNodePtr node) const;
   [[noreturn]] void TooDeep() const;
