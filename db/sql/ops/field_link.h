@@ -16,8 +16,8 @@ class TUlvoTable;
 
 struct TUTblFieldLink {
   std::string Name;          // name in this node; the field name in its result table
-  TFieldType DataType = ftUnknown;
-  std::uint32_t Size = 0;    // data size
+  TFieldType DataType = ftUnknown;  // field type code
+  std::uint32_t Size = 0;           // data size
   std::string DisplayName;   // shown name of a selected column; empty when not selected
   TUlvoAO* SourceNode = nullptr;     // delivering node (not owned); this node for a computed column
   TUlvoTable* SourceTable = nullptr; // holding table (not owned); takes precedence over SourceNode

@@ -136,6 +136,12 @@ TEST_F(Lexer, EveryByteBecomesATokenOrALexicalError) {
   }
   // A number swallows nothing that is not a digit, hex letter, sign, "." or "x".
   EXPECT_EQ(LexDump(std::string("1\0", 2)).substr(0, 3), "#44");
+  // Long hostile texts end in one pass.
+  EXPECT_EQ(LexDump(std::string(200000, '(')), "#1 Missing right parenthesis at line 1, column 200000");
+  EXPECT_EQ(LexDump(std::string(200000, ')')), "#2 Unexpected symbol ')' found at line 1, column 200000");
+  TUlvoLexer quotes(std::string(200000, '\''), nullptr);
+  EXPECT_EQ(quotes.CommandCount(), 1);
+  EXPECT_EQ(quotes.Command(0).Tokens[0].Text, std::string(99999, '\''));
 }
 
 TEST_F(Lexer, CursorWalksTheCurrentStatement) {
