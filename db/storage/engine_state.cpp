@@ -16,6 +16,8 @@ EngineState::EngineState() {
     CollationRank[code] = code;
     CollationChar[code] = code;
     CollationUpper[code] = (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : code;
+    UpperCaseCode[code] = CollationUpper[code];
+    LowerCaseCode[code] = (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : code;
   }
   UseCollationTables = true;
   MillisecondClock = [] {

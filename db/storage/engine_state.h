@@ -41,6 +41,8 @@ struct EngineState {
   std::array<std::uint8_t, 256> CollationRank{};      // rank of each Windows-1252 code
   std::array<std::uint8_t, 256> CollationChar{};      // code of each rank (inverse of CollationRank)
   std::array<std::uint8_t, 256> CollationUpper{};     // rank of the upper-case form of each rank's code
+  std::array<std::uint8_t, 256> UpperCaseCode{};      // upper-case form of each Windows-1252 code
+  std::array<std::uint8_t, 256> LowerCaseCode{};      // lower-case form of each Windows-1252 code
   bool UseCollationTables = false;                    // CollationRank is a permutation of 0..255
   std::unique_ptr<icu::Collator> WideCollator;        // wide texts, case-sensitive (tertiary)
   std::unique_ptr<icu::Collator> WideCollatorNoCase;  // wide texts, ignoring case (secondary)

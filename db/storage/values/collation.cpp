@@ -58,6 +58,16 @@ std::uint8_t TurkishUpperCase(std::uint8_t c) {
   return c;
 }
 
+std::uint8_t TurkishLowerCase(std::uint8_t c) {
+  if (c == 221) return 105;  // dotted capital I -> i
+  if (c == 73) return 253;   // I -> dotless i
+  if (c >= 65 && c <= 90) return static_cast<std::uint8_t>(c + 32);
+  if (c >= 192 && c <= 214) return static_cast<std::uint8_t>(c + 32);
+  if (c >= 217 && c <= 220) return static_cast<std::uint8_t>(c + 32);
+  if (c == 222) return 254;
+  return c;
+}
+
 // Unicode code points of Windows-1252 0x80..0x9F; the undefined codes map
 // to the C1 control of the same number.
 constexpr char16_t kCp1252High[32] = {
@@ -211,13 +221,19 @@ void InitCollation(std::string_view locale) {
   for (int c = 0; c < 256; ++c) {
     const auto code = static_cast<std::uint8_t>(c);
     std::uint8_t upper = code;
+    std::uint8_t lower = code;
     if (turkish) {
       upper = TurkishUpperCase(code);
+      lower = TurkishLowerCase(code);
     } else {
-      const int mapped = UnicodeToCp1252(u_toupper(Cp1252ToUnicode(code)));
-      if (mapped >= 0) upper = static_cast<std::uint8_t>(mapped);
+      const int mappedUpper = UnicodeToCp1252(u_toupper(Cp1252ToUnicode(code)));
+      if (mappedUpper >= 0) upper = static_cast<std::uint8_t>(mappedUpper);
+      const int mappedLower = UnicodeToCp1252(u_tolower(Cp1252ToUnicode(code)));
+      if (mappedLower >= 0) lower = static_cast<std::uint8_t>(mappedLower);
     }
     st.CollationUpper[st.CollationRank[code]] = st.CollationRank[upper];
+    st.UpperCaseCode[code] = upper;
+    st.LowerCaseCode[code] = lower;
   }
 }
 
@@ -264,6 +280,20 @@ bool MatchLikeW(std::u16string_view text, std::u16string_view pattern, bool case
     return a == b ||
            WideStrComp(std::u16string_view(&a, 1), std::u16string_view(&b, 1), caseInsensitive) == 0;
   });
+}
+
+std::string CollationUpperCase(std::string_view s) {
+  const EngineState& st = State();
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(st.UpperCaseCode[static_cast<std::uint8_t>(c)]);
+  return out;
+}
+
+std::string CollationLowerCase(std::string_view s) {
+  const EngineState& st = State();
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(st.LowerCaseCode[static_cast<std::uint8_t>(c)]);
+  return out;
 }
 
 }  // namespace db

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace db {
@@ -28,5 +29,10 @@ int WideStrComp(std::u16string_view s1, std::u16string_view s2, bool caseInsensi
 // LIKE: "%" any run, "_" one character, no escape character.
 bool MatchLike(std::string_view text, std::string_view pattern, bool caseInsensitive);
 bool MatchLikeW(std::u16string_view text, std::u16string_view pattern, bool caseInsensitive);
+
+// Upper- and lower-case forms of a Windows-1252 text by the engine locale's
+// case mapping (a character without a Windows-1252 form stays as it is).
+std::string CollationUpperCase(std::string_view s);
+std::string CollationLowerCase(std::string_view s);
 
 }  // namespace db
