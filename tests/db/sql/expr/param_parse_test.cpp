@@ -7,56 +7,21 @@
 
 #include "dataset/params.h"
 #include "db/sql/support/expr_eval.h"
+#include "db/sql/support/parameters_fixture.h"
 #include "rtl/datetime.h"
 #include "rtl/variant.h"
 
 namespace db::testing {
 namespace {
 
-class ParametersInExpressions : public EngineTest {
- protected:
-  // Adds a parameter of that type and value.
-  void Add(const char* name, ds::TFieldType type, const rtl::Variant& value) {
-    ds::TParam& p = params_.CreateParam(type, name, ds::ptInput);
-    p.SetValue(value);
-    p.DataType = type;
-  }
-  // The tree of `sql` parsed with the parameters, bound to the sample row
-  // and evaluated: "shape = value", or the error.
-  std::string Parsed(const std::string& sql, bool condition) {
-    return ErrorText([&] {
-      TUlvoLexer lexer(sql, &params_);
-      lexer.NextCommand();
-      TUTblExpression e(&lexer);
-      if (condition)
-        e.ParseCondition();
-      else
-        e.ParseValue();
-      if (e.IsEmpty()) return std::string("none");
-      e.Bind(node_.get());
-      return TreeShape(*e.Root) + " = " + ShowTyped(e.GetValue(nullptr));
-    });
-  }
-
-  // Only the value part of Parsed.
-  std::string ValueOf(const std::string& sql, bool condition) {
-    const std::string text = Parsed(sql, condition);
-    const std::size_t at = text.rfind(" = ");
-    return at == std::string::npos ? text : text.substr(at + 3);
-  }
-
-  ds::TParams params_;
-  std::unique_ptr<TMemoryNode> node_ = SampleRowNode();
-};
-
-TEST_F(ParametersInExpressions, AnUntypedNameReadsNoColumn) {
+TEST_F(Parameters, AnUntypedNameReadsNoColumn) {
   Add("p", ds::ftUnknown, rtl::Variant(std::string("s")));
   EXPECT_EQ(Parsed("s = :p", true), "1(s,'s') = Boolean false");
   EXPECT_EQ(Parsed(":p", false), "'s' = String s");
 }
 
 // d is 2024-09-01; 31.12.2023 sorts after it as text but before it as a date.
-TEST_F(ParametersInExpressions, DatesCompareAsDates) {
+TEST_F(Parameters, DatesCompareAsDates) {
   Add("p", ds::ftDate, rtl::Variant::FromDateTime(rtl::EncodeDate(2023, 12, 31)));
   Add("q", ds::ftDate, rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 12, 31)));
   rtl::GlobalFormatSettings().ShortDateFormat = "dd.mm.yyyy";
@@ -66,14 +31,14 @@ TEST_F(ParametersInExpressions, DatesCompareAsDates) {
   EXPECT_EQ(ValueOf("d BETWEEN :p AND :q", true), "Boolean true");
 }
 
-TEST_F(ParametersInExpressions, NumbersKeepTheirValue) {
+TEST_F(Parameters, NumbersKeepTheirValue) {
   Add("p", ds::ftLargeint, rtl::Variant(std::int64_t{1} << 40));
   Add("q", ds::ftFloat, rtl::Variant(0.1 + 0.2));
   EXPECT_EQ(Parsed(":p + 1", false), "21(1099511627776,1) = LargeInt 1099511627777");
   EXPECT_EQ(ValueOf(":q = 0.1 + 0.2", true), "Boolean true");
 }
 
-TEST_F(ParametersInExpressions, AParameterInANamesPlaceGetsThatPlacesError) {
+TEST_F(Parameters, AParameterInANamesPlaceGetsThatPlacesError) {
   Add("p", ds::ftString, rtl::Variant(std::string("s")));
   EXPECT_EQ(Parsed("T.:p = 1", true), "#1041 Boolean expression expected, but 'T' found at line 1, column 1");
   EXPECT_EQ(Parsed("LASTAUTOINC(:p)", false), "#2152 Table name expected, but 's' found at line 1, column 13");
@@ -84,7 +49,7 @@ TEST_F(ParametersInExpressions, AParameterInANamesPlaceGetsThatPlacesError) {
   EXPECT_EQ(Parsed("i = 7 :p", true), "1(i,7) = Boolean true");
 }
 
-TEST_F(ParametersInExpressions, AFormatMayBeAParameter) {
+TEST_F(Parameters, AFormatMayBeAParameter) {
   Add("p", ds::ftString, rtl::Variant(std::string("YYYY")));
   EXPECT_EQ(Parsed("TOSTRING(d, :p)", false), "45(d) = String 2024");
 }

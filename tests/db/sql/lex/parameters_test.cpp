@@ -8,28 +8,13 @@
 
 #include "dataset/params.h"
 #include "db/sql/lex/lexer.h"
+#include "db/sql/support/parameters_fixture.h"
 #include "db/sql/support/token_dump.h"
 #include "rtl/rtl_state.h"
 #include "rtl/variant.h"
 
 namespace db::testing {
 namespace {
-
-class Parameters : public EngineTest {
- protected:
-  // The list with one parameter "p" of that type holding `value` (none: no value).
-  static ds::TParams ParamList(ds::TFieldType type, const rtl::Variant* value) {
-    ds::TParams params;
-    ds::TParam& p = params.CreateParam(type, "p", ds::ptInput);
-    if (value != nullptr) p.SetValue(*value);
-    p.DataType = type;  // untyped stays untyped
-    return params;
-  }
-  // The tokens of `sql` with that list.
-  static std::string ParamDump(const std::string& sql, const ds::TParams& params) {
-    return LexDump(sql, false, &params);
-  }
-};
 
 struct ParamCase {
   ds::TFieldType Type;
