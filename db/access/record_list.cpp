@@ -232,10 +232,14 @@ void TUlvoDataset::RebuildRecordList() {
   if (rangeActive_) KeyRangeBounds(first, last);
 
   if (sqlFilter_ != nullptr) {
+    // The filter's field reads copy the stored record (EvaluatedRecord);
+    // a copy from an earlier rebuild may be stale.
+    evaluatedRecNo_ = -1;
     struct TEvaluating {
       std::int32_t& slot;
-      ~TEvaluating() { slot = -1; }
-    } evaluating{evaluatingRecNo_};
+      std::int32_t& copied;
+      ~TEvaluating() { slot = copied = -1; }
+    } evaluating{evaluatingRecNo_, evaluatedRecNo_};
     TIndexOrder::TCursor cursor = dm.Indexes().Order(currentIndex_).CursorAt(0);
     for (std::int32_t k = 0; k < total && !cursor.AtEnd(); ++k, cursor.Next()) {
       const std::int32_t rec = cursor.Value();

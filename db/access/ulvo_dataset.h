@@ -695,6 +695,11 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   std::vector<std::uint8_t> tempBuffer_;      // the direct insert's record
   bool directInsert_ = false;                 // a direct insert is open
   std::uint8_t* evaluatingBuffer_ = nullptr;  // record IsRecordVisible's SQL filter reads
+  // A copy of stored record EvaluatingRecNo() for the field reads of a
+  // rebuild's SQL filter (field_data.cpp); copied once per record.
+  const std::uint8_t* EvaluatedRecord();
+  std::vector<std::uint8_t> evaluatedRecord_;
+  std::int32_t evaluatedRecNo_ = -1;          // record evaluatedRecord_ holds, -1 none
 
   // --- Master-detail link: private members (master_link.cpp) ---
   // The master value into a detail index field (LargeInt as 64-bit).
