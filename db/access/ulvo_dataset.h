@@ -697,6 +697,10 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // IsRecordVisible for a stored record whose physical number is known
   // (recNo -1: found by the buffer's record id when the SQL filter needs it).
   bool IsRecordVisible(const std::uint8_t* buffer, bool withEvent, std::int32_t recNo);
+  // The records the SQL filter can accept, in the order of the index led by
+  // most of its "column = constant" conjuncts (its key range); false when no
+  // index serves them and every record has to be evaluated.
+  bool SqlFilterCandidates(std::vector<std::int32_t>& candidates);
   // The SQL filter's verdict on the record being evaluated (null is false);
   // a value that is not Boolean raises nativeError.
   bool SqlFilterAccepts(std::int32_t nativeError);
