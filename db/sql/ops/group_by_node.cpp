@@ -36,7 +36,8 @@ TUlvoAOGroupBy::~TUlvoAOGroupBy() = default;
 std::int32_t TUlvoAOGroupBy::RecordCount() { return Left ? Left->ResultRecordCount() : 0; }
 
 void TUlvoAOGroupBy::SetSelectList(const std::vector<TUTblSelectListItem>& items, bool /*distinct*/) {
-  TUlvoAO::SetSelectList(items, false);
+  // Plain items are checked first (without unhiding), so that one naming
+  // nothing is reported as a grouped select list's error.
   for (const TUTblSelectListItem& item : items) {
     if (item.IsExpression) continue;
     const std::string name = item.AllColumns ? std::string("*") : item.FieldName;
@@ -50,6 +51,7 @@ void TUlvoAOGroupBy::SetSelectList(const std::vector<TUTblSelectListItem>& items
                                    Columns[static_cast<std::size_t>(found[k])].Name});
     }
   }
+  TUlvoAO::SetSelectList(items, false);
 }
 
 void TUlvoAOGroupBy::PrepareInputs() {

@@ -31,8 +31,8 @@ class TUlvoAOGroupBy : public TUlvoAO {
   bool Eof() override { return AtEnd; }
   // The input's row count.
   std::int32_t RecordCount() override;
-  // The base select list without DISTINCT; every plain item must match (48)
-  // and be a grouping column (49).
+  // Every plain item must match (48) and be a grouping column (49); then
+  // the base select list without DISTINCT.
   void SetSelectList(const std::vector<TUTblSelectListItem>& items, bool distinct) override;
 
   // Compares the grouping values of the current row and the look-ahead row
