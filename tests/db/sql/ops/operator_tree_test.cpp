@@ -61,6 +61,27 @@ TEST_F(OperatorTree, AStarQueryReadsItsTableInPlaceWithTheConditionAsRowFilter) 
   }
 }
 
+TEST_F(OperatorTree, AnInMemoryTableOfADatabaseOnDiskIsReadFromTheMemoryDatabase) {
+  TUlvoTable maker;
+  maker.SetDatabaseName("MEMORY");
+  maker.SetInMemory(true);
+  maker.SetTableName("Mem");
+  maker.FieldDefs().Add("K", ds::ftInteger, 0, false);
+  maker.CreateTable();
+  maker.Open();
+  for (int k = 1; k <= 3; ++k) {
+    maker.Append();
+    maker.Fields()[0].SetAsInteger(k);
+    maker.Post();
+  }
+  Database();  // "DB" is known to the session, but not in memory
+  TUlvoAOTable root("Mem", "", "DB", "", "", true, "");
+  EXPECT_EQ(root.ResultTable->DatabaseName(), "MEMORY");
+  root.SetFilterExpression(OpsCondition("K <> 2"));
+  root.Execute(false);
+  EXPECT_EQ(OpsRows(root), "K | 1; 3");
+}
+
 TEST_F(OperatorTree, SelectedColumnsOfOneTableBecomeItsProjection) {
   auto root = OpsTable("Items", "i");
   root->SetSelectList({OpsColumn("V", "x", "I"), OpsColumn("W", "x"), OpsColumn("Name")}, false);
@@ -81,6 +102,16 @@ TEST_F(OperatorTree, ComputedColumnsAreNamedByAliasOrExprAndTwoAliasesStayOneNam
   root->Execute(true);
   EXPECT_NE(root->ResultTable->TableName(), "Items");
   EXPECT_EQ(OpsRows(*root), "x,x_1," + computed + " | 1,10,10; 2,null,20");
+}
+
+TEST_F(OperatorTree, DistinctAppliesToTheSelectedColumnsOfTheResult) {
+  auto root = TreeItemsExpr();
+  root->SetSelectList({OpsComputed("V / V", "one"), OpsColumn("Name")}, true);
+  EXPECT_EQ(root->DistinctFields, "one;Name");
+  auto same = TreeItemsExpr();
+  same->SetSelectList({OpsComputed("V / V", "one")}, true);
+  same->Execute(true);
+  EXPECT_EQ(OpsRows(*same), "one | 1");
 }
 
 TEST_F(OperatorTree, NameColumnsNamesAfterTheTableFieldAndMakesNamesUnique) {
