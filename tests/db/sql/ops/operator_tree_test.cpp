@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +18,14 @@
 
 namespace db::testing {
 namespace {
+
+// Whether `text` is `prefix` followed by one to `maxDigits` decimal digits.
+bool TreeIsNumbered(const std::string& text, const std::string& prefix, std::size_t maxDigits) {
+  if (text.rfind(prefix, 0) != 0) return false;
+  const std::string digits = text.substr(prefix.size());
+  return !digits.empty() && digits.size() <= maxDigits &&
+         digits.find_first_not_of("0123456789") == std::string::npos;
+}
 
 class OperatorTree : public OpsTreeTest {
  protected:
@@ -94,7 +101,7 @@ TEST_F(OperatorTree, ComputedColumnsAreNamedByAliasOrExprAndTwoAliasesStayOneNam
   auto root = TreeItemsExpr();
   root->SetSelectList({OpsColumn("V", "x"), OpsColumn("W", "x"), OpsComputed("V * 10")}, false);
   const std::string computed = root->Columns.back().Name;
-  EXPECT_TRUE(std::regex_match(computed, std::regex("Expr[0-9]+"))) << computed;
+  EXPECT_TRUE(TreeIsNumbered(computed, "Expr", 10)) << computed;
   // Both columns keep their own names; the alias is their shown name.
   EXPECT_EQ(root->Columns[1].DisplayName, "x");
   EXPECT_EQ(root->Columns[2].DisplayName, "x");
@@ -128,8 +135,9 @@ TEST_F(OperatorTree, NameColumnsNamesAfterTheTableFieldAndMakesNamesUnique) {
   top.AddComputedColumn("", ftInteger, 0);
   top.NameColumns();
   std::string names;
-  for (const TUTblFieldLink& link : top.Columns) names += link.Name + " ";
-  EXPECT_TRUE(std::regex_match(names, std::regex("Name Name_1 Name_12 V Name_123 EXPR[0-9]{1,5} "))) << names;
+  for (std::size_t i = 0; i + 1 < top.Columns.size(); ++i) names += top.Columns[i].Name + " ";
+  EXPECT_EQ(names, "Name Name_1 Name_12 V Name_123 ");
+  EXPECT_TRUE(TreeIsNumbered(top.Columns.back().Name, "EXPR", 5)) << top.Columns.back().Name;
 }
 
 // The TOP window without ORDER BY counts only the rows the node's filter
