@@ -1,6 +1,7 @@
 // The small engine-wide routines and TdnList.
 #include "db/access/engine_routines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -72,12 +73,27 @@ bool IsIndexableFieldType(std::int32_t fieldType) {
   return (fieldType >= 1 && fieldType <= 11) || fieldType == 24 || fieldType == 25;
 }
 
+namespace {
+// Whether two field lists name the same fields in the same order, ignoring
+// case, blanks around names and which separator a list uses.
+bool SameFieldList(std::string_view a, const std::vector<std::string>& b) {
+  std::vector<std::string> names;
+  SplitFieldNames(a, names);
+  return std::equal(names.begin(), names.end(), b.begin(), b.end(),
+                    [](const std::string& x, const std::string& y) { return rtl::SameText(x, y); });
+}
+}  // namespace
+
 std::int32_t FindIndexDefByFields(const ds::TIndexDefs& indexDefs, std::string_view fields,
                                   std::string_view descFields, std::string_view caseInsFields) {
+  std::vector<std::string> wanted, desc, caseIns;
+  SplitFieldNames(fields, wanted);
+  SplitFieldNames(descFields, desc);
+  SplitFieldNames(caseInsFields, caseIns);
   for (int i = 0; i < indexDefs.Count(); ++i) {
     const ds::TIndexDef& def = indexDefs[i];
-    if (rtl::SameText(def.Fields, fields) && rtl::SameText(def.CaseInsFields, caseInsFields) &&
-        rtl::SameText(def.DescFields, descFields))
+    if (SameFieldList(def.Fields, wanted) && SameFieldList(def.CaseInsFields, caseIns) &&
+        SameFieldList(def.DescFields, desc))
       return i;
   }
   return -1;

@@ -41,7 +41,8 @@ bool IsBLOBFieldType(std::int32_t fieldType);       // 15 to 18
 bool IsIndexableFieldType(std::int32_t fieldType);  // 1 to 11, 24, 25
 
 // Position of the first index definition whose field list, case-insensitive
-// fields and descending fields equal the texts ignoring case; -1 when none.
+// fields and descending fields name the same fields in the same order as the
+// texts (names split at ";" or ",", trimmed, compared ignoring case); -1 when none.
 std::int32_t FindIndexDefByFields(const ds::TIndexDefs& indexDefs, std::string_view fields,
                                   std::string_view descFields, std::string_view caseInsFields);
 

@@ -13,6 +13,7 @@
 #include "db/access/ulvo_dataset.h"
 #include "db/storage/files/byte_stream.h"
 #include "db/storage/table/data_manager.h"
+#include "db/storage/table/record_cache.h"
 #include "db/storage/values/tbl_exception.h"
 #include "db/storage/values/typed_value.h"
 #include "rtl/exceptions.h"
@@ -220,6 +221,16 @@ void TUlvoDataset::ClearCalcFields(ds::TRecordBuffer buffer) {
 
 // --- typed values of the SQL engine --------------------------------------------
 
+const std::uint8_t* TUlvoDataset::EvaluatedRecord() {
+  if (evaluatedRecNo_ != evaluatingRecNo_) {
+    const auto size = static_cast<std::size_t>(dataManager_->Geometry().RecordSize);
+    const TRecordPin pin = dataManager_->RecordCache().PinRecord(evaluatingRecNo_);
+    evaluatedRecord_.assign(pin.Data(), pin.Data() + size);
+    evaluatedRecNo_ = evaluatingRecNo_;
+  }
+  return evaluatedRecord_.data();
+}
+
 void TUlvoDataset::GetFieldValue(TTypedValue& value, std::int32_t fieldNo, bool copy) {
   TSessionLock lock(GetSession());
   if (!dataManager_) throw rtl::Exception("TUlvoDataSet.GetFieldValue - DMHandle = nil");
@@ -227,7 +238,9 @@ void TUlvoDataset::GetFieldValue(TTypedValue& value, std::int32_t fieldNo, bool 
   const std::int32_t n = fieldNo == -1 ? fieldCount : fieldNo;
   Init(value);
   value.NotOwned = !copy;
-  const std::uint8_t* record = GetActiveRecordBuffer();
+  // While a rebuild evaluates the SQL filter, the stored record under test.
+  const bool stored = evaluatingBuffer_ == nullptr && evaluatingRecNo_ >= 0 && tableOpen_;
+  const std::uint8_t* record = stored ? EvaluatedRecord() : GetActiveRecordBuffer();
   if (!tableOpen_) RaiseNative(7);
   if (record == nullptr) RaiseNative(8);
   const TRecordGeometry& geometry = dataManager_->Geometry();
@@ -256,7 +269,7 @@ void TUlvoDataset::GetFieldValue(TTypedValue& value, std::int32_t fieldNo, bool 
 
   if (IsBLOBFieldType(header.FieldType)) {
     // The stored value of the record (a record not stored yet has none).
-    const std::int32_t recNo = FindRecordByID(RecordIdOf(record), true, true);
+    const std::int32_t recNo = stored ? evaluatingRecNo_ : FindRecordByID(RecordIdOf(record), true, true);
     TMemoryByteStream stream;
     if (recNo >= 0) dataManager_->ReadBLOBValue(&stream, n, recNo);
     value.NotOwned = false;

@@ -79,20 +79,25 @@ void TUlvoDataset::SetVisibleFields(const rtl::TStringList& names, const rtl::TS
     fieldMap_.push_back(c.StorageNo);
   }
 
-  // Reopen with the projection; the table stays attached meanwhile.
-  const bool attached = sqlAttached_;
+  // Reopen with the projection through the framework (buffers, state and
+  // links follow the new columns); the table stays attached meanwhile and
+  // only the core's cursor steps run, so a subclass's open work is not repeated.
+  struct TRestore {
+    bool& attached;
+    bool& coreCycle;
+    bool wasAttached;
+    ~TRestore() {
+      attached = wasAttached;
+      coreCycle = false;
+    }
+  } restore{sqlAttached_, coreCursorCycle_, sqlAttached_};
   sqlAttached_ = true;
-  try {
-    Close();
-    // The cursor starts over as after any open.
-    currentPos_ = -1;
-    fieldMapActive_ = true;
-    Open();
-  } catch (...) {
-    sqlAttached_ = attached;
-    throw;
-  }
-  sqlAttached_ = attached;
+  coreCursorCycle_ = true;
+  Close();
+  // The cursor starts over as after any open.
+  currentPos_ = -1;
+  fieldMapActive_ = true;
+  Open();
 }
 
 void TUlvoDataset::ReapplyVisibleFields() {

@@ -7,9 +7,17 @@
 // condition like the filter) comes first and is intersected with the filter.
 // When few records match and no key range applies, the matches are sorted
 // by the comparator that orders the index instead of walking every position.
+// An SQL filter that names "column = constant" conjuncts is evaluated only
+// on the key range of the index led by most of those columns (a superset of
+// the records it can accept), so the list equals a full pass's.
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <span>
+#include <vector>
 
 #include "db/access/engine_routines.h"
 #include "db/access/session.h"
@@ -75,7 +83,159 @@ bool FewMatchesInIndexOrder(TUlvoDataManager& dm, TBitsArray& matches, std::int3
   return true;
 }
 
+template <class T>
+T LoadAs(const unsigned char* p) {
+  T v{};
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T>
+void StoreAs(std::uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The value of an integer-typed constant.
+bool ConstantInteger(const TTypedValue& c, std::int64_t& out) {
+  switch (c.FieldType) {
+    case ftSmallint: out = c.Size >= 2 ? LoadAs<std::int16_t>(c.Data) : 0; return c.Size >= 2;
+    case ftWord: out = c.Size >= 2 ? LoadAs<std::uint16_t>(c.Data) : 0; return c.Size >= 2;
+    case ftInteger:
+    case ftAutoInc: out = c.Size >= 4 ? LoadAs<std::int32_t>(c.Data) : 0; return c.Size >= 4;
+    case ftLargeint: out = c.Size >= 8 ? LoadAs<std::int64_t>(c.Data) : 0; return c.Size >= 8;
+    default: return false;
+  }
+}
+
+// 2^53: integers up to this size convert to a double and back unchanged.
+constexpr std::int64_t kExactDoubleInteger = std::int64_t{1} << 53;
+
+// Writes a non-null constant at dest in the stored form of a column of that
+// type and stored size; false when the column cannot hold it exactly or its
+// index comparison does not tell values apart (the conjunct then narrows
+// nothing). The String and WideString empty text stands for null in the
+// table and is not used either.
+bool StoreConstant(TFieldType column, std::int32_t storedSize, const TTypedValue& c, std::uint8_t* dest) {
+  if (c.Data == nullptr) return false;
+  const std::span<const unsigned char> bytes(c.Data, static_cast<std::size_t>(std::max(c.Size, 0)));
+  std::int64_t whole = 0;
+  bool isWhole = ConstantInteger(c, whole);
+  const bool isFloat = (c.FieldType == ftFloat || c.FieldType == ftCurrency) && c.Size >= 8;
+  if (isFloat) {
+    const double d = LoadAs<double>(c.Data);
+    // A whole double of the int64 range: the comparison before the cast keeps it defined.
+    if (d == std::trunc(d) && d >= -9.2e18 && d <= 9.2e18) {
+      whole = static_cast<std::int64_t>(d);
+      isWhole = true;
+    }
+  }
+  const auto storeWhole = [&](std::int64_t low, std::int64_t high, auto type) {
+    if (!isWhole || whole < low || whole > high) return false;
+    StoreAs(dest, static_cast<decltype(type)>(whole));
+    return true;
+  };
+  switch (column) {
+    case ftString: {
+      if (c.FieldType != ftString) return false;
+      const std::int32_t length = BufferTextLength(bytes, false);
+      if (length == 0 || length > storedSize - 1) return false;
+      std::memcpy(dest, c.Data, static_cast<std::size_t>(length));
+      dest[length] = 0;
+      return true;
+    }
+    case ftWideString: {
+      if (c.FieldType != ftWideString) return false;
+      const std::int32_t length = BufferTextLength(bytes, true);
+      if (length == 0 || length * 2 > storedSize - 2) return false;
+      std::memcpy(dest, c.Data, static_cast<std::size_t>(length) * 2);
+      dest[length * 2] = dest[length * 2 + 1] = 0;
+      return true;
+    }
+    case ftSmallint: return storeWhole(INT16_MIN, INT16_MAX, std::int16_t{});
+    case ftWord: return storeWhole(0, UINT16_MAX, std::uint16_t{});
+    case ftInteger: return storeWhole(INT32_MIN, INT32_MAX, std::int32_t{});
+    case ftLargeint: return storeWhole(INT64_MIN, INT64_MAX, std::int64_t{});
+    case ftFloat:
+    case ftCurrency:
+      if (isFloat) {
+        const double d = LoadAs<double>(c.Data);
+        if (std::isnan(d)) return false;
+        StoreAs(dest, d);
+        return true;
+      }
+      if (!isWhole || whole < -kExactDoubleInteger || whole > kExactDoubleInteger) return false;
+      StoreAs(dest, static_cast<double>(whole));
+      return true;
+    case ftBoolean:
+      if (c.FieldType != ftBoolean || c.Size < 1) return false;
+      StoreAs(dest, static_cast<std::int16_t>(c.Data[0] != 0 ? 1 : 0));
+      return true;
+    case ftDate:
+    case ftTime:
+      if (c.FieldType != column || c.Size < 4) return false;
+      std::memcpy(dest, c.Data, 4);
+      return true;
+    case ftDateTime:
+      if (c.FieldType != ftDateTime || c.Size < 8 || std::isnan(LoadAs<double>(c.Data))) return false;
+      std::memcpy(dest, c.Data, 8);
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
+
+bool TUlvoDataset::SqlFilterCandidates(std::vector<std::int32_t>& candidates) {
+  TUlvoDataManager& dm = *dataManager_;
+  const std::vector<TColumnEquality> equalities = sqlFilter_->Equalities(*this);
+  if (equalities.empty()) return false;
+  const TRecordGeometry& geometry = dm.Geometry();
+  const std::int32_t fieldCount = dm.TableHeader().FieldCount;
+  // The key: one record holding each usable constant in its column.
+  std::vector<std::uint8_t> key(static_cast<std::size_t>(geometry.RecordSize), 0);
+  std::vector<bool> usable(static_cast<std::size_t>(fieldCount) + 1, false);  // last: the record id
+  for (const TColumnEquality& e : equalities) {
+    if (e.FieldNo < -1 || e.FieldNo >= fieldCount) continue;
+    if (e.Value.IsNull) {
+      // Never holds: no record is a candidate.
+      candidates.clear();
+      return true;
+    }
+    const std::size_t slot = e.FieldNo < 0 ? static_cast<std::size_t>(fieldCount) : static_cast<std::size_t>(e.FieldNo);
+    if (usable[slot]) continue;
+    const bool stored =
+        e.FieldNo < 0
+            ? StoreConstant(ftInteger, 4, e.Value, key.data() + geometry.RecordDataSize)
+            : StoreConstant(dm.FieldHeaders()[slot].FieldType, dm.FieldHeaders()[slot].Size, e.Value,
+                            key.data() + geometry.FieldOffsets[slot]);
+    usable[slot] = stored;
+  }
+  // The index led by the most of those columns.
+  std::int32_t best = -1, bestCount = 0;
+  for (std::int32_t i = 0; i < dm.Indexes().IndexCount(); ++i) {
+    const std::vector<std::int32_t>& fields = dm.Indexes().Header(i).Fields;
+    std::int32_t n = 0;
+    while (n < static_cast<std::int32_t>(fields.size())) {
+      const std::int32_t f = fields[static_cast<std::size_t>(n)];
+      if (f < -1 || f >= fieldCount || !usable[f < 0 ? static_cast<std::size_t>(fieldCount) : static_cast<std::size_t>(f)])
+        break;
+      ++n;
+    }
+    if (n > bestCount) {
+      best = i;
+      bestCount = n;
+    }
+  }
+  if (best < 0) return false;
+  // Its key range: a case-insensitive index field widens it, never narrows it.
+  candidates.clear();
+  const std::int32_t a = SearchIndexOrder(key.data(), best, bestCount, false, true);
+  if (a < 0) return true;
+  const std::int32_t b = SearchIndexOrder(key.data(), best, bestCount, true, true);
+  TIndexOrder::TCursor cursor = dm.Indexes().Order(best).CursorAt(a);
+  for (std::int32_t k = a; k <= b && !cursor.AtEnd(); ++k, cursor.Next()) candidates.push_back(cursor.Value());
+  return true;
+}
 
 // The open table's field numbers and record count for a search parser; a
 // look-up without a table raises the "no table was opened." text of the
@@ -232,15 +392,42 @@ void TUlvoDataset::RebuildRecordList() {
   if (rangeActive_) KeyRangeBounds(first, last);
 
   if (sqlFilter_ != nullptr) {
+    // The filter's field reads copy the stored record (EvaluatedRecord);
+    // a copy from an earlier rebuild may be stale.
+    evaluatedRecNo_ = -1;
     struct TEvaluating {
       std::int32_t& slot;
-      ~TEvaluating() { slot = -1; }
-    } evaluating{evaluatingRecNo_};
-    TIndexOrder::TCursor cursor = dm.Indexes().Order(currentIndex_).CursorAt(0);
-    for (std::int32_t k = 0; k < total && !cursor.AtEnd(); ++k, cursor.Next()) {
-      const std::int32_t rec = cursor.Value();
-      evaluatingRecNo_ = rec;
-      if (!SqlFilterAccepts(54)) m.SetValue(rec, 0);
+      std::int32_t& copied;
+      ~TEvaluating() { slot = copied = -1; }
+    } evaluating{evaluatingRecNo_, evaluatedRecNo_};
+    std::vector<std::int32_t> candidates;
+    if (SqlFilterCandidates(candidates)) {
+      // Only candidates can pass; the condition runs on those the match set
+      // kept and, unless DISTINCT still compares records outside it, the
+      // key range kept.
+      std::vector<std::uint8_t> inRange;
+      if (rangeActive_ && distinctFields_.empty()) {
+        inRange.assign(static_cast<std::size_t>(total), 0);
+        TIndexOrder::TCursor cursor = dm.Indexes().Order(currentIndex_).CursorAt(std::max(first, 0));
+        for (std::int32_t k = std::max(first, 0); k <= last && !cursor.AtEnd(); ++k, cursor.Next())
+          inRange[static_cast<std::size_t>(cursor.Value())] = 1;
+      }
+      std::vector<std::int32_t> passed;
+      for (const std::int32_t rec : candidates) {
+        if (rec < 0 || rec >= total || m.GetValue(rec) == 0) continue;
+        if (!inRange.empty() && inRange[static_cast<std::size_t>(rec)] == 0) continue;
+        evaluatingRecNo_ = rec;
+        if (SqlFilterAccepts(54)) passed.push_back(rec);
+      }
+      std::fill_n(m.Data(), total, std::uint8_t{0});
+      for (const std::int32_t rec : passed) m.SetValue(rec, 1);
+    } else {
+      TIndexOrder::TCursor cursor = dm.Indexes().Order(currentIndex_).CursorAt(0);
+      for (std::int32_t k = 0; k < total && !cursor.AtEnd(); ++k, cursor.Next()) {
+        const std::int32_t rec = cursor.Value();
+        evaluatingRecNo_ = rec;
+        if (!SqlFilterAccepts(54)) m.SetValue(rec, 0);
+      }
     }
   }
 

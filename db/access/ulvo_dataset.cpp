@@ -263,13 +263,21 @@ void TUlvoDataset::DoBuildIndexesProgress(bool bStart, bool bFinish, std::int32_
 void TUlvoDataset::OpenCursor(bool infoQuery) {
   TSessionLock lock(GetSession());
   SetDBFlag(kDBFlagOpen, true);
-  ds::TDataSet::OpenCursor(infoQuery);
+  if (coreCursorCycle_) {
+    CallInternalOpen();
+  } else {
+    ds::TDataSet::OpenCursor(infoQuery);
+  }
 }
 
 void TUlvoDataset::CloseCursor() {
   TSessionLock lock(GetSession());
   try {
-    ds::TDataSet::CloseCursor();
+    if (coreCursorCycle_) {
+      CallInternalClose();
+    } else {
+      ds::TDataSet::CloseCursor();
+    }
   } catch (...) {
     SetDBFlag(kDBFlagOpen, false);
     throw;

@@ -393,7 +393,8 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
 
   // The SQL projection: the dataset's columns become the named table fields
   // (display names made unique with "_1", "_2", ...) and the dataset
-  // reopens; with storeOnly the lists are only kept for ReapplyVisibleFields.
+  // reopens (a closed one opens first; the reopen runs only the core's cursor
+  // steps); with storeOnly the lists are only kept for ReapplyVisibleFields.
   void SetVisibleFields(const rtl::TStringList& names, const rtl::TStringList& displayNames, bool storeOnly);
   void ReapplyVisibleFields();
   bool FieldMapActive() const { return fieldMapActive_; }
@@ -525,6 +526,15 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   void CloseCursor() override;
   void InternalOpen() override;
   void InternalClose() override;
+  // The core's own cursor steps, bypassing a subclass's InternalOpen and
+  // InternalClose: SetVisibleFields cycles an open dataset's cursor with
+  // them, so a dataset whose open runs work of its own does not run it again.
+  void CallInternalOpen() { TUlvoDataset::InternalOpen(); }
+  void CallInternalClose() { TUlvoDataset::InternalClose(); }
+  // The fields are bound by the dataset's owner, not by the cursor steps.
+  void SetFieldsBoundExternally(bool value) { fieldsBoundExternally_ = value; }
+  // The table goes with the dataset's close (DeleteTemporaryTable).
+  void SetDeleteOnClose(bool value) { deleteOnClose_ = value; }
   bool IsCursorOpen() override { return tableOpen_; }
   void InternalInitFieldDefs() override;
   void InternalHandleException() override;
@@ -642,6 +652,7 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   bool refreshingActive_ = false;               // RefreshActiveRecord runs
   bool progressControlsDisabled_ = false;       // DoBuildIndexesProgress disabled the controls
   bool openTableTookFlag_ = false;              // OpenTable took flag 0 itself; CloseTable releases it
+  bool coreCursorCycle_ = false;                // OpenCursor/CloseCursor run only the core's steps
   std::unique_ptr<ISearchTable> searchTable_;   // with filterParser_
   std::unique_ptr<TSearchParser> filterParser_; // the compiled Filter
   IRowFilter* sqlFilter_ = nullptr;             // the SQL filter, not owned
@@ -686,6 +697,10 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // IsRecordVisible for a stored record whose physical number is known
   // (recNo -1: found by the buffer's record id when the SQL filter needs it).
   bool IsRecordVisible(const std::uint8_t* buffer, bool withEvent, std::int32_t recNo);
+  // The records the SQL filter can accept, in the order of the index led by
+  // most of its "column = constant" conjuncts (its key range); false when no
+  // index serves them and every record has to be evaluated.
+  bool SqlFilterCandidates(std::vector<std::int32_t>& candidates);
   // The SQL filter's verdict on the record being evaluated (null is false);
   // a value that is not Boolean raises nativeError.
   bool SqlFilterAccepts(std::int32_t nativeError);
@@ -695,6 +710,11 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   std::vector<std::uint8_t> tempBuffer_;      // the direct insert's record
   bool directInsert_ = false;                 // a direct insert is open
   std::uint8_t* evaluatingBuffer_ = nullptr;  // record IsRecordVisible's SQL filter reads
+  // A copy of stored record EvaluatingRecNo() for the field reads of a
+  // rebuild's SQL filter (field_data.cpp); copied once per record.
+  const std::uint8_t* EvaluatedRecord();
+  std::vector<std::uint8_t> evaluatedRecord_;
+  std::int32_t evaluatedRecNo_ = -1;          // record evaluatedRecord_ holds, -1 none
 
   // --- Master-detail link: private members (master_link.cpp) ---
   // The master value into a detail index field (LargeInt as 64-bit).

@@ -398,6 +398,68 @@ TEST_F(FieldData, ProjectionStoreOnlyAndUnknownNames) {
   EXPECT_EQ(ds.FieldByName("Note_1").AsString(), "first note");
 }
 
+// A dataset whose open and close run work of their own (as a query runs its
+// SQL): counts how often that work runs.
+class TFieldDataCountingOpens : public TUlvoDataset {
+ public:
+  using TUlvoDataset::TUlvoDataset;
+  int FullOpens = 0;
+  int FullCloses = 0;
+
+ protected:
+  void InternalOpen() override {
+    ++FullOpens;
+    TUlvoDataset::InternalOpen();
+  }
+  void InternalClose() override {
+    ++FullCloses;
+    TUlvoDataset::InternalClose();
+  }
+};
+
+std::vector<std::string> FieldDataNames(TUlvoDataset& ds) {
+  std::vector<std::string> names;
+  for (ds::TField* f : ds.Fields()) names.push_back(f->FieldName());
+  return names;
+}
+
+TEST_F(FieldData, ProjectionOfAnOpenDatasetCyclesOnlyTheCoreCursor) {
+  MakeTable();
+  auto& ds = Dataset<TFieldDataCountingOpens>("T");
+  // Closed: the dataset opens in full once to know its fields.
+  ds.SetVisibleFields(List({"Num", "Name"}), List({"N", ""}), false);
+  EXPECT_EQ(ds.FullOpens, 1);
+  EXPECT_EQ(ds.FullCloses, 0);
+  EXPECT_EQ(FieldDataNames(ds), (std::vector<std::string>{"N", "Name"}));
+
+  ds.Next();
+  int afterOpen = 0;
+  ds.AfterOpen = [&](ds::TDataSet&) { ++afterOpen; };
+  for (const auto& [names, expected] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{"Name", "Id", "Num"}, {"Name", "Id", "Num"}}, {{"Num"}, {"Num"}}, {{"Note", "Note"}, {"Note", "Note_1"}}}) {
+    ds.SetVisibleFields(List(names), List({}), false);
+    EXPECT_EQ(ds.FullOpens, 1) << names[0];
+    EXPECT_EQ(ds.FullCloses, 0) << names[0];
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(FieldDataNames(ds), expected);
+    EXPECT_EQ(ds.FieldMap().size(), expected.size());
+  }
+  EXPECT_EQ(afterOpen, 3) << "the framework reopens";
+  EXPECT_EQ(ds.FieldByName("Note_1").AsString(), "first note") << "the cursor starts over";
+  ds.SetVisibleFields(List({"Num", "Name"}), List({}), false);
+  EXPECT_EQ(ds.FieldByName("Num").AsInteger(), 10);
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName("Name").AsString(), "gamma");
+
+  // A plain close and open run the dataset's own steps again.
+  ds.Close();
+  EXPECT_EQ(ds.FullCloses, 1);
+  ds.Open();
+  EXPECT_EQ(ds.FullOpens, 2);
+  EXPECT_EQ(ds.Fields().Count(), 7);
+}
+
 TEST_F(FieldData, SetFieldValueOutsideTheProjectionRaisesNative9) {
   MakeTable();
   TUlvoDataset& ds = Open("T");

@@ -382,6 +382,29 @@ TEST_F(Session, IndexAndFieldDefinitionLookUps) {
   EXPECT_EQ(FindIndexDefByFields(defs, "nr;name", "NAME", ""), 0);
   EXPECT_EQ(FindIndexDefByFields(defs, "NR;NAME", "", "Name"), 1);
   EXPECT_EQ(FindIndexDefByFields(defs, "Nr;Name", "", ""), -1);
+  // Field lists are compared name by name: separator, blanks and case do not matter.
+  ds::TIndexDefs lists(nullptr);
+  lists.Add("nrName", "Nr;Name", {});
+  lists.Add("ciName", "Name", {}).CaseInsFields = "Name";
+  lists.Add("descNrName", "Nr;Name", {}).DescFields = "Nr;Name";
+  lists.Add("name", "Name", {});
+  const struct {
+    const char* fields;
+    const char* desc;
+    const char* caseIns;
+    std::int32_t found;
+  } cases[] = {
+      {"Nr;Name", "", "", 0},          {"Nr,Name", "", "", 0},
+      {"Nr; Name", "", "", 0},         {" nr , NAME ", "", "", 0},
+      {"Nr;;Name", "", "", 0},         {"Name;Nr", "", "", -1},
+      {"Nr", "", "", -1},              {"Nr;Name;Txt", "", "", -1},
+      {"Nr;Nam", "", "", -1},          {"name", "", "", 3},
+      {"Name", "", "name ", 1},        {"NR , name", "nr, Name", "", 2},
+      {"Nr;Name", "Name;Nr", "", -1},  {"Nr;Name", "Nr", "", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindIndexDefByFields(lists, c.fields, c.desc, c.caseIns), c.found)
+        << "'" << c.fields << "' desc '" << c.desc << "' caseIns '" << c.caseIns << "'";
   ds::TFieldDefs fields(nullptr);
   fields.Add("Auftragsnr", ds::ftInteger);
   EXPECT_TRUE(FieldDefExists(fields, "AUFTRAGSNR"));
