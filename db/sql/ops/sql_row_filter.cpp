@@ -48,6 +48,11 @@ bool LosslessValue(TUTblExprNode& constant, TUlvoDataset& dataset, TFieldType ty
 
 }  // namespace
 
+TTypedValue TSqlRowFilter::GetValue(TUlvoDataset& dataset) {
+  ++evaluations_;
+  return TExpressionRowFilter::GetValue(dataset);
+}
+
 std::vector<TColumnEquality> TSqlRowFilter::Equalities(TUlvoDataset& dataset) {
   std::vector<TColumnEquality> list;
   if (!condition_ || condition_->IsEmpty() || dataset.DataManager() == nullptr) return list;

@@ -5,6 +5,7 @@
 // every stored record.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "db/sql/ops/expression_row_filter.h"
@@ -22,9 +23,14 @@ class TSqlRowFilter : public TExpressionRowFilter {
   // to the column's type without loss; a conjunct whose constant does not
   // evaluate or convert is left out.
   std::vector<TColumnEquality> Equalities(TUlvoDataset& dataset) override;
+  // Evaluates the condition and counts the evaluation.
+  TTypedValue GetValue(TUlvoDataset& dataset) override;
+  // The records evaluated so far (a rebuild's work, for tests).
+  std::int64_t Evaluations() const { return evaluations_; }
 
  private:
   TExpressionPtr condition_;
+  std::int64_t evaluations_ = 0;
 };
 
 }  // namespace db
