@@ -155,6 +155,7 @@ void TUlvoDDLCreateTable::Execute(TUlvoDataset& query, bool /*forCursor*/) {
   for (const TUlvoFieldDef& def : ColumnDefs) {
     table->FieldDefs().Add(def.Name, static_cast<ds::TFieldType>(def.DataType), def.Size, def.Nullability == 0);
   }
+  CheckPlainTableName(*table);
   if (table->GetExists()) throw UTblException(2117, "", {TableName});
   try {
     if (!PrimaryKey.empty()) {

@@ -6,6 +6,7 @@
 #include "db/access/ulvo_dataset.h"
 #include "db/sql/lex/reserved_words.h"
 #include "db/sql/stmt/statement_table.h"
+#include "db/storage/format/table_format.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/values/tbl_exception.h"
 #include "db/storage/values/typed_value.h"
@@ -69,9 +70,11 @@ void TUlvoSQLInsert::Execute(TUlvoDataset& query, bool /*forCursor*/) {
   const std::unique_ptr<TUlvoTable> table = MakeStatementTable(query, TableName, InMemory);
   table->SetPassword(Password);
   table->SetCacheEnabled(false);
-  table->Open();
+  OpenStatementTable(*table);
   TUlvoDataManager& storage = *table->DataManager();
-  const auto fieldCount = static_cast<std::int64_t>(storage.FieldHeaders().size());
+  // Table order: the stored fields, then the AutoInc column that is the record id.
+  const auto fieldCount = static_cast<std::int64_t>(storage.FieldHeaders().size()) +
+                          (storage.TableHeader().RecordIdMode == kRecordIdAutoInc ? 1 : 0);
   if (Columns.empty() && valueCount > fieldCount) throw UTblException(6, "", {fieldCount, valueCount});
   table->BeginDirectInsert();
   try {

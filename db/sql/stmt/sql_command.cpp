@@ -10,11 +10,6 @@ void TUlvoSQLCommand::Execute(TUlvoDataset& /*query*/, bool /*forCursor*/) {}
 
 TUlvoDataset* TUlvoSQLCommand::GetResultTable() { return nullptr; }
 
-bool TokenIs(const TUlvoParser& parser, const char* text) {
-  return parser.Token.TokenType != tktNone && parser.Token.TokenType != tktQuotedString &&
-         parser.Token.TokenType != tktBracketedString && parser.Token.Text == text;
-}
-
 std::int32_t TokenInteger(const TToken& token) {
   std::int32_t value = 0;
   if (token.FromParam && token.ParamValue.FieldType == ftInteger && !token.ParamValue.IsNull) {

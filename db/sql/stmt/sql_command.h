@@ -34,10 +34,6 @@ class TUlvoSQLCommand : public TUlvoParser {
   bool InMemory = false;  // the statement named its table with MEMORY
 };
 
-// Whether the current token of `parser` is the text `text` (a one-character
-// token such as "(" or ",").
-bool TokenIs(const TUlvoParser& parser, const char* text);
-
 // The value of a tktInt token; a text that is no 32-bit integer raises the
 // run-time library's conversion error.
 std::int32_t TokenInteger(const TToken& token);

@@ -14,4 +14,10 @@ namespace db {
 // A closed table component for `tableName` on the query's database.
 std::unique_ptr<TUlvoTable> MakeStatementTable(TUlvoDataset& query, const std::string& tableName, bool inMemory);
 
+// Opens the statement's table; any failure raises 4 with its settings.
+void OpenStatementTable(TUlvoTable& table);
+
+// Raises 4 for the table when its name is no plain name (DESIGN.md section 3).
+void CheckPlainTableName(const TUlvoTable& table);
+
 }  // namespace db

@@ -171,7 +171,8 @@ TEST_F(CreateInsert, InsertErrors) {
             "#2158 AutoInc uniqueness violation. Update or insert of duplicate AutoInc value (1) failed ");
   EXPECT_EQ(TableRows("t"), "10|1");
   Exec("INSERT INTO t (id, a) VALUES (5, 12)");
-  EXPECT_EQ(TableRows("t"), "10|1; 12|5");
+  Exec("INSERT INTO t VALUES (13, 7)");  // table order: the stored fields, then the id column
+  EXPECT_EQ(TableRows("t"), "10|1; 12|5; 13|7");
 
   const std::pair<const char*, const char*> cases[] = {
       // A count mismatch is refused before the table opens (none exists here).
@@ -188,9 +189,17 @@ TEST_F(CreateInsert, InsertErrors) {
       {"INSERT INTO t (nosuch) VALUES (1)",
        "Error in TUlvoDataManager.InternalGetFieldNo - field \"nosuch\" not found!"},
       {"INSERT INTO t VALUES ('x')", "#2093 Can't convert data type from 'String' to 'Integer'"},
+      {"INSERT INTO t VALUES (1, 2, 3)", "#6 Different Length of arrays. Length1 = 2, Length2 = 3."},
+      // A table name that is no plain name, or a table that does not open: 4.
+      {"INSERT INTO [../t] VALUES (1)",
+       "#4 Cannot open table '../t'. DatabaseName = DB, DatabaseFileName = , InMemory = 0."},
+      {"INSERT INTO nosuch VALUES (1)",
+       "#4 Cannot open table 'nosuch'. DatabaseName = DB, DatabaseFileName = , InMemory = 0."},
+      {"CREATE TABLE [a/b] (a INTEGER)",
+       "#4 Cannot open table 'a/b'. DatabaseName = DB, DatabaseFileName = , InMemory = 0."},
   };
   for (const auto& [sql, error] : cases) EXPECT_EQ(ExecError(sql), error) << sql;
-  EXPECT_EQ(TableRows("t"), "10|1; 12|5");
+  EXPECT_EQ(TableRows("t"), "10|1; 12|5; 13|7");
 }
 
 }  // namespace
