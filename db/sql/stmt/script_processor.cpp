@@ -3,6 +3,8 @@
 // their first word with 1003, as any word that starts no statement.
 #include "db/sql/stmt/script_processor.h"
 
+#include <initializer_list>
+
 #include "db/sql/lex/reserved_words.h"
 #include "db/sql/stmt/create_table.h"
 #include "db/sql/stmt/cursor_command.h"

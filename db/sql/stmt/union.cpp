@@ -1,6 +1,8 @@
 // The query expression of one SELECT, in any number of brackets.
 #include "db/sql/stmt/union.h"
 
+#include <cstddef>
+
 #include "db/sql/lex/reserved_words.h"
 
 namespace db {
