@@ -38,8 +38,11 @@ class TUlvoQueryDataLink : public ds::TDetailDataLink {
   ds::TDataSet* GetDetailDataSet() override;
 
  protected:
+  // The master opened or closed: an active query reopens.
   void ActiveChanged() override;
+  // The master's record as a whole changed (no field given): an active query reopens.
   void RecordChanged(ds::TField* field) override;
+  // An active query posts or cancels its pending edit.
   void CheckBrowseMode() override;
 
  private:
@@ -94,7 +97,11 @@ class TUlvoQuery : public TUlvoDataset {
   void MasterChanged();
 
  protected:
+  // Runs the SQL text and opens the last statement's result as the cursor
+  // (1088 when it yields none); a failure frees the processor again.
   void InternalOpen() override;
+  // Frees the processor with its tree and result tables, drops the SQL
+  // filter and deletes a temporary result table.
   void InternalClose() override;
 
  private:

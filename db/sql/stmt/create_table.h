@@ -53,6 +53,7 @@ class TUlvoDDLCreateTable : public TUlvoDDLTableManipulation {
   // Parses the statement; the cursor stands on TABLE.
   explicit TUlvoDDLCreateTable(TUlvoLexer* lexer);
 
+  // The table name, the parenthesised item list and the end check.
   void Parse() override;
   // Creates the table (2117 when it exists; other failures 2014).
   void Execute(TUlvoDataset& query, bool forCursor) override;

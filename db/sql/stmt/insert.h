@@ -18,6 +18,7 @@ class TUlvoSQLInsert : public TUlvoSQLCommand {
   // Parses the statement; the cursor stands on INSERT.
   explicit TUlvoSQLInsert(TUlvoLexer* lexer);
 
+  // INTO, the table, PASSWORD, the column list and VALUES.
   void Parse() override;
   // Appends the record (2158 for an AutoInc value that exists).
   void Execute(TUlvoDataset& query, bool forCursor) override;

@@ -41,6 +41,7 @@ class TUlvoSQLSelect : public TUlvoSQLCursorCommand {
   // Parses a SELECT starting at the lexer's cursor.
   explicit TUlvoSQLSelect(TUlvoLexer* lexer);
 
+  // The clauses in their fixed order, up to the first token none takes.
   void Parse() override;
   // The tree for `dataset` (its database, session and in-memory flag serve
   // the table reference).

@@ -14,6 +14,7 @@ class TUlvoSQLUnion : public TUlvoSQLCursorCommand {
   // Parses the query expression at the lexer's cursor.
   explicit TUlvoSQLUnion(TUlvoLexer* lexer);
 
+  // The SELECT, in any number of brackets (a missing ")" is not reported).
   void Parse() override;
   // The SELECT's tree.
   std::unique_ptr<TUlvoAO> BuildTree(TUlvoDataset& dataset) override;

@@ -231,6 +231,12 @@ TEST_F(Query, MasterParametersAndLinks) {
   master.Next();
   EXPECT_EQ(DatasetRows(*q), "b");
   EXPECT_FALSE(q->Params()[0].Bound);
+  std::vector<ds::TField*> masterFields;
+  std::vector<ds::TField*> detailFields;
+  q->GetDetailLinkFields(masterFields, detailFields);
+  ASSERT_EQ(masterFields.size(), 1u);
+  EXPECT_EQ(masterFields[0], &master.FieldByName("k"));
+  EXPECT_TRUE(detailFields.empty());  // the query shows no field k
 
   // A bound parameter keeps its value.
   q->Params()[0].SetAsInteger(1);
