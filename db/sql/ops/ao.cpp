@@ -1,10 +1,12 @@
 // The node's construction, cursor defaults and column side: lookup by
-// name, names, values, types and sizes of columns.
+// name, names, values, types and sizes of columns, computed columns
+// through their expressions.
 #include "db/sql/ops/ao.h"
 
 #include <utility>
 
 #include "db/access/ulvo_table.h"
+#include "db/sql/expr/expression.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
@@ -165,8 +167,16 @@ void TUlvoAO::GetColumnValue(TTypedValue& value, std::int32_t column, bool copy,
   }
 }
 
-void TUlvoAO::GetExpressionValue(const TUTblFieldLink& /*link*/, TTypedValue& /*value*/) {
-  throw rtl::Exception("Computed column: expression evaluation is not available");
+void TUlvoAO::GetExpressionValue(const TUTblFieldLink& link, TTypedValue& value) {
+  if (!link.Expression) throw UTblException(1070, "");
+  ReferValue(link.Expression->GetValue(nullptr), value);
+}
+
+bool TUlvoAO::FilterAccepts() {
+  if (!Filter) return true;
+  const TTypedValue& value = Filter->GetValue(nullptr);
+  if (value.FieldType != ftBoolean) throw UTblException(47, "", {std::int64_t{value.FieldType}});
+  return !value.IsNull && AsBoolean(value);
 }
 
 TFieldType TUlvoAO::GetColumnType(std::int32_t column) {

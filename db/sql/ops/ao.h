@@ -6,9 +6,12 @@
 // node and materialisation build on it.
 //
 // Life cycle of a node:
-//   built (unexecuted) --Execute--> materialised: rows and columns come
-//   from ResultTable, the inputs are freed. A table node is materialised
-//   from the start, its result table being the base table.
+//   built (unexecuted)
+//     -- SetFilterExpression, SetSelectList, SetOrder, SetRowLimit, SetIntoTable -->
+//   configured --Execute--> inputs executed (and ordered) first, then
+//   materialised: rows and columns come from ResultTable, the inputs are
+//   freed, the wanted order is applied. A table node is materialised from
+//   the start, its result table being the open base table.
 //
 // Column sources, in the order GetColumnValue tries them:
 //   own expression (computed column) > SourceTable > LeftNull/RightNull > SourceNode.
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "db/access/row_filter.h"
 #include "db/sql/expr/column_source.h"
 #include "db/sql/expr/select_list.h"
 #include "db/sql/ops/field_link.h"
@@ -57,6 +61,30 @@ class TUlvoAO : public TColumnSource {
   // Stores the wanted order's field lists.
   virtual void SetOrder(const std::string& orderFields, const std::string& descendingFields,
                         const std::string& caseInsensitiveFields);
+  // Attaches a condition the node evaluates for each of its rows; joined by
+  // AND with a condition already attached. The node owns it from now on.
+  virtual void SetFilterExpression(TExpressionPtr expression);
+  // The select list: no items selects every column; an expression item
+  // adds a computed column; a column or star item selects what FindColumns
+  // finds (33 when nothing). With `distinct` the selected names become the
+  // result table's distinct fields.
+  virtual void SetSelectList(const std::vector<TUTblSelectListItem>& items, bool distinct);
+  // Names every column after the table field behind it ("EXPR" and a number
+  // when there is none) and makes the names unique ("_1", then "2", "3" ...).
+  virtual void NameColumns();
+  // Writes the node's rows into its result table and points the columns at
+  // it; nothing when already materialised.
+  virtual void Materialize();
+  // Runs the node: inputs first (complete and ordered), then Materialize
+  // and ApplyOrder. `forCursor`: the calling query reads ResultTable itself
+  // and applies a table node's filter and row limit on its own.
+  virtual void Execute(bool forCursor);
+  // Gives the result table an index of OrderFields: an existing one with
+  // exactly these fields, else an unsaved temporary one; an index name
+  // already set stays. 17 without a result table.
+  virtual void ApplyOrder();
+  // The INTO target the node materialises into instead of a temporary table.
+  void SetIntoTable(bool inMemory, const std::string& tableName, const std::string& databaseFileName);
 
   // The columns called `name` ("*": every column) under `qualifier` (empty:
   // any), appended to `list` when one is given; the count of matches. With
@@ -109,12 +137,25 @@ class TUlvoAO : public TColumnSource {
  protected:
   // The value of the computed column `link` (OwnsExpression, SourceNode this
   // node) for the current row: its expression's value, handed over as the
-  // expression's own value (a reference). The base raises until expressions
-  // evaluate; node kinds and tests may override it.
+  // expression's own value (a reference). Tests may override it.
   virtual void GetExpressionValue(const TUTblFieldLink& link, TTypedValue& value);
   // Raises `code` with TableName and the column when it is out of range.
   void CheckColumn(std::int32_t column, std::int32_t code) const;
+  // Execute's step for a node that reads its input with a second cursor,
+  // run after the inputs executed and before their record lists are built.
+  virtual void PrepareInputs() {}
+  // Whether the node's Filter holds for the current row: 47 when its value
+  // is not Boolean; null is false.
+  bool FilterAccepts();
+
+ private:
+  // The node's Filter as the SQL filter of a table node's base table.
+  std::unique_ptr<IRowFilter> tableFilter_;
 };
+
+// Raises 1093 "Duplicate table pseudonym" with the first alias of the tree
+// (node, left subtree, right subtree) that occurs again, ignoring case.
+void CheckDuplicateAliases(TUlvoAO& tree);
 
 // Walks from `tree` to Left while there is one, else to Right, down to a
 // table node and returns its base table's session and database name; a

@@ -184,9 +184,9 @@ TEST_F(AoColumns, ColumnValuesThroughTheTree) {
   EXPECT_EQ(read(0), "Integer 7");
   EXPECT_EQ(read(3), "null");
 
-  // A computed column needs an evaluator; a column needs a source.
+  // A computed column needs an expression; a column needs a source.
   tree.Top->ComputeColumn = nullptr;
-  EXPECT_EQ(read(4).substr(0, 6), "error ");
+  EXPECT_EQ(read(4), "#1070 Cannot get expression value");
   TUTblFieldLink orphan;
   orphan.Name = "orphan";
   tree.Top->AddColumn(orphan);

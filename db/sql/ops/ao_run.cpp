@@ -1,0 +1,183 @@
+// Running a node: Execute (inputs first, then this node), Materialize
+// (the node's rows written into its result table, the columns pointed at
+// that table) and ApplyOrder (an index of the wanted order on the result
+// table). Values are written in their column's type, converted first, and
+// the writes are saved in batches.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "db/access/engine_routines.h"
+#include "db/access/save_batch.h"
+#include "db/access/ulvo_table.h"
+#include "db/sql/expr/expression.h"
+#include "db/sql/ops/ao.h"
+#include "db/sql/ops/expression_row_filter.h"
+#include "db/storage/values/tbl_exception.h"
+#include "rtl/string_list.h"
+
+namespace db {
+
+namespace {
+
+// `value` converted to `target`; any failure of the conversion is 2093.
+void ConvertForColumn(TTypedValue& value, TFieldType target) {
+  if (value.FieldType == target || value.IsNull) {
+    value.FieldType = target;
+    return;
+  }
+  const TFieldType source = value.FieldType;
+  try {
+    ConvertValue(value, target);
+  } catch (const rtl::Exception&) {
+    throw UTblException(2093, "", {FieldTypeName(source), FieldTypeName(target)});
+  }
+}
+
+}  // namespace
+
+void TUlvoAO::Execute(bool forCursor) {
+  ForCursor = forCursor;
+  if (Filter && !Filter->IsEmpty()) Filter->Bind(this);
+  if (Left) Left->Execute(false);
+  if (Right) Right->Execute(false);
+  ResultTable->BeginRecordListUpdate();
+  if (IsBaseTable && !forCursor) {
+    if (Filter && !Filter->IsEmpty()) {
+      tableFilter_ = std::make_unique<TExpressionRowFilter>(Filter);
+      ResultTable->SetFilterExpression(tableFilter_.get());
+    }
+    ResultTable->SetRowLimit(StartRow, RowLimit);
+  }
+  PrepareInputs();
+  for (TUlvoAO* input : {Left.get(), Right.get()}) {
+    if (input != nullptr) input->ResultTable->EndRecordListUpdate(true);
+  }
+  if (!Materialized) Materialize();
+  ApplyOrder();
+}
+
+void TUlvoAO::Materialize() {
+  if (Materialized) return;
+  TUlvoTable& table = *ResultTable;
+  table.FieldDefs().Clear();
+  table.IndexDefs().Clear();
+
+  // Fields: the visible columns in column order; storage number by column.
+  std::vector<std::int32_t> fieldOf(Columns.size(), -1);
+  std::vector<std::int32_t> written;  // columns in field order
+  for (std::int32_t i = 0; i < ColumnCount; ++i) {
+    const TUTblFieldLink& link = Columns[static_cast<std::size_t>(i)];
+    if (link.Hidden) continue;
+    const bool autoInc = link.DataType == ftAutoInc;
+    table.FieldDefs().Add(link.Name, static_cast<ds::TFieldType>(autoInc ? ftInteger : link.DataType),
+                          autoInc ? 0 : static_cast<int>(link.Size), false);
+    fieldOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(written.size());
+    written.push_back(i);
+  }
+
+  rtl::TStringList names;
+  rtl::TStringList displayNames;
+  if (SelectList.Count() > 0) {
+    for (std::int32_t j = 0; j < SelectList.Count(); ++j) {
+      const TUTblFieldLink& link = Columns[static_cast<std::size_t>(SelectList[j])];
+      if (link.Hidden) throw UTblException(24, "", {link.Name, link.DisplayName, std::int64_t{j}});
+      if (!link.DisplayName.empty()) {
+        names.Add(link.Name);
+        displayNames.Add(link.DisplayName);
+      }
+    }
+  } else {
+    for (const std::int32_t i : written) {
+      names.Add(Columns[static_cast<std::size_t>(i)].Name);
+      displayNames.Add("");
+    }
+  }
+
+  if (!IntoTableName.empty()) {
+    table.SetInMemory(IntoInMemory);
+    table.SetTemporary(false);
+    table.SetTableName(IntoTableName);
+    table.SetDatabaseFileName(IntoDatabaseFileName);
+    table.CreateTable();
+  } else {
+    table.CreateTemporaryTable(1000);
+  }
+  table.Open();
+
+  {
+    TSaveBatch batch(*table.DataManager());
+    std::int32_t passed = 0;  // rows that passed the filter
+    std::int32_t rows = 0;    // rows written
+    TTypedValue value;
+    for (ResultFirst(); !ResultEof(); ResultNext()) {
+      if (!FilterAccepts()) continue;
+      ++passed;
+      if (OrderFields.empty()) {
+        if (RowLimit >= 0 && rows >= RowLimit) break;
+        if (StartRow >= 0 && passed < StartRow) continue;
+      }
+      table.BeginDirectInsert();
+      for (std::size_t f = 0; f < written.size(); ++f) {
+        const TUTblFieldLink& link = Columns[static_cast<std::size_t>(written[f])];
+        GetColumnValue(value, written[f], false, true);
+        if (value.FieldType != link.DataType || link.DataType == ftAutoInc) {
+          TTypedValue converted;
+          Assign(value, converted);
+          ConvertForColumn(converted, link.DataType == ftAutoInc ? ftInteger : link.DataType);
+          table.SetFieldValue(converted, static_cast<std::int32_t>(f));
+        } else {
+          table.SetFieldValue(value, static_cast<std::int32_t>(f));
+        }
+      }
+      table.PostDirectInsert();
+      batch.RowDone();
+      ++rows;
+    }
+    batch.Finish();
+  }
+
+  table.SetVisibleFields(names, displayNames, false);
+
+  // The columns now read the result table: each selected (or, without a
+  // select list, each visible) column its field there.
+  const auto pointAtTable = [&](std::int32_t column) {
+    TUTblFieldLink& link = Columns[static_cast<std::size_t>(column)];
+    link.SourceNode = nullptr;
+    link.Expression.reset();
+    link.OwnsExpression = false;
+    link.IsAggregate = false;
+    link.SourceTable = &table;
+    link.SourceColumn = fieldOf[static_cast<std::size_t>(column)];
+  };
+  if (SelectList.Count() > 0) {
+    for (std::int32_t j = 0; j < SelectList.Count(); ++j) {
+      const TUTblFieldLink& link = Columns[static_cast<std::size_t>(SelectList[j])];
+      if (link.Hidden) throw UTblException(31, "", {link.Name, link.DisplayName, std::int64_t{j}});
+      pointAtTable(SelectList[j]);
+    }
+  } else {
+    for (const std::int32_t i : written) pointAtTable(i);
+  }
+  Materialized = true;
+  Left.reset();
+  Right.reset();
+}
+
+void TUlvoAO::ApplyOrder() {
+  if (OrderFields.empty()) return;
+  if (!ResultTable) throw UTblException(17, "");
+  if (!ResultTable->IndexName().empty()) return;
+  ResultTable->FillIndexDefs();
+  const std::int32_t found =
+      FindIndexDefByFields(ResultTable->IndexDefs(), OrderFields, DescendingFields, CaseInsensitiveFields);
+  std::string name;
+  if (found >= 0) {
+    name = ResultTable->IndexDefs()[found].Name;
+  } else {
+    ResultTable->CreateTemporaryIndex(OrderFields, DescendingFields, name, CaseInsensitiveFields);
+  }
+  ResultTable->SetIndexName(name);
+}
+
+}  // namespace db
