@@ -13,6 +13,7 @@
 #include "error_line.h"
 #include "rtl/datetime.h"
 #include "rtl/exceptions.h"
+#include "script_runner.h"
 #include "script_text.h"
 
 namespace {
@@ -132,6 +133,32 @@ TEST(UdbsqlCommandLine, ScriptDecodingAndErrorLine) {
             "ERROR 01041: Boolean expression expected, but 'x' found at line 3, column 14 - Native error: 01041");
   EXPECT_EQ(udbsql::ErrorLine(rtl::Exception("Feld 'Gr\xF6\xDF" "e' nicht gefunden")),
             "ERROR 00000: Feld 'Gr\xC3\xB6\xC3\x9F" "e' nicht gefunden");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UdbsqlCommandLine, StatementsThatOpenACursor) {
+  const struct {
+    const char* statement;
+    bool opens;
+  } cases[] = {
+      {"SELECT 1", true},
+      {"  \r\n\tselect * from t", true},
+      {"-- a; comment\n/* another */ Select a FROM t", true},
+      {"(SELECT a FROM t)", true},
+      {"   \n   \n(select a from t)", true},
+      {"SELECT\n*", true},
+      {"INSERT INTO t VALUES (1)", false},
+      {"SELECTED", false},
+      {"SELECT_X", false},
+      {"/* SELECT */ CREATE TABLE t (a INTEGER)", false},
+      {"/* unclosed SELECT", false},
+      {"-- SELECT", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(udbsql::OpensCursor(c.statement), c.opens) << c.statement;
 }
 
 }  // namespace
