@@ -1,5 +1,6 @@
 // udbsql's command line: the --param forms with their SQL types and value
-// texts, refused options and values, the script's decoding and the error line.
+// texts, refused options and values, the script's decoding, the error line
+// and which statements open a cursor.
 #include <gtest/gtest.h>
 
 #include <cstdio>
