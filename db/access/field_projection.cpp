@@ -38,6 +38,30 @@ void TUlvoDataset::SetVisibleFields(const rtl::TStringList& names, const rtl::TS
 
   // The table's fields are needed: a closed dataset opens as usual.
   if (!tableOpen_) Open();
+  ProjectFieldDefs(names, displayNames);
+
+  // Reopen with the projection through the framework (buffers, state and
+  // links follow the new columns); the table stays attached meanwhile and
+  // only the core's cursor steps run, so a subclass's open work is not repeated.
+  struct TRestore {
+    bool& attached;
+    bool& coreCycle;
+    bool wasAttached;
+    ~TRestore() {
+      attached = wasAttached;
+      coreCycle = false;
+    }
+  } restore{sqlAttached_, coreCursorCycle_, sqlAttached_};
+  sqlAttached_ = true;
+  coreCursorCycle_ = true;
+  Close();
+  // The cursor starts over as after any open.
+  currentPos_ = -1;
+  fieldMapActive_ = true;
+  Open();
+}
+
+void TUlvoDataset::ProjectFieldDefs(const rtl::TStringList& names, const rtl::TStringList& displayNames) {
   // Every name is checked before the dataset's definitions change.
   struct TColumn {
     std::string Name;
@@ -78,26 +102,30 @@ void TUlvoDataset::SetVisibleFields(const rtl::TStringList& names, const rtl::TS
     defs.Add(c.Name, c.Type, c.Size, c.Required);
     fieldMap_.push_back(c.StorageNo);
   }
+}
 
-  // Reopen with the projection through the framework (buffers, state and
-  // links follow the new columns); the table stays attached meanwhile and
-  // only the core's cursor steps run, so a subclass's open work is not repeated.
+void TUlvoDataset::InternalOpenProjected(const rtl::TStringList& names, const rtl::TStringList& displayNames) {
+  TSessionLock lock(GetSession());
+  visibleFieldNames_ = names.Text();
+  visibleDisplayNames_ = displayNames.Text();
+  OpenTable();
+  changeStamp_ = dataManager_->TableHeader().ChangeCounter;
+  // The table is open: the core's open takes it as attached and keeps the
+  // projected definitions.
   struct TRestore {
     bool& attached;
-    bool& coreCycle;
     bool wasAttached;
-    ~TRestore() {
-      attached = wasAttached;
-      coreCycle = false;
-    }
-  } restore{sqlAttached_, coreCursorCycle_, sqlAttached_};
-  sqlAttached_ = true;
-  coreCursorCycle_ = true;
-  Close();
-  // The cursor starts over as after any open.
-  currentPos_ = -1;
-  fieldMapActive_ = true;
-  Open();
+    ~TRestore() { attached = wasAttached; }
+  } restore{sqlAttached_, sqlAttached_};
+  try {
+    ProjectFieldDefs(names, displayNames);
+    fieldMapActive_ = true;
+    sqlAttached_ = true;
+    TUlvoDataset::InternalOpen();
+  } catch (...) {
+    tableOpen_ = true;  // the caller's close releases the table
+    throw;
+  }
 }
 
 void TUlvoDataset::ReapplyVisibleFields() {

@@ -530,6 +530,10 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // InternalClose: SetVisibleFields cycles an open dataset's cursor with
   // them, so a dataset whose open runs work of its own does not run it again.
   void CallInternalOpen() { TUlvoDataset::InternalOpen(); }
+  // The core's cursor open showing only the named fields (SetVisibleFields'
+  // projection made before the fields, so no reopening cycle is needed): for
+  // a subclass whose open ends with a projection of its table.
+  void InternalOpenProjected(const rtl::TStringList& names, const rtl::TStringList& displayNames);
   void CallInternalClose() { TUlvoDataset::InternalClose(); }
   // The fields are bound by the dataset's owner, not by the cursor steps.
   void SetFieldsBoundExternally(bool value) { fieldsBoundExternally_ = value; }
@@ -672,6 +676,8 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   ds::TStream* OpenBlobSlot(std::int32_t slotNo, ds::TBlobStreamMode mode);
   // The framework field that shows storage field fieldNo, nullptr when none.
   ds::TField* FieldOfStorageNo(std::int32_t fieldNo);
+  // The field definitions and FieldMap of the projection (the table open).
+  void ProjectFieldDefs(const rtl::TStringList& names, const rtl::TStringList& displayNames);
   // Raises native error code (7, 8, 9, ...) with the table name (and n).
   [[noreturn]] void RaiseNative(std::int32_t code) const;
   [[noreturn]] void RaiseNative(std::int32_t code, std::int32_t n) const;

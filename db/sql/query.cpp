@@ -4,7 +4,11 @@
 
 #include <utility>
 
+#include "db/sql/expr/expression.h"
+#include "db/sql/ops/ao.h"
+#include "db/sql/ops/sql_row_filter.h"
 #include "db/sql/stmt/script_processor.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/values/tbl_exception.h"
 
 namespace db {
@@ -115,14 +119,72 @@ void TUlvoQuery::ExecSQL() {
 
 void TUlvoQuery::InternalOpen() {
   if (processor_) return;
+  SetDeleteOnClose(false);
   SetMasterParams();
   processor_ = std::make_unique<TSQLScriptProcessor>(sql_.Text(), &params_);
+  // The query attaches to the result table's database while it opens and
+  // keeps its own settings for the next run.
+  struct TRestore {
+    TUlvoQuery& query;
+    std::string databaseName = query.DatabaseName();
+    std::string databaseFileName = query.DatabaseFileName();
+    bool inMemory = query.InMemory();
+    ~TRestore() {
+      query.SetDatabaseName(databaseName);
+      query.SetDatabaseFileName(databaseFileName);
+      query.SetInMemory(inMemory);
+    }
+  };
   BeginRecordListUpdate();
   try {
     processor_->Execute(*this);
-    if (processor_->GetResultTable() == nullptr) throw UTblException(1088, Name());
+    TUlvoDataset* result = processor_->GetResultTable();
+    if (result == nullptr) throw UTblException(1088, Name());
+    TRestore restore{*this};
+    SetDatabaseName(result->DatabaseName());
+    SetDatabaseFileName(result->DatabaseFileName());
+    SetInMemory(result->InMemory());
+    SetTableName(result->TableName());
+    SetDeleteOnClose(result->DeleteOnClose());
+
+    TUlvoAO& root = *processor_->GetCursor();
+    if (root.IsBaseTable && root.Filter && !root.Filter->IsEmpty()) {
+      rowFilter_ = std::make_unique<TSqlRowFilter>(root.Filter);
+      SetFilterExpression(rowFilter_.get());
+    }
+    if (root.IsBaseTable || !root.OrderFields.empty()) SetRowLimit(root.StartRow, root.RowLimit);
+    SetIndexName(result->IndexName());
+    SetDistinctFields(result->DistinctFields());
+    SetReadOnly(!(requestLive_ && root.IsBaseTable));
+
+    // A projection of the result table (a table node's select list).
+    rtl::TStringList names;
+    rtl::TStringList displayNames;
+    if (result->FieldMapActive()) {
+      const TUlvoDataManager& storage = *result->DataManager();
+      for (std::size_t i = 0; i < result->FieldMap().size(); ++i) {
+        const std::int32_t n = result->FieldMap()[i];
+        names.Add(n < 0 ? storage.TableHeader().RecordIdName : storage.FieldHeaders()[static_cast<std::size_t>(n)].Name);
+        displayNames.Add(result->FieldDefs()[static_cast<int>(i)].Name);
+      }
+    }
+    SetDBFlag(0, false);
+    SetDBFlag(0, true);
+    try {
+      if (names.Count() > 0) {
+        InternalOpenProjected(names, displayNames);
+      } else {
+        TUlvoDataset::InternalOpen();
+      }
+    } catch (...) {
+      TUlvoDataset::InternalClose();
+      throw;
+    }
+    EndRecordListUpdate(true);
   } catch (...) {
-    EndRecordListUpdate(false);
+    if (IsRecordListUpdating()) EndRecordListUpdate(false);
+    SetFilterExpression(nullptr);
+    rowFilter_.reset();
     processor_.reset();
     throw;
   }
@@ -131,7 +193,9 @@ void TUlvoQuery::InternalOpen() {
 void TUlvoQuery::InternalClose() {
   processor_.reset();
   SetFilterExpression(nullptr);
+  rowFilter_.reset();
   TUlvoDataset::InternalClose();
+  if (DeleteOnClose()) DeleteTemporaryTable();
 }
 
 }  // namespace db

@@ -23,6 +23,7 @@
 
 namespace db {
 
+class IRowFilter;
 class TSQLScriptProcessor;
 class TUlvoQuery;
 
@@ -103,6 +104,7 @@ class TUlvoQuery : public TUlvoDataset {
   void SetMasterParams();
 
   std::unique_ptr<TSQLScriptProcessor> processor_;  // the open cursor's; none while closed
+  std::unique_ptr<IRowFilter> rowFilter_;           // the WHERE condition of a one-table cursor
   std::vector<std::uint8_t> data_;
   std::unique_ptr<TUlvoQueryDataLink> dataLink_;
   ds::TParams params_;

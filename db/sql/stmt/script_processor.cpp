@@ -5,7 +5,9 @@
 
 #include "db/sql/lex/reserved_words.h"
 #include "db/sql/stmt/create_table.h"
+#include "db/sql/stmt/cursor_command.h"
 #include "db/sql/stmt/insert.h"
+#include "db/sql/stmt/union.h"
 #include "db/storage/values/tbl_exception.h"
 
 namespace db {
@@ -44,7 +46,8 @@ std::unique_ptr<TUlvoSQLCommand> TSQLScriptProcessor::ParseStatement() {
     throw UTblException(wrongCode, "", {token.Text, std::int64_t{token.Line}, std::int64_t{token.Column}});
   };
   if (first.TokenType == tktLeftParenthesis || IsReservedWord(first, rwSELECT)) {
-    RefuseStatement(first);
+    statement = std::make_unique<TUlvoSQLUnion>(lexer_.get());
+    leftoverCode = 1006;
   } else if (first.TokenType != tktReservedWord) {
     throw UTblException(1059, "", {first.Text, std::int64_t{first.Line}, std::int64_t{first.Column}});
   } else if (IsReservedWord(first, rwINSERT)) {
@@ -82,7 +85,9 @@ TUlvoDataset* TSQLScriptProcessor::GetResultTable() {
 }
 
 TUlvoAO* TSQLScriptProcessor::GetCursor() {
-  throw UTblException(1068, "", {});
+  auto* cursor = statements_.empty() ? nullptr : dynamic_cast<TUlvoSQLCursorCommand*>(statements_.back().get());
+  if (cursor == nullptr) throw UTblException(1068, "", {});
+  return cursor->GetTree();
 }
 
 }  // namespace db

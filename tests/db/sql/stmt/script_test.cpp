@@ -58,6 +58,18 @@ TEST_F(Script, ARunErrorKeepsEarlierEffects) {
   EXPECT_EQ(TableRows("t"), "1; 4; 5");
 }
 
+TEST_F(Script, TheLastStatementGivesTheCursor) {
+  Exec("CREATE TABLE u (b STRING(5)); INSERT INTO u VALUES ('u1')");
+  auto query = MakeQuery("SELECT a FROM t; INSERT INTO t VALUES (7); SELECT b FROM u; SELECT * FROM t");
+  query->Open();
+  EXPECT_EQ(DatasetRows(*query), "7");
+  query->Close();
+  query->SetSQL(SqlLines("SELECT a FROM t; SELECT b FROM u"));
+  query->Open();
+  EXPECT_EQ(query->Fields()[0].FieldName(), "b");
+  EXPECT_EQ(DatasetRows(*query), "u1");
+}
+
 TEST_F(Script, QuotesAndKeywordsInValuesAreData) {
   Exec("CREATE TABLE s (v STRING(40))");
   auto query = MakeQuery("INSERT INTO s VALUES ('a;b''c'); INSERT INTO s VALUES (:p)");
