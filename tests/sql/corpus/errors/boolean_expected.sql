@@ -1,0 +1,3 @@
+CREATE TABLE t (flag LOGICAL, a INTEGER);
+SELECT * FROM t
+WHERE flag;

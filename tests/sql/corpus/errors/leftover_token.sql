@@ -1,0 +1,2 @@
+CREATE TABLE t (a INTEGER);
+SELECT * FROM t x y;

@@ -1,0 +1,12 @@
+CREATE TABLE s (g STRING(5), x INTEGER, f FLOAT);
+INSERT INTO s VALUES ('a', 1, 0.5);
+INSERT INTO s VALUES ('a', 2, 1.5);
+INSERT INTO s VALUES ('b', 5, 2);
+INSERT INTO s (g, x) VALUES ('c', -3);
+INSERT INTO s VALUES ('c', -4, 1);
+INSERT INTO s VALUES ('b', 7, 3);
+SELECT g, COUNT(*) AS n, SUM(x) AS total, AVG(f) AS mean, MIN(x) AS lo, MAX(x) AS hi FROM s GROUP BY g ORDER BY g;
+SELECT g, SUM(x) AS total FROM s GROUP BY g HAVING COUNT(*) > 1 AND SUM(x) > 10 ORDER BY g;
+SELECT g, SUM(x) AS total FROM s GROUP BY g HAVING total < 0;
+SELECT g, SUM(x) AS total FROM s GROUP BY g HAVING g = 'a';
+SELECT COUNT(*) AS n, SUM(x) AS total FROM s WHERE x > 0;

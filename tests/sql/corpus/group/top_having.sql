@@ -1,0 +1,13 @@
+-- A window of qualifying groups, with and without ORDER BY.
+CREATE TABLE h (g STRING(5), x INTEGER);
+INSERT INTO h VALUES ('a', 1);
+INSERT INTO h VALUES ('a', 2);
+INSERT INTO h VALUES ('b', 3);
+INSERT INTO h VALUES ('c', 4);
+INSERT INTO h VALUES ('c', 5);
+INSERT INTO h VALUES ('d', 6);
+INSERT INTO h VALUES ('d', 7);
+INSERT INTO h VALUES ('e', 8);
+INSERT INTO h VALUES ('e', 9);
+SELECT TOP 2, 2 g, COUNT(*) AS n FROM h GROUP BY g HAVING COUNT(*) > 1;
+SELECT TOP 2, 2 g, SUM(x) AS total FROM h GROUP BY g HAVING COUNT(*) > 1 ORDER BY g DESC;

@@ -1,0 +1,4 @@
+CREATE TABLE t (flag LOGICAL);
+INSERT INTO t VALUES (TRUE);
+SELECT flag FROM t;
+SELECT flag FROM t WHERE 'ä' = 'ä' AND flag;

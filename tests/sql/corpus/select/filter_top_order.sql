@@ -1,0 +1,10 @@
+CREATE TABLE t (id INTEGER, name STRING(10), score FLOAT);
+INSERT INTO t VALUES (1, 'anna', 3.5);
+INSERT INTO t VALUES (2, 'bert', 1);
+INSERT INTO t VALUES (3, 'cora', 2.25);
+INSERT INTO t (id, name) VALUES (4, 'dirk');
+INSERT INTO t VALUES (5, 'eva', 5);
+SELECT name AS n, score FROM t WHERE score > 1 ORDER BY score DESC;
+SELECT TOP 2 id FROM t ORDER BY id;
+SELECT TOP 2, 3 id, name FROM t ORDER BY id;
+SELECT id * 10 AS tenfold, name FROM t WHERE score IS NULL;

@@ -1,0 +1,77 @@
+// The statement loop: the script is cut with the lexer's rules, and each
+// piece runs with the earlier text blanked, so an error names the file's
+// line and column.
+#include "script_runner.h"
+
+#include <cctype>
+#include <memory>
+
+#include "db/sql/lex/script_split.h"
+#include "db/sql/query.h"
+#include "row_text.h"
+#include "rtl/string_list.h"
+
+namespace udbsql {
+
+bool OpensCursor(const std::string& statement) {
+  std::size_t i = 0;
+  const std::size_t n = statement.size();
+  while (i < n) {
+    const char c = statement[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (c == '-' && i + 1 < n && statement[i + 1] == '-') {
+      while (i < n && statement[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && statement[i + 1] == '*') {
+      const std::size_t close = statement.find("*/", i + 2);
+      i = close == std::string::npos ? n : close + 2;
+    } else {
+      break;
+    }
+  }
+  if (i < n && statement[i] == '(') return true;
+  std::size_t end = i;
+  while (end < n && (std::isalnum(static_cast<unsigned char>(statement[end])) || statement[end] == '_')) ++end;
+  std::string word = statement.substr(i, end - i);
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word == "SELECT";
+}
+
+namespace {
+
+void RunStatement(const std::string& databaseName, const std::string& text, const ds::TParams& params,
+                  std::ostream& out) {
+  auto query = std::make_unique<db::TUlvoQuery>();
+  query->SetDatabaseName(databaseName);
+  rtl::TStringList lines;
+  lines.SetText(text);
+  query->SetSQL(lines);
+  query->SetParams(params);
+  if (!OpensCursor(text)) {
+    query->ExecSQL();
+    out << query->RowsAffected() << " rows affected\n";
+    return;
+  }
+  query->Open();
+  out << HeaderLine(*query) << '\n';
+  for (query->First(); !query->Eof(); query->Next()) out << RowLine(*query) << '\n';
+  out.flush();
+  query->Close();
+}
+
+}  // namespace
+
+void RunScript(const std::string& databaseName, const std::string& script, const ds::TParams& params,
+               std::ostream& out) {
+  const std::vector<db::TScriptPiece> pieces = db::SplitSQLScript(script);
+  if (pieces.empty()) {
+    RunStatement(databaseName, script, params, out);  // the engine names the blank text
+    return;
+  }
+  for (const db::TScriptPiece& piece : pieces) {
+    RunStatement(databaseName, db::PieceText(script, piece), params, out);
+    out.flush();
+  }
+}
+
+}  // namespace udbsql

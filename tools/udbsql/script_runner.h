@@ -1,0 +1,23 @@
+// Runs a script statement by statement, each through its own query on the
+// tool's one database, printing each statement's output before the next one
+// runs: a SELECT's header and rows, any other statement's row count.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "dataset/params.h"
+
+namespace udbsql {
+
+// Runs `script` (Windows-1252) against the database named `databaseName`;
+// statements take the values of `params` by name and ignore the others.
+// The first error leaves here, after the output of the statements before it.
+void RunScript(const std::string& databaseName, const std::string& script, const ds::TParams& params,
+               std::ostream& out);
+
+// Whether the statement's first token, after blanks and comments, is SELECT
+// or "(": the statements that open a cursor.
+bool OpensCursor(const std::string& statement);
+
+}  // namespace udbsql
