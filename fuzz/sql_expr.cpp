@@ -19,6 +19,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
 #include "rtl/variant.h"
+#include "sql_fuzz_params.h"
 
 namespace {
 
@@ -64,30 +65,6 @@ std::unique_ptr<testing::TMemoryNode> FuzzNode() {
   return node;
 }
 
-ds::TParams FuzzParams() {
-  ds::TParams params;
-  const auto add = [&](const char* name, ds::TFieldType type, const rtl::Variant& value) {
-    ds::TParam& p = params.CreateParam(type, name, ds::ptInput);
-    p.SetValue(value);
-    p.DataType = type;
-  };
-  add("s", ds::ftString, rtl::Variant(std::string("x'y")));
-  add("si", ds::ftSmallint, rtl::Variant(-3));
-  add("i", ds::ftInteger, rtl::Variant(7));
-  add("li", ds::ftLargeint, rtl::Variant(std::int64_t{1} << 40));
-  add("f", ds::ftFloat, rtl::Variant(0.1));
-  add("cu", ds::ftCurrency, rtl::Variant(2.5));
-  add("b", ds::ftBoolean, rtl::Variant(true));
-  add("d", ds::ftDate, rtl::Variant::FromDateTime(45540));
-  add("t", ds::ftTime, rtl::Variant::FromDateTime(0.25));
-  add("dt", ds::ftDateTime, rtl::Variant::FromDateTime(45540.5));
-  add("ws", ds::ftWideString, rtl::Variant(std::string("w\xF6")));
-  add("bl", ds::ftBlob, rtl::Variant(std::string("a\0b", 3)));
-  add("by", ds::ftBytes, rtl::Variant(std::string("SELECT")));
-  add("u", ds::ftUnknown, rtl::Variant(std::string("i")));
-  params.CreateParam(ds::ftInteger, "none", ds::ptInput);
-  return params;
-}
 
 void Exercise(TUTblExpression& e, TColumnSource* node) {
   if (e.IsEmpty()) return;
@@ -115,15 +92,9 @@ void Exercise(TUTblExpression& e, TColumnSource* node) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool initialised = [] {
-    db::InitCollation("de_DE");
-    return true;
-  }();
-  (void)initialised;
-  rtl::ResetState();
-  rtl::State().Clock = [] { return 45540.5; };
+  fuzzing::StartSqlFuzzRun();
   const std::string sql(reinterpret_cast<const char*>(data), size);
-  const ds::TParams params = FuzzParams();
+  const ds::TParams params = fuzzing::SqlFuzzParams();
   const auto node = FuzzNode();
   try {
     TUlvoLexer lexer(sql, &params);

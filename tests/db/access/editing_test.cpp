@@ -727,6 +727,49 @@ TEST_F(Editing, PostIsDurable) {
   }
 }
 
+// A write fault from the k-th write on: once, or every write from it on until
+// the object goes, as on a full disk.
+class TWriteFaultFrom {
+ public:
+  TWriteFaultFrom(std::int64_t k, bool diskStaysFull)
+      : firstFailing_(usfs::State().WriteFault.WriteCount + k) {
+    usfs::State().WriteFault.FailAt = firstFailing_;
+    if (diskStaysFull) {
+      usfs::State().BeforeWrite = [first = firstFailing_](std::int64_t n) {
+        if (n > first) usfs::State().WriteFault.FailAt = n;
+      };
+    }
+  }
+  TWriteFaultFrom(const TWriteFaultFrom&) = delete;
+  TWriteFaultFrom& operator=(const TWriteFaultFrom&) = delete;
+  ~TWriteFaultFrom() {
+    usfs::State().WriteFault.FailAt = 0;
+    usfs::State().BeforeWrite = nullptr;
+  }
+  // Whether the writes reached the failing one.
+  bool Hit() const { return usfs::State().WriteFault.WriteCount >= firstFailing_; }
+
+ private:
+  std::int64_t firstFailing_;
+};
+
+// Post, and Cancel when it raised; true when Post returned.
+bool PostOrCancel(TUlvoDataset& ds) {
+  try {
+    ds.Post();
+    return true;
+  } catch (const rtl::Exception&) {
+    ds.Cancel();
+    return false;
+  }
+}
+
+// Every fault the container check finds, as a test failure.
+void ExpectContainerClean(const std::string& file, const std::string& label) {
+  const usfs::TCheckResult check = usfs::CheckContainer(file, "");
+  for (const std::string& fault : check.Faults) ADD_FAILURE() << label << ": " << fault;
+}
+
 // An edit of a record with a Memo whose writes break at the k-th write, for k = 1, 2, ... until the
 // edit needs fewer writes: the fault hits once, or every write from the k-th on fails until the
 // table is closed, as on a full disk. After the database is opened again the record is the old one
@@ -734,12 +777,6 @@ TEST_F(Editing, PostIsDurable) {
 // values, and a container passes its check. `.bdf` keeps its length when Post raised.
 TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
   const std::string newNote(3000, 'n');
-  struct THookReset {
-    ~THookReset() {
-      usfs::State().WriteFault.FailAt = 0;
-      usfs::State().BeforeWrite = nullptr;
-    }
-  };
   for (const TStoreKind kind : {TStoreKind::Folder, TStoreKind::SingleFile}) {
     for (const bool diskStaysFull : {false, true}) {
       bool faultHit = true;
@@ -764,22 +801,9 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
         const std::int64_t bdfSize = ds.DataManager()->BdfFile()->GetSize();
         bool posted = false;
         {
-          THookReset reset;
-          usfs::TWriteFaultHook& hook = usfs::State().WriteFault;
-          const std::int64_t firstFailing = hook.WriteCount + k;
-          hook.FailAt = firstFailing;
-          if (diskStaysFull) {
-            usfs::State().BeforeWrite = [firstFailing](std::int64_t n) {
-              if (n > firstFailing) usfs::State().WriteFault.FailAt = n;
-            };
-          }
-          try {
-            ds.Post();
-            posted = true;
-          } catch (const rtl::Exception&) {
-            ds.Cancel();
-          }
-          faultHit = hook.WriteCount >= firstFailing;
+          const TWriteFaultFrom fault(k, diskStaysFull);
+          posted = PostOrCancel(ds);
+          faultHit = fault.Hit();
           // Blocks the failed edit appended to `.bdf` are given back (unless the disk refuses even that).
           if (!posted && !diskStaysFull) {
             EXPECT_EQ(ds.DataManager()->BdfFile()->GetSize(), bdfSize) << alias;
@@ -806,10 +830,7 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
         CloseDatabases();
         EXPECT_EQ(rows, posted ? "new:new note;other:other note;" : "old:old note;other:other note;")
             << alias << (posted ? ": Post returned" : ": Post raised");
-        if (kind == TStoreKind::SingleFile) {
-          const usfs::TCheckResult check = usfs::CheckContainer(Path(alias + ".udb"), "");
-          for (const std::string& fault : check.Faults) ADD_FAILURE() << alias << ": " << fault;
-        }
+        if (kind == TStoreKind::SingleFile) ExpectContainerClean(Path(alias + ".udb"), alias);
       }
     }
   }
@@ -821,12 +842,6 @@ TEST_F(Editing, PostBrokenAtEachWriteLeavesOldOrNew) {
 // edit moves the record's key from the first place of the index to the last; with and without a Memo
 // field the table has.
 TEST_F(Editing, InPlaceEditBrokenAtEachWriteLeavesOldOrNew) {
-  struct THookReset {
-    ~THookReset() {
-      usfs::State().WriteFault.FailAt = 0;
-      usfs::State().BeforeWrite = nullptr;
-    }
-  };
   for (const TStoreKind kind : {TStoreKind::Folder, TStoreKind::SingleFile}) {
     for (const bool memo : {false, true}) {
       for (const bool diskStaysFull : {false, true}) {
@@ -857,22 +872,9 @@ TEST_F(Editing, InPlaceEditBrokenAtEachWriteLeavesOldOrNew) {
           ds.FieldByName("Nr").SetAsInteger(10);
           bool posted = false;
           {
-            THookReset reset;
-            usfs::TWriteFaultHook& hook = usfs::State().WriteFault;
-            const std::int64_t firstFailing = hook.WriteCount + k;
-            hook.FailAt = firstFailing;
-            if (diskStaysFull) {
-              usfs::State().BeforeWrite = [firstFailing](std::int64_t n) {
-                if (n > firstFailing) usfs::State().WriteFault.FailAt = n;
-              };
-            }
-            try {
-              ds.Post();
-              posted = true;
-            } catch (const rtl::Exception&) {
-              ds.Cancel();
-            }
-            faultHit = hook.WriteCount >= firstFailing;
+            const TWriteFaultFrom fault(k, diskStaysFull);
+            posted = PostOrCancel(ds);
+            faultHit = fault.Hit();
             EXPECT_EQ(ds.RecordCount(), 3) << alias;
             EXPECT_EQ(ds.Locate("Name", {rtl::Variant("x")}, {}), posted) << alias;
             ds.Close();
@@ -895,10 +897,7 @@ TEST_F(Editing, InPlaceEditBrokenAtEachWriteLeavesOldOrNew) {
           CloseDatabases();
           EXPECT_EQ(stored, posted ? "x10;d2;f3;" : "b1;d2;f3;") << alias << (posted ? ": Post returned" : ": Post raised");
           EXPECT_EQ(byName, posted ? "dfx" : "bdf") << alias;
-          if (kind == TStoreKind::SingleFile) {
-            const usfs::TCheckResult check = usfs::CheckContainer(Path(alias + ".udb"), "");
-            for (const std::string& fault : check.Faults) ADD_FAILURE() << alias << ": " << fault;
-          }
+          if (kind == TStoreKind::SingleFile) ExpectContainerClean(Path(alias + ".udb"), alias);
         }
       }
     }
