@@ -160,7 +160,7 @@ void TUlvoSQLSelect::ParseOrderBy() {
   NextToken();
   while (true) {
     if (!IsNameOrReserved(Token)) RaiseAtToken(1049);
-    TUTblSortSpecification item;
+    TUTblSortItem item;
     item.FieldName = Token.Text;
     NextToken();
     if (Token.TokenType == tktDot) {
@@ -227,7 +227,7 @@ std::unique_ptr<TUlvoAO> TUlvoSQLSelect::BuildTree(TUlvoDataset& dataset) {
   if (!OrderBy.empty()) {
     std::string order;
     std::string descending;
-    for (const TUTblSortSpecification& item : OrderBy) {
+    for (const TUTblSortItem& item : OrderBy) {
       TdnIntArray matches(0, 16, 1024);
       if (root->FindColumns(item.FieldName, item.TableName, groupNode == nullptr, &matches, false) == 0) {
         throw UTblException(1051, "", {item.FieldName});

@@ -30,7 +30,7 @@ struct TUTblTableReference {
 };
 
 // One ORDER BY item.
-struct TUTblSortSpecification {
+struct TUTblSortItem {
   std::string TableName;    // the qualifier; empty when none
   std::string FieldName;    // the column
   bool Descending = false;  // DESC given
@@ -56,7 +56,7 @@ class TUlvoSQLSelect : public TUlvoSQLCursorCommand {
   TExpressionPtr Where;                           // WHERE; none when absent
   TUTblFields GroupBy;                            // GROUP BY columns; may be empty
   TExpressionPtr Having;                          // HAVING; none when absent
-  std::vector<TUTblSortSpecification> OrderBy;    // ORDER BY items
+  std::vector<TUTblSortItem> OrderBy;             // ORDER BY items
 
  private:
   void ParseSelectList();
