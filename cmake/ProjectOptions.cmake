@@ -1,9 +1,18 @@
 # Compiler settings shared by every target of the project:
 # strict warnings for our code, sanitizer and fuzzer instrumentation.
 
-# station_target(<target>): our own code gets the strict warning set.
+# Files per unity batch; 0 puts a whole target in one batch, which shows every
+# clash of file-scope names at once.
+set(STATION_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
+# station_target(<target>): our own code gets the strict warning set, and
+# compiles in unity batches: each batch parses the shared headers (the
+# standard library, GoogleTest, Qt) once instead of once per file. Names at
+# file scope, anonymous namespaces included, must therefore be unique within
+# a target.
 function(station_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${STATION_UNITY_BATCH})
 endfunction()
 
 if(SANITIZE OR FUZZ)

@@ -22,7 +22,7 @@ namespace db {
 
 namespace {
 
-constexpr double kMSecsPerDay = 86400000.0;
+constexpr double kDayMSecs = 86400000.0;
 
 template <class T>
 T Load(const std::uint8_t* p) {
@@ -35,7 +35,7 @@ T Load(const std::uint8_t* p) {
 // to whole milliseconds, is 0.
 bool DateTimeDayIsZero(const std::uint8_t* p) {
   const double ms = std::round(Load<double>(p));
-  return ms > -kMSecsPerDay && ms < kMSecsPerDay;
+  return ms > -kDayMSecs && ms < kDayMSecs;
 }
 
 // A native value that stands for null: an empty String or WideString, a

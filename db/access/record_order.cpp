@@ -61,7 +61,7 @@ std::int32_t UpperBound(std::int32_t count, CompareAt compareAt) {
   return lo;
 }
 
-bool FlagBit(const std::vector<std::uint8_t>& flags, std::size_t i) {
+bool OrderFlagBit(const std::vector<std::uint8_t>& flags, std::size_t i) {
   return i / 8 < flags.size() && (flags[i / 8] >> (i % 8) & 1) != 0;
 }
 
@@ -77,8 +77,8 @@ class TTolerantCompare {
       IndexHeaderType one;
       one.Name = index.Name;
       one.Fields = {index.Fields[i]};
-      one.AscendingFlags = {static_cast<std::uint8_t>(FlagBit(index.AscendingFlags, i) ? 1 : 0)};
-      one.CaseFlags = {static_cast<std::uint8_t>(FlagBit(index.CaseFlags, i) ? 1 : 0)};
+      one.AscendingFlags = {static_cast<std::uint8_t>(OrderFlagBit(index.AscendingFlags, i) ? 1 : 0)};
+      one.CaseFlags = {static_cast<std::uint8_t>(OrderFlagBit(index.CaseFlags, i) ? 1 : 0)};
       one.CaseInsensitiveAll = index.CaseInsensitiveAll;
       one.DescendingAll = index.DescendingAll;
       single_.push_back(TKeyComparator::ForRecords(one, dm.FieldHeaders(), dm.Geometry()));

@@ -29,7 +29,7 @@ namespace db {
 
 namespace {
 
-std::int32_t Sign(int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); }
+std::int32_t SearchSign(int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); }
 
 bool NullAt(const TRecordGeometry& g, const std::uint8_t* record, std::int32_t fieldNo) {
   return (record[g.NullBitmapOffset + fieldNo / 8] >> (fieldNo % 8) & 1) != 0;
@@ -104,17 +104,17 @@ class TValueCompare {
       const std::string_view a = AnsiAt(v + offset_, size_), b = AnsiAt(record + offset_, size_);
       if (prefix_) {
         const auto n = static_cast<std::int64_t>(a.size());
-        return Sign(caseIns_ ? CollatedStrLIComp(a, b, n) : CollatedStrLComp(a, b, n));
+        return SearchSign(caseIns_ ? CollatedStrLIComp(a, b, n) : CollatedStrLComp(a, b, n));
       }
-      return Sign(caseIns_ ? CollatedStrIComp(a, b) : CollatedStrComp(a, b));
+      return SearchSign(caseIns_ ? CollatedStrIComp(a, b) : CollatedStrComp(a, b));
     }
     if (type_ == ftWideString) {
       const std::u16string a = WideAt(v + offset_, size_);
       std::u16string b = WideAt(record + offset_, size_);
       if (prefix_ && b.size() > a.size()) b.resize(a.size());
-      return Sign(WideStrComp(a, b, caseIns_));
+      return SearchSign(WideStrComp(a, b, caseIns_));
     }
-    return Sign(comparator_.Compare(v, record, 1));
+    return SearchSign(comparator_.Compare(v, record, 1));
   }
 
  private:

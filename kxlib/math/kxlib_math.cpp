@@ -20,7 +20,7 @@ constexpr std::int32_t kPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1
 
 // A long double result stored as a double: NaN is an invalid operation,
 // anything beyond the double range an overflow.
-double Store(long double value) {
+double StoreDouble(long double value) {
   if (std::isnan(value)) throw rtl::InvalidOp();
   if (std::fabs(value) > std::numeric_limits<double>::max()) throw rtl::FloatOverflow();
   return static_cast<double>(value);
@@ -70,14 +70,14 @@ bool Innerhalb(double x, double upper, double lower) {
 double Potenz(double base, double exponent) {
   if (std::isnan(base) || base < 0) throw rtl::InvalidOp();
   if (base == 0) throw rtl::ZeroDivide();
-  return Store(std::exp(static_cast<long double>(exponent) * std::log(static_cast<long double>(base))));
+  return StoreDouble(std::exp(static_cast<long double>(exponent) * std::log(static_cast<long double>(base))));
 }
 
 double GerundeteZahl(double x, int n) {
   const double p = Potenz(10, n);
-  double t = Store(static_cast<long double>(x) * p);
-  t = Store(t > 0 ? static_cast<long double>(t) + kTolerance : static_cast<long double>(t) - kTolerance);
-  return Store(Divide(static_cast<long double>(Round(t)), p));
+  double t = StoreDouble(static_cast<long double>(x) * p);
+  t = StoreDouble(t > 0 ? static_cast<long double>(t) + kTolerance : static_cast<long double>(t) - kTolerance);
+  return StoreDouble(Divide(static_cast<long double>(Round(t)), p));
 }
 
 int Nachkomma(double x) {
@@ -123,7 +123,7 @@ int FloatCompare(double a, double b) {
 double GetRadius(double a, double b, double /*c*/) {
   const long double la = a;
   const long double lb = b;
-  return Store(std::sqrt(std::fabs(la * la) + std::fabs(lb * lb)));
+  return StoreDouble(std::sqrt(std::fabs(la * la) + std::fabs(lb * lb)));
 }
 
 bool RealGroesser(double a, double b) { return static_cast<long double>(a) > b + kTolerance; }
@@ -151,7 +151,7 @@ double KommaFaktor(int n) {
 double FRange(double a, double b) {
   const long double la = a;
   const long double lb = b;
-  return Store(la > lb ? la - lb : lb - la);
+  return StoreDouble(la > lb ? la - lb : lb - la);
 }
 
 double FRange3(double a, double b, double c) {
@@ -161,7 +161,7 @@ double FRange3(double a, double b, double c) {
     if (v > hi) hi = v;
   }
   if (std::isnan(static_cast<long double>(a) + b + c)) throw rtl::InvalidOp();
-  return Store(hi - lo);
+  return StoreDouble(hi - lo);
 }
 
 int Rund(int n) {
@@ -174,7 +174,7 @@ double runde(double x, int n) {
   if (n < 0) n = 0;
   if (n > 7) n = 7;
   const long double d = kPowers[n];
-  return Store(static_cast<long double>(Round(static_cast<long double>(x) * d)) / d);
+  return StoreDouble(static_cast<long double>(Round(static_cast<long double>(x) * d)) / d);
 }
 
 bool rgroesser(double a, double b, int n) {

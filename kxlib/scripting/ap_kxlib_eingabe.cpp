@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "kxlib/scripting/binding_shorthands.h"
 #include "kxlib/scripting/script_support_registry.h"
 #include "kxlib/base/ui_hooks.h"
 #include "rtl/exceptions.h"
@@ -20,8 +21,8 @@ using script::Value;
 
 namespace {
 
-constexpr ResultKind None = ResultKind::None;
-constexpr ResultKind V = ResultKind::Variant;
+using shorthand::None;
+using shorthand::V;
 
 InputDialogView& Dialog(CallContext& c) {
   InputDialogView* d = c.Self<InputDialogView>();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kxlib/base/delays.h"
+#include "kxlib/scripting/binding_shorthands.h"
 #include "kxlib/settings/folder_catalogue.h"
 #include "kxlib/settings/ini_file.h"
 #include "kxlib/base/kx_state.h"
@@ -31,13 +32,13 @@ using script::Value;
 
 namespace {
 
-constexpr ResultKind V = ResultKind::Variant;
-constexpr ResultKind None = ResultKind::None;
+using shorthand::V;
+using shorthand::None;
 
-std::string T(CallContext& c, int i) { return c.ArgText(i); }
+using shorthand::T;
 std::uint16_t Typ(CallContext& c, int i) { return c.ArgWord(i); }
 
-Value ToValue(const rtl::Variant& v) {
+Value IniToValue(const rtl::Variant& v) {
   switch (v.Type()) {
     case rtl::VarType::Empty: return Value();
     case rtl::VarType::Null: return Value::Null();
@@ -52,7 +53,7 @@ Value ToValue(const rtl::Variant& v) {
   return Value();
 }
 
-rtl::Variant ToVariant(const Value& v) {
+rtl::Variant IniToVariant(const Value& v) {
   switch (v.Kind()) {
     case script::ValueKind::Unassigned: return rtl::Variant();
     case script::ValueKind::Null: return rtl::Variant::Null();
@@ -255,14 +256,14 @@ void TatKXLIB_INILibrary::DefineRoutines() {
   DefineMethod(
       "WertVon", 2, V,
       [](CallContext& c) {
-        rtl::Variant v = ToVariant(c.Arg(1));
+        rtl::Variant v = IniToVariant(c.Arg(1));
         const bool found = WertVon(T(c, 0), v);
-        if (found) c.SetArg(1, ToValue(v));
+        if (found) c.SetArg(1, IniToValue(v));
         c.SetResult(Value(found));
       },
       {1});
   DefineMethod("SetzeWert", 4, None, [](CallContext& c) {
-    SetzeWert(T(c, 0), ToVariant(c.Arg(1)), c.ArgBool(2) ? 1 : 0, Typ(c, 3));
+    SetzeWert(T(c, 0), IniToVariant(c.Arg(1)), c.ArgBool(2) ? 1 : 0, Typ(c, 3));
   });
   DefineMethod("Alias2Pfad", 1, V, [](CallContext& c) { c.SetResult(Value(Alias2Pfad(T(c, 0)))); });
   DefineMethod(

@@ -6,6 +6,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "kxlib/scripting/binding_shorthands.h"
 #include "kxlib/scripting/script_support_registry.h"
 #include "kxlib/base/ui_hooks.h"
 #include "rtl/exceptions.h"
@@ -20,7 +21,7 @@ using script::Value;
 
 namespace {
 
-constexpr ResultKind None = ResultKind::None;
+using shorthand::None;
 
 // The window a TFoMsg method is called on, while the program still has it.
 MessageWindowView& Window(CallContext& c) {

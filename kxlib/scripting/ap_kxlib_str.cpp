@@ -6,6 +6,7 @@
 
 #include "kxlib/base/kx_state.h"
 #include "kxlib/base/list_box_view.h"
+#include "kxlib/scripting/binding_shorthands.h"
 #include "kxlib/scripting/script_control.h"
 #include "kxlib/scripting/script_support_registry.h"
 #include "kxlib/str/str_bool_date.h"
@@ -24,14 +25,14 @@ using script::Value;
 
 namespace {
 
-std::string T(CallContext& c, int i) { return c.ArgText(i); }
+using shorthand::T;
 int N(CallContext& c, int i) { return c.ArgInt(i); }
 double F(CallContext& c, int i) { return c.ArgFloat(i); }
 bool B(CallContext& c, int i) { return c.ArgBool(i); }
 char C(CallContext& c, int i) { return c.ArgChar(i); }
 
-constexpr ResultKind V = ResultKind::Variant;
-constexpr ResultKind I = ResultKind::Integer;
+using shorthand::V;
+using shorthand::I;
 
 }  // namespace
 

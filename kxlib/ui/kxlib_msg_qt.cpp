@@ -52,13 +52,13 @@ std::string BrToLineBreak(std::string_view text) {
 
 namespace {
 
-constexpr int kClientWidth = 739;
-constexpr int kClientHeight = 171;
+constexpr int kMsgClientWidth = 739;
+constexpr int kMsgClientHeight = 171;
 constexpr int kDesignedLeft = 315;
 constexpr int kDesignedTop = 188;
 constexpr int kGradientSteps = 15;
 
-QFont ArialPixels(int pixels, bool bold = false) {
+QFont MsgFont(int pixels, bool bold = false) {
   QFont font(QStringLiteral("Arial"));
   font.setPixelSize(pixels);
   font.setBold(bold);
@@ -108,7 +108,7 @@ void ShowMessage(TFoMsg::Look look, const std::string& text, int positionType,
 }  // namespace
 
 TGradientPanel::TGradientPanel(QWidget* parent) : QWidget(parent) {
-  setFont(ArialPixels(19));
+  setFont(MsgFont(19));
 }
 
 void TGradientPanel::SetLook(const QColor& start, const QColor& end, const QString& caption) {
@@ -136,7 +136,7 @@ void TGradientPanel::paintEvent(QPaintEvent*) {
 TFoMsg::TFoMsg() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("FoMsg"));
   setWindowTitle(QStringLiteral("Meldung"));
-  setFont(ArialPixels(13));
+  setFont(MsgFont(13));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
@@ -178,7 +178,7 @@ TFoMsg::TFoMsg() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   Timer1->setSingleShot(true);
   Timer1->setTimerType(Qt::PreciseTimer);
 
-  resize(kClientWidth, kClientHeight);
+  resize(kMsgClientWidth, kMsgClientHeight);
   move(kDesignedLeft, kDesignedTop);
   Positionieren(0);
 }

@@ -35,9 +35,9 @@ bool StartsWithText(std::string_view s, std::size_t at, std::string_view prefix)
   return s.size() - at >= prefix.size() && SameText(s.substr(at, prefix.size()), prefix);
 }
 
-class Formatter {
+class DateFormatter {
  public:
-  Formatter(TDateTime value, const FormatSettings& fs) : fs_(fs) {
+  DateFormatter(TDateTime value, const FormatSettings& fs) : fs_(fs) {
     TryDecodeDate(value, date_);
     TryDecodeTime(value, time_);
     if (date_.Year != 0) dayOfWeek_ = DayOfWeek(value);
@@ -337,7 +337,7 @@ bool ScanTime(Scanner& sc, const FormatSettings& fs, TDateTime& time) {
 }  // namespace
 
 std::string FormatDateTime(std::string_view format, TDateTime value, const FormatSettings& fs) {
-  Formatter f(value, fs);
+  DateFormatter f(value, fs);
   f.Append(format.empty() ? std::string_view("c") : format, 0);
   return f.Take();
 }

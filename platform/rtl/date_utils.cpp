@@ -16,13 +16,13 @@ namespace rtl {
 
 namespace {
 
-constexpr std::int64_t kMSecsPerDay = 86400000;
+constexpr std::int64_t kMsPerDay = 86400000;
 constexpr std::int64_t kMSecsPerHour = 3600000;
 constexpr std::int64_t kMSecsPerMinute = 60000;
-constexpr std::int64_t kMSecsPerWeek = 7 * kMSecsPerDay;
+constexpr std::int64_t kMSecsPerWeek = 7 * kMsPerDay;
 // Milliseconds from 0001-01-01 to 10000-01-01: no valid shift is longer.
-constexpr std::int64_t kMaxSpan = 3652059 * kMSecsPerDay;
-constexpr std::int64_t kUnixEpoch = 25569 * kMSecsPerDay;  // 1970-01-01
+constexpr std::int64_t kMaxSpan = 3652059 * kMsPerDay;
+constexpr std::int64_t kUnixEpoch = 25569 * kMsPerDay;  // 1970-01-01
 
 std::int64_t ToMSecs(TDateTime value) {
   std::int64_t ms = 0;
@@ -45,11 +45,11 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-std::int64_t DayIndex(TDateTime value) { return FloorDiv(ToMSecs(value), kMSecsPerDay); }
+std::int64_t DayIndex(TDateTime value) { return FloorDiv(ToMSecs(value), kMsPerDay); }
 
 // Milliseconds of the day a date value stands for (EncodeDate's results are whole days).
 std::int64_t DateMSecs(int year, int month, int day) {
-  return static_cast<std::int64_t>(EncodeDate(year, month, day)) * kMSecsPerDay;
+  return static_cast<std::int64_t>(EncodeDate(year, month, day)) * kMsPerDay;
 }
 
 TDateTime Shift(TDateTime value, std::int64_t count, std::int64_t unit) {
@@ -82,17 +82,17 @@ int DayOfTheWeek(TDateTime value) {
 
 int DayOfTheYear(TDateTime value) {
   const std::int64_t day = DayIndex(value);
-  return static_cast<int>(day - DateMSecs(YearOf(value), 1, 1) / kMSecsPerDay) + 1;
+  return static_cast<int>(day - DateMSecs(YearOf(value), 1, 1) / kMsPerDay) + 1;
 }
 
 int WeekOf(TDateTime value) {
   // The week belongs to the year of its Thursday.
   const std::int64_t thursday = DayIndex(value) + 4 - DayOfTheWeek(value);
   const int year = YearOf(static_cast<double>(thursday));
-  return static_cast<int>((thursday - DateMSecs(year, 1, 1) / kMSecsPerDay) / 7) + 1;
+  return static_cast<int>((thursday - DateMSecs(year, 1, 1) / kMsPerDay) / 7) + 1;
 }
 
-std::int64_t DaysBetween(TDateTime now, TDateTime then) { return Between(now, then) / kMSecsPerDay; }
+std::int64_t DaysBetween(TDateTime now, TDateTime then) { return Between(now, then) / kMsPerDay; }
 std::int64_t HoursBetween(TDateTime now, TDateTime then) { return Between(now, then) / kMSecsPerHour; }
 std::int64_t MinutesBetween(TDateTime now, TDateTime then) { return Between(now, then) / kMSecsPerMinute; }
 std::int64_t SecondsBetween(TDateTime now, TDateTime then) { return Between(now, then) / 1000; }
@@ -105,7 +105,7 @@ TDateTime IncYear(TDateTime value, std::int64_t years) {
 
 TDateTime IncMonth(TDateTime value, std::int64_t months) {
   const std::int64_t ms = ToMSecs(value);
-  const std::int64_t timeOfDay = ms - FloorDiv(ms, kMSecsPerDay) * kMSecsPerDay;
+  const std::int64_t timeOfDay = ms - FloorDiv(ms, kMsPerDay) * kMsPerDay;
   if (months > 120000 || months < -120000) throw EConvertError(msg::SDateEncodeError);
   const DateParts p = DecodeDate(value);
   const std::int64_t total = p.Year * 12LL + (p.Month - 1) + months;
@@ -118,14 +118,14 @@ TDateTime IncMonth(TDateTime value, std::int64_t months) {
 }
 
 TDateTime IncWeek(TDateTime value, std::int64_t weeks) { return Shift(value, weeks, kMSecsPerWeek); }
-TDateTime IncDay(TDateTime value, std::int64_t days) { return Shift(value, days, kMSecsPerDay); }
+TDateTime IncDay(TDateTime value, std::int64_t days) { return Shift(value, days, kMsPerDay); }
 TDateTime IncHour(TDateTime value, std::int64_t hours) { return Shift(value, hours, kMSecsPerHour); }
 TDateTime IncMinute(TDateTime value, std::int64_t minutes) { return Shift(value, minutes, kMSecsPerMinute); }
 TDateTime IncSecond(TDateTime value, std::int64_t seconds) { return Shift(value, seconds, 1000); }
 TDateTime IncMilliSecond(TDateTime value, std::int64_t msecs) { return Shift(value, msecs, 1); }
 
-TDateTime StartOfTheDay(TDateTime value) { return FromMSecs(DayIndex(value) * kMSecsPerDay); }
-TDateTime EndOfTheDay(TDateTime value) { return FromMSecs((DayIndex(value) + 1) * kMSecsPerDay - 1); }
+TDateTime StartOfTheDay(TDateTime value) { return FromMSecs(DayIndex(value) * kMsPerDay); }
+TDateTime EndOfTheDay(TDateTime value) { return FromMSecs((DayIndex(value) + 1) * kMsPerDay - 1); }
 
 TDateTime StartOfTheMonth(TDateTime value) {
   const DateParts p = DecodeDate(value);
@@ -134,11 +134,11 @@ TDateTime StartOfTheMonth(TDateTime value) {
 
 TDateTime EndOfTheMonth(TDateTime value) {
   const DateParts p = DecodeDate(value);
-  return FromMSecs(DateMSecs(p.Year, p.Month, rtl::DaysInMonth(p.Year, p.Month)) + kMSecsPerDay - 1);
+  return FromMSecs(DateMSecs(p.Year, p.Month, rtl::DaysInMonth(p.Year, p.Month)) + kMsPerDay - 1);
 }
 
 TDateTime StartOfTheYear(TDateTime value) { return FromMSecs(DateMSecs(YearOf(value), 1, 1)); }
-TDateTime EndOfTheYear(TDateTime value) { return FromMSecs(DateMSecs(YearOf(value), 12, 31) + kMSecsPerDay - 1); }
+TDateTime EndOfTheYear(TDateTime value) { return FromMSecs(DateMSecs(YearOf(value), 12, 31) + kMsPerDay - 1); }
 
 int DaysInMonth(TDateTime value) {
   const DateParts p = DecodeDate(value);

@@ -22,7 +22,7 @@ namespace {
 constexpr std::int64_t kReplaceAll = 1;
 constexpr std::int64_t kIgnoreCase = 2;
 
-const rtl::FormatSettings& Fs() { return rtl::GlobalFormatSettings(); }
+const rtl::FormatSettings& SysFs() { return rtl::GlobalFormatSettings(); }
 
 rtl::FormatArg ToFormatArg(const Value& v) {
   switch (v.Kind()) {
@@ -89,7 +89,7 @@ std::string ScriptFormat(const std::string& format, const Value& argValue) {
     }
     if (i >= n) throw rtl::FormatError(format);
     piece += format[i++];
-    out += rtl::Format(piece, {ToFormatArg(nextArg())}, Fs());
+    out += rtl::Format(piece, {ToFormatArg(nextArg())}, SysFs());
   }
   return out;
 }
@@ -186,13 +186,13 @@ class SysUtilsLibrary : public TatScripterLibrary {
       Ret(c, rtl::TryStrToInt(c.ArgText(0), v) ? Value(static_cast<std::int64_t>(v)) : Value(c.ArgInt64(1)));
     });
     DefineMethod("StrToFloat", 1, ResultKind::Float,
-                 [](CallContext& c) { Ret(c, Value(rtl::StrToFloat(c.ArgText(0), Fs()))); });
+                 [](CallContext& c) { Ret(c, Value(rtl::StrToFloat(c.ArgText(0), SysFs()))); });
     DefineMethod("StrToFloatDef", 2, ResultKind::Float, [](CallContext& c) {
       double v = 0;
-      Ret(c, Value(rtl::TryStrToFloat(c.ArgText(0), v, Fs()) ? v : c.ArgFloat(1)));
+      Ret(c, Value(rtl::TryStrToFloat(c.ArgText(0), v, SysFs()) ? v : c.ArgFloat(1)));
     });
     DefineMethod("FloatToStr", 1, ResultKind::Text,
-                 [](CallContext& c) { Ret(c, Value(rtl::FloatToStr(c.ArgFloat(0), Fs()))); });
+                 [](CallContext& c) { Ret(c, Value(rtl::FloatToStr(c.ArgFloat(0), SysFs()))); });
     AddConstant("ffGeneral", Value(std::int64_t{0}));
     AddConstant("ffExponent", Value(std::int64_t{1}));
     AddConstant("ffFixed", Value(std::int64_t{2}));
@@ -202,10 +202,10 @@ class SysUtilsLibrary : public TatScripterLibrary {
       const std::int64_t f = c.ArgInt64(1);
       if (f < 0 || f > 4) throw rtl::RangeError();
       Ret(c, Value(rtl::FloatToStrF(c.ArgFloat(0), static_cast<rtl::TFloatFormat>(f), std::clamp(c.ArgInt(2), 1, 18),
-                                    std::clamp(c.ArgInt(3), 0, 18), Fs())));
+                                    std::clamp(c.ArgInt(3), 0, 18), SysFs())));
     });
     DefineMethod("FormatFloat", 2, ResultKind::Text,
-                 [](CallContext& c) { Ret(c, Value(rtl::FormatFloat(c.ArgText(0), c.ArgFloat(1), Fs()))); });
+                 [](CallContext& c) { Ret(c, Value(rtl::FormatFloat(c.ArgText(0), c.ArgFloat(1), SysFs()))); });
     DefineMethod("Format", 2, ResultKind::Text,
                  [](CallContext& c) { Ret(c, Value(ScriptFormat(c.ArgText(0), c.Arg(1)))); });
     DefineMethod("BoolToStr", 2, ResultKind::Text, [](CallContext& c) {

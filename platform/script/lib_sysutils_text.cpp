@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t kLineBreakLF = 0;
 constexpr std::int64_t kLineBreakCRLF = 1;
 
-Value Int(std::int64_t v) { return Value(v); }
+Value IntValue(std::int64_t v) { return Value(v); }
 
 // The characters of a set argument (['a', ' ']) or of a text.
 std::string CharSet(const Value& v) {
@@ -40,15 +40,15 @@ void DefineSysUtilsText(TatScripterLibrary& lib) {
   lib.DefineMethod("AnsiLowerCase", 1, ResultKind::Text,
                    [](CallContext& c) { Ret(c, Value(rtl::AnsiLowerCase(c.ArgText(0)))); });
   lib.DefineMethod("AnsiCompareStr", 2, ResultKind::Integer,
-                   [](CallContext& c) { Ret(c, Int(rtl::AnsiCompareStr(c.ArgText(0), c.ArgText(1)))); });
+                   [](CallContext& c) { Ret(c, IntValue(rtl::AnsiCompareStr(c.ArgText(0), c.ArgText(1)))); });
   lib.DefineMethod("AnsiCompareText", 2, ResultKind::Integer,
-                   [](CallContext& c) { Ret(c, Int(rtl::AnsiCompareText(c.ArgText(0), c.ArgText(1)))); });
+                   [](CallContext& c) { Ret(c, IntValue(rtl::AnsiCompareText(c.ArgText(0), c.ArgText(1)))); });
   lib.DefineMethod("AnsiSameText", 2, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::AnsiSameText(c.ArgText(0), c.ArgText(1)))); });
   lib.DefineMethod("SameStr", 2, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(c.ArgText(0) == c.ArgText(1))); });
   lib.DefineMethod("AnsiPos", 2, ResultKind::Integer, [](CallContext& c) {
-    Ret(c, Int(static_cast<std::int64_t>(rtl::Pos(c.ArgText(0), c.ArgText(1)))));
+    Ret(c, IntValue(static_cast<std::int64_t>(rtl::Pos(c.ArgText(0), c.ArgText(1)))));
   });
 
   lib.DefineMethod("StringOfChar", 2, ResultKind::Text,
@@ -60,7 +60,7 @@ void DefineSysUtilsText(TatScripterLibrary& lib) {
   lib.DefineMethod("IsDelimiter", 3, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::IsDelimiter(c.ArgText(0), c.ArgText(1), c.ArgInt64(2)))); });
   lib.DefineMethod("LastDelimiter", 2, ResultKind::Integer, [](CallContext& c) {
-    Ret(c, Int(static_cast<std::int64_t>(rtl::LastDelimiter(c.ArgText(0), c.ArgText(1)))));
+    Ret(c, IntValue(static_cast<std::int64_t>(rtl::LastDelimiter(c.ArgText(0), c.ArgText(1)))));
   });
 
   // WrapText(Line[, MaxCol]) or WrapText(Line, BreakStr, BreakChars[, MaxCol]).

@@ -18,7 +18,7 @@ namespace script {
 
 namespace {
 
-const rtl::FormatSettings& Fs() { return rtl::GlobalFormatSettings(); }
+const rtl::FormatSettings& ValueFs() { return rtl::GlobalFormatSettings(); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void DefineSysUtilsValues(TatScripterLibrary& lib) {
       "TryStrToFloat", 2, ResultKind::Boolean,
       [](CallContext& c) {
         double v = 0;
-        const bool ok = rtl::TryStrToFloat(c.ArgText(0), v, Fs());
+        const bool ok = rtl::TryStrToFloat(c.ArgText(0), v, ValueFs());
         if (ok) c.SetArg(1, Value(v));
         Ret(c, Value(ok));
       },
@@ -49,19 +49,19 @@ void DefineSysUtilsValues(TatScripterLibrary& lib) {
       "TryStrToDate", 2, ResultKind::Boolean,
       [](CallContext& c) {
         rtl::TDateTime v = 0;
-        const bool ok = rtl::TryStrToDate(c.ArgText(0), v, Fs());
+        const bool ok = rtl::TryStrToDate(c.ArgText(0), v, ValueFs());
         if (ok) c.SetArg(1, Value::Date(v));
         Ret(c, Value(ok));
       },
       {1});
   lib.DefineMethod("StrToBool", 1, ResultKind::Boolean,
-                   [](CallContext& c) { Ret(c, Value(rtl::StrToBool(c.ArgText(0), Fs()))); });
+                   [](CallContext& c) { Ret(c, Value(rtl::StrToBool(c.ArgText(0), ValueFs()))); });
   lib.DefineMethod("StrToBoolDef", 2, ResultKind::Boolean, [](CallContext& c) {
     bool b = false;
-    Ret(c, Value(rtl::TryStrToBool(c.ArgText(0), b, Fs()) ? b : c.ArgBool(1)));
+    Ret(c, Value(rtl::TryStrToBool(c.ArgText(0), b, ValueFs()) ? b : c.ArgBool(1)));
   });
   lib.DefineMethod("CurrToStr", 1, ResultKind::Text,
-                   [](CallContext& c) { Ret(c, Value(rtl::CurrToStr(c.ArgFloat(0), Fs()))); });
+                   [](CallContext& c) { Ret(c, Value(rtl::CurrToStr(c.ArgFloat(0), ValueFs()))); });
   lib.DefineMethod("IsLeapYear", 1, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::IsLeapYear(c.ArgWord(0)))); });
   lib.DefineMethod("Sleep", 1, ResultKind::None, [](CallContext& c) {

@@ -7,7 +7,7 @@
 namespace db {
 
 namespace {
-constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kGaugeWhite = 0xFFFFFF;
 constexpr TColor kBlue = 0xFF0000;
 }  // namespace
 
@@ -30,7 +30,7 @@ void TFormBuildIndex::FormCreate() {
   Gauge = new TUTGauge(this);
   Gauge->setObjectName(QStringLiteral("Gauge"));
   Gauge->setFixedSize(162, 27);
-  Gauge->SetColor1(kWhite);
+  Gauge->SetColor1(kGaugeWhite);
   Gauge->SetColor2(kBlue);
 }
 

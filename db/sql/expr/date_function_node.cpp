@@ -15,8 +15,6 @@ namespace {
 
 using namespace expr_op;
 
-[[noreturn]] void UnknownOperator() { throw rtl::Exception("Unknown Operator"); }
-
 // The keyword of a date part (46 to 57).
 const char* PartName(TExprOperator op) {
   static constexpr const char* kNames[] = {"YEAR",   "QUARTER",   "MONTH", "DAY",    "WEEKDAY", "DAYOFWEEK",

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include "rtl/exceptions.h"
+
 namespace db {
+
+void UnknownOperator() { throw rtl::Exception("Unknown Operator"); }
 
 TUTblExprNode::TUTblExprNode(TExprOperator op, TExprNodePtr c1, TExprNodePtr c2, TExprNodePtr c3) : Operator(op) {
   AddChild(std::move(c1));

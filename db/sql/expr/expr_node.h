@@ -96,6 +96,9 @@ inline constexpr TExprOperator Hex = 73;
 inline constexpr TExprOperator Cast = 74;
 }  // namespace expr_op
 
+// Raises "Unknown Operator": a node asked for an operator it does not serve.
+[[noreturn]] void UnknownOperator();
+
 class TUTblExprNode;
 // An owned subtree.
 using TExprNodePtr = std::unique_ptr<TUTblExprNode>;

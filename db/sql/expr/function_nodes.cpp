@@ -16,8 +16,6 @@ namespace {
 
 using namespace expr_op;
 
-[[noreturn]] void UnknownOperator() { throw rtl::Exception("Unknown Operator"); }
-
 [[noreturn]] void NotString(std::int32_t code, const char* function) {
   throw UTblException(code, "", {std::string(function)});
 }

@@ -15,8 +15,6 @@ namespace {
 
 using namespace expr_op;
 
-[[noreturn]] void UnknownOperator() { throw rtl::Exception("Unknown Operator"); }
-
 // The integer a non-null integer value holds.
 std::optional<std::int64_t> IntegerValue(const TTypedValue& v) {
   if (v.IsNull || !IsIntegerType(v.FieldType)) return std::nullopt;

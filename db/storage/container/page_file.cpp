@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "db/storage/container/directory.h"
 #include "db/storage/container/free_space.h"
+#include "db/storage/container/le32.h"
 #include "db/storage/container/posix_file.h"
 #include "db/storage/container/usfs_cipher.h"
 #include "db/storage/container/usfs_state.h"
@@ -31,16 +33,6 @@ constexpr int kPageCountOffset = 48;
 constexpr int kPasswordBlockOffset = 52;
 constexpr int kEncryptedOffset = 224;
 constexpr std::uint32_t kVersion28 = 0x40333333u;  // IEEE single 2.8
-constexpr int kDirItemSize = 512;
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void Store32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // Why the container's first file does not open as asked, naming its full
 // path; "corrupted header" only when the file itself opens.

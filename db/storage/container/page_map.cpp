@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "db/storage/container/le32.h"
 #include "db/storage/container/system_reason.h"
 #include "rtl/exceptions.h"
 #include "rtl/station_assert.h"
@@ -16,15 +17,6 @@ namespace usfs {
 namespace {
 
 constexpr int kMaxCachedFiles = 100;
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void Store32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 [[noreturn]] void BrokenChain() {
   throw rtl::Exception("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");

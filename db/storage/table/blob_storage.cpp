@@ -17,7 +17,7 @@
 namespace db {
 namespace {
 
-[[noreturn]] void Raise(const std::string& text) { throw rtl::Exception(text); }
+[[noreturn]] void RaiseBlob(const std::string& text) { throw rtl::Exception(text); }
 
 std::string ReadText(const char* what) { return std::string("Error in TUlvoDataManager.dnReadBLOBValue - ") + what; }
 std::string WriteText(const char* what) { return std::string("Error in TUlvoDataManager.dnWriteBLOBValue - ") + what; }
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> PackImage(const std::vector<std::uint8_t>& image) {
   std::vector<std::uint8_t> packed;
   std::int32_t packedSize = 0;
   if (!dnCompressBuffer(image.data(), static_cast<std::int32_t>(image.size()), packed, clFastest, packedSize))
-    Raise("Error in TUlvoDataManager.SaveBLOBHeaders - compressing error");
+    RaiseBlob("Error in TUlvoDataManager.SaveBLOBHeaders - compressing error");
   TLeWriter out;
   out.I32(static_cast<std::int32_t>(image.size()));
   out.Bytes(std::span<const std::uint8_t>(packed.data(), static_cast<std::size_t>(packedSize)));
@@ -178,7 +178,7 @@ void TBlobStorage::InitHeader(std::int32_t blockSize, double version) {
 
 void TBlobStorage::SetEndBlockFromFile(const TBlobTable& table) {
   const std::int64_t blocks = table.Bdf != nullptr ? table.Bdf->GetSize() / fileHeader_.BlockSize : 0;
-  if (blocks > INT32_MAX) Raise(CorruptText(table.TableName));
+  if (blocks > INT32_MAX) RaiseBlob(CorruptText(table.TableName));
   headers_.EndBlock = static_cast<std::int32_t>(blocks);
 }
 
@@ -186,7 +186,7 @@ void TBlobStorage::Load(const TBlobTable& table) {
   const std::int32_t blockSize = fileHeader_.BlockSize;
   Reset();
   const double version = table.Header->Version;
-  if (version >= kRawBLOBImageBelowVersion && version < kConvertBelowVersion) Raise("Unsupported table format.");
+  if (version >= kRawBLOBImageBelowVersion && version < kConvertBelowVersion) RaiseBlob("Unsupported table format.");
   const std::string staged = table.BifName + ".new";  // left by a stopped save
   if (!table.ReadOnly && table.Files != nullptr && table.Files->FileExists(staged, table.StoreMode))
     table.Files->DeleteFile(staged, table.StoreMode);
@@ -202,14 +202,14 @@ void TBlobStorage::Load(const TBlobTable& table) {
         !dnDecompressBuffer(file.data() + 4, static_cast<std::int32_t>(file.size() - 4), image, clFastest, restored) ||
         restored != length || image.size() != static_cast<std::size_t>(length)) {
       fileHeader_.BlockSize = blockSize;
-      Raise(CorruptText(table.TableName));
+      RaiseBlob(CorruptText(table.TableName));
     }
   }
   const std::int64_t bdfSize = table.Bdf != nullptr ? table.Bdf->GetSize() : 0;
   std::optional<TBLOBImage> decoded = DecodeBLOBImage(image, BlobFieldCount(*table.Fields), bdfSize);
   if (!decoded) {
     fileHeader_.BlockSize = blockSize;
-    Raise(CorruptText(table.TableName));
+    RaiseBlob(CorruptText(table.TableName));
   }
   fileHeader_ = decoded->Header;
   const auto rows = static_cast<std::int32_t>(decoded->Rows.size());
@@ -330,7 +330,7 @@ void TBlobStorage::WriteFile(const TBlobTable& table, const std::vector<std::uin
   *table.Bif = table.Files->OpenFile(table.BifName, table.StoreMode, {});
   if (!replaced) {
     table.Files->DeleteFile(staged, table.StoreMode);
-    Raise("Error in TUlvoDataManager.SaveBLOBHeaders - cannot replace file \"" + table.BifName + "\"");
+    RaiseBlob("Error in TUlvoDataManager.SaveBLOBHeaders - cannot replace file \"" + table.BifName + "\"");
   }
 }
 
@@ -347,17 +347,17 @@ std::int32_t TBlobStorage::RowOf(const TBlobTable& table, std::int32_t fieldNo, 
   const std::vector<TFieldHeader>& fields = *table.Fields;
   if (fieldNo < 0 || fieldNo >= static_cast<std::int32_t>(fields.size()) ||
       !IsBLOBFieldType(fields[static_cast<std::size_t>(fieldNo)].FieldType)) {
-    Raise(std::string("Error in TUlvoDataManager.") + operation + " - 0 pointer to pFieldHeader, fieldNum = ." +
+    RaiseBlob(std::string("Error in TUlvoDataManager.") + operation + " - 0 pointer to pFieldHeader, fieldNum = ." +
           std::to_string(fieldNo));
   }
   if (recNo < 0 || recNo >= map_.Count()) {
-    Raise(std::string("Error in TUlvoDataManager.") + operation + " - record number out of range, recNo = " +
+    RaiseBlob(std::string("Error in TUlvoDataManager.") + operation + " - record number out of range, recNo = " +
           std::to_string(recNo));
   }
   std::int32_t j = 0;
   for (std::int32_t i = 0; i < fieldNo; ++i) j += IsBLOBFieldType(fields[static_cast<std::size_t>(i)].FieldType) ? 1 : 0;
   const std::int32_t row = map_[recNo] + j;
-  if (row < 0 || row >= headers_.Count()) Raise(CorruptText(table.TableName));
+  if (row < 0 || row >= headers_.Count()) RaiseBlob(CorruptText(table.TableName));
   return row;
 }
 
@@ -370,7 +370,7 @@ void TBlobStorage::ReleaseRow(std::int32_t row) {
 
 void TBlobStorage::AddRecord(const TBlobTable&) {
   if (map_.Count() != fileHeader_.RecordCount)
-    Raise("TUlvoDataManager.dnAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
+    RaiseBlob("TUlvoDataManager.dnAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
   const std::int32_t first = headers_.Count();
   headers_.SetCount(first + fileHeader_.FieldCount);
   map_.Append(first);
@@ -381,11 +381,11 @@ void TBlobStorage::AddRecord(const TBlobTable&) {
 void TBlobStorage::DeleteRecord(const TBlobTable& table, std::int32_t recNo) {
   if (fileHeader_.RecordCount == 0) return;
   if (recNo < 0 || recNo >= map_.Count()) {
-    Raise("Error in TUlvoDataManager.DeleteBLOBRecord - record number out of range, recNo = " + std::to_string(recNo));
+    RaiseBlob("Error in TUlvoDataManager.DeleteBLOBRecord - record number out of range, recNo = " + std::to_string(recNo));
   }
   for (std::int32_t j = 0; j < fileHeader_.FieldCount; ++j) {
     const std::int32_t row = map_[recNo] + j;
-    if (row < 0 || row >= headers_.Count()) Raise(CorruptText(table.TableName));
+    if (row < 0 || row >= headers_.Count()) RaiseBlob(CorruptText(table.TableName));
     if (headers_.Header(row).StoredSize > 0 || !headers_.Parts(row).empty()) ReleaseRow(row);
   }
   const std::int32_t last = map_.Count() - 1;
@@ -430,7 +430,7 @@ std::vector<BLOBExtent> TBlobStorage::TakeBlocks(std::int32_t blocks) {
 
 const usfs::TRijndaelCipher& TBlobStorage::Cipher(const TBlobTable& table, const char* operation) {
   if (!cipher_) {
-    if (table.Password.empty()) Raise(std::string("Error in TUlvoDataManager.") + operation + " - no password specified.");
+    if (table.Password.empty()) RaiseBlob(std::string("Error in TUlvoDataManager.") + operation + " - no password specified.");
     cipher_ = std::make_unique<usfs::TRijndaelCipher>(usfs::TRijndaelCipher::FromKeyText(table.Password));
   }
   return *cipher_;
@@ -439,7 +439,7 @@ const usfs::TRijndaelCipher& TBlobStorage::Cipher(const TBlobTable& table, const
 void TBlobStorage::WriteValue(const TBlobTable& table, TByteStream* stream, std::int32_t fieldNo,
                               std::int32_t recNo) {
   if (fileHeader_.RecordCount == 0) return;
-  if (stream == nullptr) Raise(WriteText("stream is not opened."));
+  if (stream == nullptr) RaiseBlob(WriteText("stream is not opened."));
   if (table.Log == nullptr) throw std::logic_error("TBlobStorage.WriteValue - no write log");
   const std::int32_t row = RowOf(table, fieldNo, recNo, "WriteBLOBValue");
   std::int64_t size = stream->Size();
@@ -453,16 +453,16 @@ void TBlobStorage::WriteValue(const TBlobTable& table, TByteStream* stream, std:
     size -= 8;
   }
   const std::int32_t blockSize = fileHeader_.BlockSize;
-  if (size > INT32_MAX - blockSize) Raise(WriteText("0 pointer to buffer."));
+  if (size > INT32_MAX - blockSize) RaiseBlob(WriteText("0 pointer to buffer."));
   std::vector<std::uint8_t> plain(static_cast<std::size_t>(size));
   stream->SetPosition(from);
-  if (stream->Read(plain.data(), size) != size) Raise(WriteText("0 pointer to buffer."));
+  if (stream->Read(plain.data(), size) != size) RaiseBlob(WriteText("0 pointer to buffer."));
 
   TBLOBHeader header;
   try {
     CountBufferCrc(plain.data(), size, header.CRC);
   } catch (const std::exception&) {
-    Raise(WriteText("crc calc error"));
+    RaiseBlob(WriteText("crc calc error"));
   }
   const auto level = static_cast<TCompressionLevel>(table.Header->BLOBCompression);
   std::vector<std::uint8_t> stored;
@@ -470,7 +470,7 @@ void TBlobStorage::WriteValue(const TBlobTable& table, TByteStream* stream, std:
   if (level != clNone) {
     if (!dnCompressBuffer(plain.data(), storedSize, stored, level, storedSize) || storedSize <= 0 ||
         storedSize > INT32_MAX - blockSize) {
-      Raise(WriteText("dnCompress compressing error! mode = ") + std::to_string(level) +
+      RaiseBlob(WriteText("dnCompress compressing error! mode = ") + std::to_string(level) +
             ", tSize = " + std::to_string(size) + ", hSize = " + std::to_string(storedSize));
     }
     stored.resize(static_cast<std::size_t>(storedSize));
@@ -482,11 +482,11 @@ void TBlobStorage::WriteValue(const TBlobTable& table, TByteStream* stream, std:
     try {
       cipher.Encode(stored.data(), stored.size());
     } catch (const std::exception&) {
-      Raise(WriteText("decoding error."));
+      RaiseBlob(WriteText("decoding error."));
     }
   }
   const std::int32_t blocks = storedSize / blockSize + (storedSize % blockSize != 0 ? 1 : 0);
-  if (headers_.EndBlock > INT32_MAX - blocks) Raise(WriteText("0 pointer to buffer."));  // `.bdf` is full
+  if (headers_.EndBlock > INT32_MAX - blocks) RaiseBlob(WriteText("0 pointer to buffer."));  // `.bdf` is full
   stored.resize(static_cast<std::size_t>(std::int64_t{blocks} * blockSize), 0);
   header.StoredSize = storedSize;
   header.PlainSize = static_cast<std::int32_t>(size);
@@ -542,7 +542,7 @@ std::vector<std::uint8_t> TBlobStorage::StoredBytes(const TBlobTable& table, std
 void TBlobStorage::ReadValue(const TBlobTable& table, TByteStream* stream, std::int32_t fieldNo,
                              std::int32_t recNo) {
   if (fileHeader_.RecordCount == 0) return;
-  if (stream == nullptr) Raise(ReadText("stream is not opened."));
+  if (stream == nullptr) RaiseBlob(ReadText("stream is not opened."));
   const std::int32_t row = RowOf(table, fieldNo, recNo, "ReadBLOBValue");
   stream->SetSize(0);
   stream->SetPosition(0);
@@ -551,14 +551,14 @@ void TBlobStorage::ReadValue(const TBlobTable& table, TByteStream* stream, std::
 
   std::vector<std::uint8_t> stored = StoredBytes(table, row);
   const auto storedSize = static_cast<std::size_t>(header.StoredSize);
-  if (storedSize > stored.size()) Raise(ReadText("crc error"));
+  if (storedSize > stored.size()) RaiseBlob(ReadText("crc error"));
   stored.resize(storedSize);
   if (table.Header->Encrypted != 0) {
     const usfs::TRijndaelCipher& cipher = Cipher(table, "dnReadBLOBValue");
     try {
       cipher.Decode(stored.data(), stored.size());
     } catch (const std::exception&) {
-      Raise(ReadText("decoding error."));
+      RaiseBlob(ReadText("decoding error."));
     }
   }
   const auto level = static_cast<TCompressionLevel>(table.Header->BLOBCompression);
@@ -569,15 +569,15 @@ void TBlobStorage::ReadValue(const TBlobTable& table, TByteStream* stream, std::
     if (unsupported ||
         !dnDecompressBuffer(stored.data(), header.StoredSize, plain, level, plainSize) ||
         plainSize != header.PlainSize) {
-      Raise(ReadText("decompressing error, mode=") + std::to_string(level) + ".");
+      RaiseBlob(ReadText("decompressing error, mode=") + std::to_string(level) + ".");
     }
   } else {
-    if (header.PlainSize != header.StoredSize) Raise(ReadText("crc error"));
+    if (header.PlainSize != header.StoredSize) RaiseBlob(ReadText("crc error"));
     plain = std::move(stored);
   }
   stream->Write(plain.data(), static_cast<std::int64_t>(plain.size()));
   stream->SetPosition(0);
-  if (!CheckBufferCrc(plain.data(), static_cast<std::int64_t>(plain.size()), header.CRC)) Raise(ReadText("crc error"));
+  if (!CheckBufferCrc(plain.data(), static_cast<std::int64_t>(plain.size()), header.CRC)) RaiseBlob(ReadText("crc error"));
 }
 
 void TBlobStorage::CutUnusedTail(const TBlobTable& table) {

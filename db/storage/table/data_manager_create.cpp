@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::size_t kMaxDefinitionNameLength = 253;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string QuotedName(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string InvalidNameText(const char* what, std::string_view name) {
-  return std::string("Invalid ") + what + " name " + Quoted(name) + ". " +
+  return std::string("Invalid ") + what + " name " + QuotedName(name) + ". " +
          "Make sure that the name doen't contain a period (.)," +
          "bracket ([]) leading or trailing space, or non-printable " + "character such as a carriage return";
 }
@@ -48,12 +48,12 @@ void TUlvoDataManager::CreateTable(const std::vector<FieldDef>& fieldDefs, const
   TDataManagerLock hold(*this);
   for (const FieldDef& f : fieldDefs) {
     if (f.Name.size() > kMaxDefinitionNameLength) {
-      throw rtl::Exception("Field name must have <= 253 chars. Please shorten field name " + Quoted(f.Name));
+      throw rtl::Exception("Field name must have <= 253 chars. Please shorten field name " + QuotedName(f.Name));
     }
   }
   for (const IndexDef& i : indexDefs) {
     if (i.Name.size() > kMaxDefinitionNameLength) {
-      throw rtl::Exception("Index name must have <= 253 chars. Please shorten index name " + Quoted(i.Name));
+      throw rtl::Exception("Index name must have <= 253 chars. Please shorten index name " + QuotedName(i.Name));
     }
     if (i.Name.empty()) {
       throw rtl::Exception("Index name cannot be not blank. Please set non-blank index name.");

@@ -12,8 +12,8 @@
 namespace db {
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'T', 'M', 'N', 'T'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint8_t kSwapMagic[4] = {'T', 'M', 'N', 'T'};
+constexpr std::uint32_t kSwapVersion = 1;
 constexpr std::uint32_t kMaxName = 4096;
 // The order files move and go in: the journal first (it must never complete
 // another table's files), `.dat` last (its presence tells a phase's end).
@@ -35,14 +35,14 @@ std::string Text(TLeReader& in) {
 }
 
 std::string MarkerName(const std::string& table) { return table + kMarkerExt; }
-std::string DatName(const std::string& table) { return table + ".dat"; }
+std::string SwapDatName(const std::string& table) { return table + ".dat"; }
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodeMaintenanceMarker(const TMaintenanceMarker& marker) {
   TLeWriter out;
-  out.Bytes(kMagic);
-  out.U32(kVersion);
+  out.Bytes(kSwapMagic);
+  out.U32(kSwapVersion);
   out.U32(static_cast<std::uint32_t>(marker.Step));
   Text(out, marker.Table);
   Text(out, marker.Target);
@@ -61,10 +61,10 @@ std::optional<TMaintenanceMarker> DecodeMaintenanceMarker(std::span<const std::u
   TLeReader tail(bytes, body);
   if (tail.U32() != usfs::Crc32(bytes.data(), body)) return std::nullopt;
   TLeReader in(bytes.first(body));
-  for (const std::uint8_t m : kMagic) {
+  for (const std::uint8_t m : kSwapMagic) {
     if (in.U8() != m) return std::nullopt;
   }
-  if (in.U32() != kVersion) return std::nullopt;
+  if (in.U32() != kSwapVersion) return std::nullopt;
   TMaintenanceMarker marker;
   const std::uint32_t step = in.U32();
   if (step != static_cast<std::uint32_t>(TMaintenanceStep::Swap) &&
@@ -129,9 +129,9 @@ void TTableFileSteps::DeleteFiles(const std::string& table) {
 void TTableFileSteps::Finish(const TMaintenanceMarker& marker) {
   if (marker.Step == TMaintenanceStep::Rename) {
     MoveFiles(marker.Table, marker.Target);
-  } else if (Exists(DatName(marker.Temp))) {
+  } else if (Exists(SwapDatName(marker.Temp))) {
     // The old files go to the backup name unless they all went already.
-    if (!Exists(DatName(marker.Target))) MoveFiles(marker.Table, marker.Target);
+    if (!Exists(SwapDatName(marker.Target))) MoveFiles(marker.Table, marker.Target);
     MoveFiles(marker.Temp, marker.Table);
   }
   if (marker.Step == TMaintenanceStep::Swap) DeleteFiles(marker.Target);
@@ -147,7 +147,7 @@ bool TTableFileSteps::Recover(const std::string& table, bool readOnly) {
     // A new structure whose fill a stop cut short never committed; one
     // still open (filled by another program) cannot be deleted and stays.
     const std::string temp = TempTableName(table);
-    if (readOnly || (Exists(DatName(temp)) && !files_.DeleteFile(DatName(temp), storeMode_))) return false;
+    if (readOnly || (Exists(SwapDatName(temp)) && !files_.DeleteFile(SwapDatName(temp), storeMode_))) return false;
     try {
       DeleteFiles(temp);
     } catch (const std::exception&) {

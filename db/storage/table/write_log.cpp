@@ -13,7 +13,7 @@ namespace db {
 
 namespace {
 
-std::int64_t Now() { return State().MillisecondClock(); }
+std::int64_t WriteLogNow() { return State().MillisecondClock(); }
 
 // Room for the initial count. Later the growth rule only reports Capacity
 // and the vectors grow geometrically: reserving each step exactly moved
@@ -69,7 +69,7 @@ TdnBufferLogArray::TdnBufferLogArray(TRecordTable& table, TAbstractFile* blobFil
 void TdnBufferLogArray::AddEntry(std::uint8_t kind, std::vector<std::uint8_t> data, std::int32_t recNo,
                                  const BLOBExtent* extents, std::int32_t extentCount) {
   TLogEntry entry;
-  entry.Tick = Now();
+  entry.Tick = WriteLogNow();
   entry.RecNo = recNo;
   entry.Kind = kind;
   if (kind == kLogRecord) {
@@ -92,7 +92,7 @@ const std::uint8_t* TdnBufferLogArray::FindRecord(std::int32_t recNo) const {
 bool TdnBufferLogArray::IsDue() const {
   if (entries_.empty()) return false;
   // Unsigned age: a clock that went back counts as very old.
-  const auto age = static_cast<std::uint64_t>(Now() - entries_.front().Tick);
+  const auto age = static_cast<std::uint64_t>(WriteLogNow() - entries_.front().Tick);
   return bufferList_.TotalBytes() >= maxBytes_ || Count() >= kMaxEntries ||
          age > static_cast<std::uint64_t>(kMaxAge);
 }
