@@ -155,6 +155,7 @@ void TUTblExprNodeSubQueryIN::PrepareProbe(TUlvoDataset& query) {
   if (!stored.empty() && query.DeleteOnClose()) {
     std::string index;
     query.CreateTemporaryIndex(stored, "", index, "");
+    query.FillIndexDefs();  // so Locate finds it
     return;
   }
   useValues_ = true;
