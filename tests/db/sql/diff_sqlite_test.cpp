@@ -125,10 +125,16 @@ std::vector<TDiffCase> DiffCases() {
   return cases;
 }
 
+// Whether the statement itself (not a sub-query in brackets) has ORDER BY.
 bool DiffIsOrdered(const std::string& sql) {
-  std::string upper;
-  for (char c : sql) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper.find("ORDER BY") != std::string::npos;
+  std::string outer;
+  int depth = 0;
+  for (char c : sql) {
+    if (c == '(') ++depth;
+    if (depth == 0) outer += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c == ')' && depth > 0) --depth;
+  }
+  return outer.find("ORDER BY") != std::string::npos;
 }
 
 // Rows as canonical texts, cells by "|"; an error as the single "error: ..." row.
