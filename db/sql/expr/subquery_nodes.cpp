@@ -138,6 +138,11 @@ void TUTblExprNodeSubQueryIN::GetSQLText(TColumnSource* node, std::string& text)
          ")";
 }
 
+void TUTblExprNodeSubQueryIN::DumpTree(std::int32_t level, std::string& text) {
+  DumpLine(level, std::string(Negated ? "NOT IN (" : "IN (") + SQLText + ")  [" + ClassName() + "]", text);
+  DumpChildren(level, text);
+}
+
 bool TUTblExprNodeSubQueryIN::TProbeOrder::operator()(const TProbeValue& a, const TProbeValue& b) const {
   return CompareValues(a.V, b.V, false, false) == 2;
 }

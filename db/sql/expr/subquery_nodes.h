@@ -84,6 +84,8 @@ class TUTblExprNodeSubQueryIN : public TUTblExprNodeSubQuery {
   const TTypedValue& GetValue(TUlvoDataset* dataset) override;
   TFieldType GetResultType() override { return ftBoolean; }
   std::int32_t GetResultSize() override { return 0; }
+  // The sub-query's line, then the operand below it.
+  void DumpTree(std::int32_t level, std::string& text) override;
 
  private:
   struct TProbeValue {
