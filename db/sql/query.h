@@ -3,7 +3,9 @@
 // table itself for a plain one-table SELECT, else the materialised result
 // table), ExecSQL runs statements that yield no rows. Parameters can follow
 // a master dataset through DataSource: each move of the master reopens the
-// query with the master's values.
+// query with the master's values. It also makes the queries of the
+// sub-queries in its statements (TSubQueryFactory); such a query runs the
+// tokens it is given (SetStatement) and keeps the text only for messages.
 //
 // Life cycle: closed (no processor) --InternalOpen--> open (processor, its
 // last statement, tree and result table alive) --InternalClose--> closed.
