@@ -422,9 +422,11 @@ void TUlvoDataset::RebuildRecordList() {
       std::fill_n(m.Data(), total, std::uint8_t{0});
       for (const std::int32_t rec : passed) m.SetValue(rec, 1);
     } else {
-      TIndexOrder::TCursor cursor = dm.Indexes().Order(currentIndex_).CursorAt(0);
-      for (std::int32_t k = 0; k < total && !cursor.AtEnd(); ++k, cursor.Next()) {
-        const std::int32_t rec = cursor.Value();
+      // A copy of the order: the condition may run a sub-query that adds an
+      // index to this table, which moves the table's orders.
+      const std::vector<std::int32_t> order = dm.Indexes().Order(currentIndex_).ToVector();
+      for (std::int32_t k = 0; k < total && static_cast<std::size_t>(k) < order.size(); ++k) {
+        const std::int32_t rec = order[static_cast<std::size_t>(k)];
         evaluatingRecNo_ = rec;
         if (!SqlFilterAccepts(54)) m.SetValue(rec, 0);
       }

@@ -49,6 +49,7 @@ void TUlvoQuery::SetSQL(const rtl::TStringList& lines) {
 
 void TUlvoQuery::SQLChanged() {
   Close();
+  statement_.reset();
   data_.clear();
   if (paramCheck_) {
     ds::TParams fresh;
@@ -104,12 +105,26 @@ void TUlvoQuery::MasterChanged() {
   EnableControls();
 }
 
+std::unique_ptr<TSQLScriptProcessor> TUlvoQuery::MakeProcessor() {
+  if (statement_) return std::make_unique<TSQLScriptProcessor>(std::make_unique<TUlvoLexer>(*statement_, sql_.Text()));
+  return std::make_unique<TSQLScriptProcessor>(sql_.Text(), &params_);
+}
+
+std::unique_ptr<TUlvoDataset> TUlvoQuery::MakeSubQuery(const TSQLCommand& statement, const std::string& sqlText) {
+  auto query = std::make_unique<TUlvoQuery>(nullptr);
+  query->SetParamCheck(false);
+  rtl::TStringList lines;
+  lines.Add(sqlText);
+  query->SetSQL(lines);
+  query->SetStatement(statement);
+  return query;
+}
+
 void TUlvoQuery::ExecSQL() {
   SetDBFlag(2, true);
   try {
     SetMasterParams();
-    TSQLScriptProcessor processor(sql_.Text(), &params_);
-    processor.Execute(*this);
+    MakeProcessor()->Execute(*this);
   } catch (...) {
     SetDBFlag(2, false);
     throw;
@@ -121,7 +136,7 @@ void TUlvoQuery::InternalOpen() {
   if (processor_) return;
   SetDeleteOnClose(false);
   SetMasterParams();
-  processor_ = std::make_unique<TSQLScriptProcessor>(sql_.Text(), &params_);
+  processor_ = MakeProcessor();
   // The query attaches to the result table's database while it opens and
   // keeps its own settings for the next run.
   struct TRestore {

@@ -3,7 +3,9 @@
 // table itself for a plain one-table SELECT, else the materialised result
 // table), ExecSQL runs statements that yield no rows. Parameters can follow
 // a master dataset through DataSource: each move of the master reopens the
-// query with the master's values.
+// query with the master's values. It also makes the queries of the
+// sub-queries in its statements (TSubQueryFactory); such a query runs the
+// tokens it is given (SetStatement) and keeps the text only for messages.
 //
 // Life cycle: closed (no processor) --InternalOpen--> open (processor, its
 // last statement, tree and result table alive) --InternalClose--> closed.
@@ -13,12 +15,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataset/data_link.h"
 #include "dataset/params.h"
 #include "db/access/ulvo_dataset.h"
+#include "db/sql/expr/subquery_nodes.h"
+#include "db/sql/lex/token.h"
 #include "rtl/string_list.h"
 
 namespace db {
@@ -49,7 +55,7 @@ class TUlvoQueryDataLink : public ds::TDetailDataLink {
   TUlvoQuery& query_;
 };
 
-class TUlvoQuery : public TUlvoDataset {
+class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory {
  public:
   explicit TUlvoQuery(ds::TComponent* owner = nullptr);
   ~TUlvoQuery() override;
@@ -93,6 +99,12 @@ class TUlvoQuery : public TUlvoDataset {
   // Runs every statement of the SQL text; opens no cursor.
   void ExecSQL();
 
+  // Runs `statement`'s tokens instead of the SQL text, which stays for
+  // messages (a sub-query's; parameters are already in the tokens).
+  void SetStatement(TSQLCommand statement) { statement_ = std::move(statement); }
+  // A closed query without owner that runs `statement`, its SQL text `sqlText`.
+  std::unique_ptr<TUlvoDataset> MakeSubQuery(const TSQLCommand& statement, const std::string& sqlText) override;
+
   // The master-change step of the data link: reopens an active query.
   void MasterChanged();
 
@@ -109,6 +121,8 @@ class TUlvoQuery : public TUlvoDataset {
   void SQLChanged();
   // Fills every unbound parameter from the master field of its name.
   void SetMasterParams();
+  // The processor of the statement set, else of the SQL text, parsed.
+  std::unique_ptr<TSQLScriptProcessor> MakeProcessor();
 
   std::unique_ptr<TSQLScriptProcessor> processor_;  // the open cursor's; none while closed
   std::unique_ptr<IRowFilter> rowFilter_;           // the WHERE condition of a one-table cursor
@@ -119,6 +133,7 @@ class TUlvoQuery : public TUlvoDataset {
   bool requestLive_ = false;
   rtl::TStringList sql_;
   bool paramCheck_ = true;
+  std::optional<TSQLCommand> statement_;  // tokens run instead of the SQL text
 };
 
 }  // namespace db

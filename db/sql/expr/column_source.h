@@ -13,6 +13,8 @@
 
 namespace db {
 
+class TSubQueryFactory;
+
 class TColumnSource {
  public:
   virtual ~TColumnSource() = default;
@@ -34,6 +36,8 @@ class TColumnSource {
   virtual std::uint32_t GetColumnSize(std::int32_t column) = 0;
   // The session and database name of the tree's base table.
   virtual void GetDbInfo(std::string& sessionName, std::string& databaseName) = 0;
+  // What makes the queries of the statement's sub-queries; none by default.
+  virtual TSubQueryFactory* SubQueries() { return nullptr; }
 };
 
 }  // namespace db

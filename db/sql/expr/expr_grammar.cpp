@@ -8,6 +8,7 @@
 #include "db/sql/expr/function_nodes.h"
 #include "db/sql/expr/leaf_nodes.h"
 #include "db/sql/expr/operator_nodes.h"
+#include "db/sql/expr/subquery_nodes.h"
 #include "db/sql/lex/reserved_words.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
@@ -113,6 +114,7 @@ TExprNodePtr TExprGrammar::AndTerm() {
 }
 
 TExprNodePtr TExprGrammar::NotFactor() {
+  if (TExprNodePtr exists = ExistsSubQuery()) return exists;
   const bool negated = IsKeyword(rwNOT) || IsOperator("!");
   if (negated) e_.NextToken();
   TExprNodePtr test = IsTest();
@@ -170,7 +172,7 @@ TExprNodePtr TExprGrammar::Predicate() {
   TExprNodePtr a = Operand();
   if (!a) {
     e_.RestorePosition(start);
-    return nullptr;
+    return ExistsSubQuery();
   }
   const std::int32_t afterOperand = e_.SavePosition();
   // comparison
@@ -222,6 +224,12 @@ TExprNodePtr TExprGrammar::Predicate() {
   // IN list
   if (bool negated = optionalNot(true); IsKeyword(rwIN)) {
     e_.NextToken();
+    const std::int32_t list = e_.SavePosition();
+    if (TSQLCommand statement; ReadSubQuery(statement)) {
+      std::string text = SubQueryText(statement);
+      return std::make_unique<TUTblExprNodeSubQueryIN>(std::move(statement), std::move(text), std::move(a), negated);
+    }
+    e_.RestorePosition(list);
     if (IsType(tktLeftParenthesis)) {
       e_.NextToken();
       std::vector<TExprNodePtr> elements;
@@ -240,7 +248,7 @@ TExprNodePtr TExprGrammar::Predicate() {
   }
   Discard(std::move(a));
   e_.RestorePosition(start);
-  return nullptr;
+  return ExistsSubQuery();
 }
 
 // --- values ------------------------------------------------------------------
@@ -389,7 +397,8 @@ TExprNodePtr TExprGrammar::Primary() {
 TExprNodePtr TExprGrammar::PrimaryBody() {
   const std::int32_t start = e_.SavePosition();
   using TRuleFn = TExprNodePtr (TExprGrammar::*)();
-  for (TRuleFn rule : {&TExprGrammar::Literal, &TExprGrammar::ColumnReference, &TExprGrammar::Aggregate,
+  for (TRuleFn rule : {&TExprGrammar::Literal, &TExprGrammar::ColumnReference, &TExprGrammar::ScalarSubQuery,
+                       &TExprGrammar::Aggregate,
                        &TExprGrammar::NumericFunction, &TExprGrammar::BracketedValue, &TExprGrammar::Cast}) {
     e_.RestorePosition(start);
     if (TExprNodePtr node = (this->*rule)()) return node;

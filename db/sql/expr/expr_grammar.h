@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "db/sql/expr/expr_node.h"
+#include "db/sql/lex/token.h"
 
 namespace db {
 
@@ -82,6 +83,12 @@ class TExprGrammar {
   TExprNodePtr NumericFunction();
   TExprNodePtr Aggregate();
   TExprNodePtr Cast();
+  // Sub-queries (subquery_rules.cpp).
+  TExprNodePtr ScalarSubQuery();
+  TExprNodePtr ExistsSubQuery();
+  // Reads "(SELECT ...)" into `statement` (the tokens between the brackets);
+  // false, with the cursor anywhere, when none starts here or it is not closed.
+  bool ReadSubQuery(TSQLCommand& statement);
 
   // Token tests at the cursor.
   bool IsKeyword(std::uint16_t id) const;

@@ -323,6 +323,14 @@ TUlvoLexer::TUlvoLexer(std::string_view sql, const ds::TParams* params) : sql_(s
   current_ = -1;
 }
 
+TUlvoLexer::TUlvoLexer(TSQLCommand statement, std::string text) : sql_(std::move(text)), params_(nullptr) {
+  statement.Count = static_cast<std::int32_t>(statement.Tokens.size());
+  statement.Position = 0;
+  commands_.push_back(std::move(statement));
+  commandCount_ = 1;
+  current_ = -1;
+}
+
 bool TUlvoLexer::NextCommand() {
   if (current_ < INT32_MAX) ++current_;
   return current_ < commandCount_;

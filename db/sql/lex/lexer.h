@@ -28,6 +28,9 @@ class TUlvoLexer {
   // ":name" references. Raises UTblException 1, 2, 3 or 44 for a lexical
   // error and the framework's error for a parameter name not in the list.
   TUlvoLexer(std::string_view sql, const ds::TParams* params);
+  // One ready statement (a sub-query's tokens, parameters already in
+  // place); `text` is only what Text() reports.
+  TUlvoLexer(TSQLCommand statement, std::string text);
 
   // Moves to the next statement; false when there is none (the first call
   // moves to statement 0).

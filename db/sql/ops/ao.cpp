@@ -193,6 +193,19 @@ void TUlvoAO::GetDbInfo(std::string& sessionName, std::string& databaseName) {
   db::GetDbInfo(*this, sessionName, databaseName);
 }
 
+TSubQueryFactory* TUlvoAO::SubQueries() {
+  for (TUlvoAO* node = this; node != nullptr; node = node->Left ? node->Left.get() : node->Right.get()) {
+    if (node->SubQueryFactory != nullptr) return node->SubQueryFactory;
+  }
+  return nullptr;
+}
+
+void SetSubQueryFactory(TUlvoAO& tree, TSubQueryFactory* factory) {
+  tree.SubQueryFactory = factory;
+  if (tree.Left) SetSubQueryFactory(*tree.Left, factory);
+  if (tree.Right) SetSubQueryFactory(*tree.Right, factory);
+}
+
 void GetDbInfo(TUlvoAO& tree, std::string& sessionName, std::string& databaseName) {
   TUlvoAO* node = &tree;
   while (node != nullptr && !node->IsBaseTable) node = node->Left ? node->Left.get() : node->Right.get();

@@ -104,6 +104,8 @@ class TUlvoAO : public TColumnSource {
   std::uint32_t GetColumnSize(std::int32_t column) override;
   // The session and database of the tree's base table (GetDbInfo below).
   void GetDbInfo(std::string& sessionName, std::string& databaseName) override;
+  // SubQueryFactory of this node, else of the nodes below it (Left first).
+  TSubQueryFactory* SubQueries() override;
 
   // Appends a column and returns its number.
   std::int32_t AddColumn(TUTblFieldLink link);
@@ -133,6 +135,7 @@ class TUlvoAO : public TColumnSource {
   std::vector<TUTblFieldLink> Columns;  // ColumnCount columns
   std::unique_ptr<TUlvoAO> Left;        // inputs (owned)
   std::unique_ptr<TUlvoAO> Right;
+  TSubQueryFactory* SubQueryFactory = nullptr;  // makes the statement's sub-queries (not owned)
 
  protected:
   // The value of the computed column `link` (OwnsExpression, SourceNode this
@@ -161,6 +164,9 @@ void CheckDuplicateAliases(TUlvoAO& tree);
 // table node and returns its base table's session and database name; a
 // tree without one raises "Internal Error: GetDbInfo: can't find TUlvoTable in AOTree".
 void GetDbInfo(TUlvoAO& tree, std::string& sessionName, std::string& databaseName);
+
+// Gives every node of the tree the maker of the statement's sub-queries.
+void SetSubQueryFactory(TUlvoAO& tree, TSubQueryFactory* factory);
 
 // Makes `value` a reference to `source`'s data (NotOwned), valid while
 // `source` keeps it.

@@ -88,6 +88,7 @@ class TWrittenNames : public TColumnSource {
   void GetDbInfo(std::string& sessionName, std::string& databaseName) override {
     node_.GetDbInfo(sessionName, databaseName);
   }
+  TSubQueryFactory* SubQueries() override { return node_.SubQueries(); }
 
  private:
   static constexpr std::int32_t kWrittenBase = 1 << 30;  // beyond any node's columns

@@ -2,13 +2,16 @@
 #include "db/sql/stmt/cursor_command.h"
 
 #include "db/access/ulvo_table.h"
+#include "db/sql/expr/subquery_nodes.h"
 
 namespace db {
 
 void TUlvoSQLCursorCommand::Execute(TUlvoDataset& query, bool forCursor) {
   Query = &query;
   Tree = BuildTree(query);
-  if (Tree) Tree->Execute(forCursor);
+  if (!Tree) return;
+  SetSubQueryFactory(*Tree, dynamic_cast<TSubQueryFactory*>(&query));
+  Tree->Execute(forCursor);
 }
 
 TUlvoDataset* TUlvoSQLCursorCommand::GetResultTable() { return Tree ? Tree->ResultTable.get() : nullptr; }

@@ -4,6 +4,7 @@
 #include "db/sql/stmt/script_processor.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "db/sql/lex/reserved_words.h"
 #include "db/sql/stmt/create_table.h"
@@ -24,7 +25,9 @@ namespace {
 }  // namespace
 
 TSQLScriptProcessor::TSQLScriptProcessor(std::string_view sql, const ds::TParams* params)
-    : lexer_(std::make_unique<TUlvoLexer>(sql, params)) {
+    : TSQLScriptProcessor(std::make_unique<TUlvoLexer>(sql, params)) {}
+
+TSQLScriptProcessor::TSQLScriptProcessor(std::unique_ptr<TUlvoLexer> lexer) : lexer_(std::move(lexer)) {
   if (lexer_->CommandCount() == 0) throw UTblException(1001, "", {});
   while (lexer_->NextCommand()) statements_.push_back(ParseStatement());
 }

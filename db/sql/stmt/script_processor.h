@@ -24,6 +24,8 @@ class TSQLScriptProcessor {
   // Cuts `sql` into statements (parameters from `params`, not owned, may be
   // null) and parses each; every lexical and syntax error leaves here.
   TSQLScriptProcessor(std::string_view sql, const ds::TParams* params);
+  // Parses every statement of a ready lexer (a sub-query's tokens).
+  explicit TSQLScriptProcessor(std::unique_ptr<TUlvoLexer> lexer);
   ~TSQLScriptProcessor();
   TSQLScriptProcessor(const TSQLScriptProcessor&) = delete;
   TSQLScriptProcessor& operator=(const TSQLScriptProcessor&) = delete;

@@ -8,6 +8,7 @@
 #include "db/sql/ops/push_down.h"
 #include "db/sql/ops/table_expr_node.h"
 #include "db/sql/ops/table_node.h"
+#include "db/sql/expr/subquery_nodes.h"
 #include "db/storage/arrays/engine_arrays.h"
 #include "db/storage/values/tbl_exception.h"
 
@@ -194,6 +195,8 @@ std::unique_ptr<TUlvoAO> TUlvoSQLSelect::BuildTree(TUlvoDataset& dataset) {
   std::unique_ptr<TUlvoAO> root = std::make_unique<TUlvoAOTable>(
       reference.TableName, reference.Alias, databaseName, databaseName.empty() ? dataset.DatabaseFileName() : "",
       dataset.SessionName(), reference.InMemory || dataset.InMemory(), reference.Password);
+  // Sub-queries whose type the select list asks run before the tree is whole.
+  root->SubQueryFactory = dynamic_cast<TSubQueryFactory*>(&dataset);
 
   bool grouping = GroupBy.Count > 0;
   bool computed = false;
