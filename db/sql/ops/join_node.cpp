@@ -165,16 +165,42 @@ bool TUlvoAOJoin::RemainderAccepts() {
   return !value.IsNull && AsBoolean(value);
 }
 
+void TUlvoAOJoin::RightFirst() {
+  Right->ResultFirst();
+  rightPos_ = 0;
+}
+
+void TUlvoAOJoin::RightNext() {
+  Right->ResultNext();
+  ++rightPos_;
+}
+
 void TUlvoAOJoin::SeekRight(std::int32_t position) {
+  // Steps relative to the tracked position: the cost is the distance, the
+  // length of a run.
   TUlvoTable& table = *Right->ResultTable;
-  if (position >= table.RecordCount()) {
-    table.Last();
-    table.Next();
+  const std::int32_t count = table.RecordCount();
+  if (position >= count) {
+    if (!table.Eof()) table.Last();  // the end flag is set on the last row
+    rightPos_ = count;
     return;
   }
-  // Moving to a position does not leave the end: start from the first row.
-  if (table.Eof()) table.First();
-  table.RecNo(position + 1);
+  if (table.Eof()) {
+    // At the end the cursor stands on the last row; a step back clears the flag.
+    table.Last();
+    rightPos_ = count - 1;
+    if (position == rightPos_) {
+      if (count > 1) {
+        table.MoveBy(-1);
+        table.MoveBy(1);
+      } else {
+        table.First();
+      }
+      return;
+    }
+  }
+  table.MoveBy(position - rightPos_);
+  rightPos_ = position;
 }
 
 void TUlvoAOJoin::Deliver(bool leftNull, bool rightNull, TMove move) {
@@ -194,7 +220,7 @@ void TUlvoAOJoin::First() {
   move_ = TMove::None;
   step_ = TStep::Compare;
   Left->ResultFirst();
-  Right->ResultFirst();
+  RightFirst();
   if (IsCross) {
     AtEnd = Left->ResultEof() || Right->ResultEof();
     if (!AtEnd) ++DeliveredRows;
@@ -224,10 +250,10 @@ void TUlvoAOJoin::Next() {
       Left->ResultNext();
       break;
     case TMove::Right:
-      Right->ResultNext();
+      RightNext();
       break;
     case TMove::RunRight:
-      Right->ResultNext();
+      RightNext();
       ++runIndex_;
       break;
     case TMove::None:
@@ -266,10 +292,10 @@ void TUlvoAOJoin::Produce() {
         }
         if (LastCompare != 0) {
           if (KeepsRight()) return Deliver(true, false, TMove::Right);
-          Right->ResultNext();
+          RightNext();
           continue;
         }
-        RunStart = Right->ResultTable->RecNo() - 1;
+        RunStart = rightPos_;
         runIndex_ = 0;
         runLength_ = 0;
         runMatched_.clear();
@@ -289,7 +315,7 @@ void TUlvoAOJoin::Produce() {
               runMatched_[index] = true;
               return Deliver(false, false, TMove::RunRight);
             }
-            Right->ResultNext();
+            RightNext();
             ++runIndex_;
             continue;
           }

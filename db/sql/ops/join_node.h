@@ -89,6 +89,9 @@ class TUlvoAOJoin : public TUlvoAO {
   void Produce();
   // Marks the current state as a delivered row with the given null sides.
   void Deliver(bool leftNull, bool rightNull, TMove move);
+  // The right input's cursor, its position (from 0) tracked in rightPos_.
+  void RightFirst();
+  void RightNext();
   // Puts the right input on position `position` (from 0); past its last
   // row it stands at its end.
   void SeekRight(std::int32_t position);
@@ -98,6 +101,7 @@ class TUlvoAOJoin : public TUlvoAO {
 
   TStep step_ = TStep::Compare;
   TMove move_ = TMove::None;
+  std::int32_t rightPos_ = 0;     // the right input's position (from 0)
   std::int32_t runIndex_ = 0;     // the right input's offset inside the run
   std::int32_t runLength_ = 0;    // rows of the run, known once walked
   std::int32_t restIndex_ = 0;    // RunRest's offset inside the run
