@@ -149,7 +149,8 @@ void TUlvoAOJoin::CompareKeys() {
     } catch (const UTblException& e) {
       const std::string& nameA = Columns[static_cast<std::size_t>(LeftKeys[k])].Name;
       const std::string& nameB = Columns[static_cast<std::size_t>(RightKeys[k])].Name;
-      if (e.NativeError() == 25) throw UTblException(26, "", {nameA, nameB});
+      // 25: no common type; 2093: a value that does not convert to it.
+      if (e.NativeError() == 25 || e.NativeError() == 2093) throw UTblException(26, "", {nameA, nameB});
       if (e.NativeError() == 28) throw UTblException(29, "", {nameA, nameB});
       throw;
     }

@@ -1,0 +1,138 @@
+// Joins through an opened query: runs of equal keys met in full, TOP
+// stopping the merge early, the temporary index a join leaves on a base
+// table, and the errors of key pairs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/access/ulvo_table.h"
+#include "db/sql/ops/join_node.h"
+#include "db/sql/stmt/script_processor.h"
+#include "db/sql/support/query_fixture.h"
+
+namespace db::testing {
+namespace {
+
+class Join : public QueryTest {
+ protected:
+  // Rows of the opened query (DatasetRows), or the error.
+  std::string JoinRows(const std::string& sql) {
+    std::string text;
+    const std::string error = SqlError([&] {
+      auto query = MakeQuery(sql);
+      query->Open();
+      text = DatasetRows(*query);
+    });
+    return error.empty() ? text : error;
+  }
+  // Inserts one row per value into the one-column table.
+  void Fill(const std::string& table, std::initializer_list<const char*> values) {
+    std::string sql;
+    for (const char* value : values) sql += "INSERT INTO " + table + " VALUES (" + value + ");";
+    Exec(sql);
+  }
+};
+
+TEST_F(Join, RunsOfEqualKeysMeetInFull) {
+  Exec("CREATE TABLE l (k INTEGER); CREATE TABLE r (k INTEGER)");
+  Fill("l", {"2", "1", "2", "3", "2", "NULL"});
+  Fill("r", {"2", "2", "4", "2", "3", "2", "NULL", "2"});
+  // Three left 2s against five right 2s: every pair once; 3 meets 3.
+  auto query = MakeQuery("SELECT l.k, r.k FROM l JOIN r ON l.k = r.k");
+  query->Open();
+  std::int32_t twos = 0;
+  std::int32_t threes = 0;
+  for (query->First(); !query->Eof(); query->Next()) {
+    const std::string a = query->Fields()[0].AsString();
+    EXPECT_EQ(a, query->Fields()[1].AsString());
+    twos += a == "2" ? 1 : 0;
+    threes += a == "3" ? 1 : 0;
+  }
+  EXPECT_EQ(twos, 15);
+  EXPECT_EQ(threes, 1);
+  EXPECT_EQ(query->RecordCount(), 16);
+  // The outer kinds around the runs: unmatched rows once each, on their side.
+  EXPECT_EQ(JoinRows("SELECT COUNT(*) AS n FROM l LEFT JOIN r ON l.k = r.k"), "18");
+  EXPECT_EQ(JoinRows("SELECT COUNT(*) AS n FROM l RIGHT JOIN r ON l.k = r.k"), "18");
+  EXPECT_EQ(JoinRows("SELECT COUNT(*) AS n FROM l FULL JOIN r ON l.k = r.k"), "20");
+  // A remainder that only the last row of the run passes: each left 2 meets it.
+  Exec("CREATE TABLE rr (k INTEGER, v INTEGER)");
+  Exec("INSERT INTO rr VALUES (2, 1); INSERT INTO rr VALUES (2, 2); INSERT INTO rr VALUES (2, 3)");
+  EXPECT_EQ(JoinRows("SELECT l.k, rr.v FROM l LEFT JOIN rr ON l.k = rr.k AND rr.v = 3 WHERE l.k = 2"),
+            "2|3; 2|3; 2|3");
+  EXPECT_EQ(JoinRows("SELECT l.k, rr.v FROM l RIGHT JOIN rr ON l.k = rr.k AND l.k > 2"),
+            "NULL|1; NULL|2; NULL|3");
+}
+
+TEST_F(Join, TopWithoutOrderStopsTheMerge) {
+  Exec("CREATE TABLE a (k INTEGER, x INTEGER); CREATE TABLE b (k INTEGER, y INTEGER)");
+  std::string sql;
+  for (int i = 0; i < 40; ++i) {
+    sql += "INSERT INTO a VALUES (" + std::to_string(i % 10) + ", " + std::to_string(i) + ");";
+    sql += "INSERT INTO b VALUES (" + std::to_string(i % 10) + ", " + std::to_string(i) + ");";
+  }
+  Exec(sql);
+  auto query = MakeQuery("");
+  const auto run = [&](const char* text) {
+    auto processor = std::make_unique<TSQLScriptProcessor>(text, nullptr);
+    processor->Execute(*query);
+    return processor;
+  };
+  // The join's own filter passes every other row: the merge stops at the
+  // row after the second one that passed.
+  auto top = run("SELECT TOP 2 x, y FROM a JOIN b ON a.k = b.k WHERE a.x + b.y > 0 AND a.x < b.y");
+  auto* join = dynamic_cast<TUlvoAOJoin*>(top->GetCursor());
+  ASSERT_NE(join, nullptr);
+  EXPECT_EQ(top->GetResultTable()->RecordCount(), 2);
+  EXPECT_LE(join->DeliveredRows, 6);
+  // With ORDER BY every row is written.
+  auto ordered = run("SELECT TOP 2 x, y FROM a JOIN b ON a.k = b.k ORDER BY x");
+  EXPECT_EQ(ordered->GetResultTable()->RecordCount(), 160);
+}
+
+TEST_F(Join, LeavesOneTemporaryIndexOnABaseTable) {
+  Exec("CREATE TABLE a (k INTEGER, x INTEGER); CREATE TABLE b (k INTEGER, y INTEGER, PRIMARY KEY (k))");
+  Exec("INSERT INTO a VALUES (1, 10); INSERT INTO a VALUES (2, 20); INSERT INTO b VALUES (2, 200)");
+  // Components kept open on both tables keep their unsaved indexes alive.
+  const auto open = [](const char* name) {
+    auto table = std::make_unique<TUlvoTable>(nullptr);
+    table->SetDatabaseName("DB");
+    table->SetTableName(name);
+    table->Open();
+    return table;
+  };
+  auto a = open("a");
+  auto b = open("b");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(JoinRows("SELECT x, y FROM a JOIN b ON a.k = b.k"), "20|200");
+  const auto temporaryIndexes = [&](const char* name) {
+    auto table = open(name);
+    std::vector<std::string> names;
+    table->GetIndexNames(names);
+    std::int32_t count = 0;
+    for (const std::string& index : names) count += index.rfind("$_IDX_", 0) == 0 ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(temporaryIndexes("a"), 1);
+  // b has an index of exactly the key field: it is used.
+  EXPECT_EQ(temporaryIndexes("b"), 0);
+}
+
+TEST_F(Join, KeyErrors) {
+  Exec("CREATE TABLE a (k INTEGER, s STRING(5), z TIME); CREATE TABLE b (k INTEGER, s STRING(5), d LOGICAL)");
+  Exec("INSERT INTO a VALUES (1, 'x', CURRENT_TIME); INSERT INTO b VALUES (1, 'y', TRUE)");
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT a.k FROM a JOIN b USING (q)", "#20 Invalid field. Table name = 'a', FieldName = 'q', i = 0, FieldExists = 0"},
+      {"SELECT a.k FROM a JOIN b USING (k, z)",
+       "#21 Invalid field. Table name = 'b', FieldName = 'z', i = 1, FieldExists = 0"},
+      {"SELECT a.k FROM a JOIN b ON a.k > b.k", "#22 Array is empty. ItemCount = 0"},
+      {"SELECT a.k FROM a JOIN b ON b.s = b.k",
+       "#27 Both join fields are from the same table. Field1 = 's', Field2 = 'k', No1 = 4, No2 = 3."},
+      {"SELECT a.k FROM a JOIN b ON a.z = b.d", "#26 Invalid type cast. Field1 = 'z', Field2 = 'd'."},
+      {"SELECT a.k FROM a LEFT JOIN b ON a.k = b.k AND c.k = 1", "#1069 Search condition 'c.k = 1' is not applicable"},
+      {"SELECT k FROM a JOIN b ON k = b.k", "#1054 Ambiguous field reference to 'k'"},
+  };
+  for (const auto& [sql, error] : cases) EXPECT_EQ(JoinRows(sql), error) << sql;
+}
+
+}  // namespace
+}  // namespace db::testing
