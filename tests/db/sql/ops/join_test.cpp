@@ -134,5 +134,27 @@ TEST_F(Join, KeyErrors) {
   for (const auto& [sql, error] : cases) EXPECT_EQ(JoinRows(sql), error) << sql;
 }
 
+TEST_F(Join, FailedRunLeavesNoTemporaryTable) {
+  Exec("CREATE TABLE a (k INTEGER, t TIME); CREATE TABLE b (k INTEGER); CREATE TABLE c (l LOGICAL)");
+  Exec("INSERT INTO a VALUES (1, CURRENT_TIME); INSERT INTO b VALUES (1); INSERT INTO c VALUES (TRUE)");
+  auto query = MakeQuery("");
+  // The inner join is written to its table before the outer one fails on its keys.
+  auto processor = std::make_unique<TSQLScriptProcessor>("SELECT * FROM (a JOIN b ON a.k = b.k) JOIN c ON a.t = c.l",
+                                                         nullptr);
+  EXPECT_EQ(SqlError([&] { processor->Execute(*query); }), "#26 Invalid type cast. Field1 = 't', Field2 = 'l'.");
+  TUlvoAO* root = processor->GetCursor();
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->Left, nullptr);
+  const std::vector<std::string> names = {root->ResultTable->TableName(), root->Left->ResultTable->TableName()};
+  for (const std::string& name : names) EXPECT_EQ(name.rfind("@TABLE", 0), 0u) << name;
+  processor.reset();
+  for (const std::string& name : names) {
+    TUlvoTable gone(nullptr);
+    gone.SetDatabaseName("MEMORY");
+    gone.SetTableName(name);
+    EXPECT_FALSE(gone.GetExists()) << name;
+  }
+}
+
 }  // namespace
 }  // namespace db::testing
