@@ -1,11 +1,13 @@
 // Joins through an opened query: runs of equal keys met in full, TOP
 // stopping the merge early, the temporary index a join leaves on a base
-// table, and the errors of key pairs.
+// table, the errors of key pairs, and temporary tables going with their
+// statement.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "db/access/ulvo_table.h"
+#include "db/sql/ops/group_by_node.h"
 #include "db/sql/ops/join_node.h"
 #include "db/sql/stmt/script_processor.h"
 #include "db/sql/support/query_fixture.h"
@@ -24,6 +26,13 @@ class Join : public QueryTest {
       text = DatasetRows(*query);
     });
     return error.empty() ? text : error;
+  }
+  // Whether the memory database holds a table of that name.
+  static bool MemoryTableExists(const std::string& name) {
+    TUlvoTable table(nullptr);
+    table.SetDatabaseName("MEMORY");
+    table.SetTableName(name);
+    return table.GetExists();
   }
   // Inserts one row per value into the one-column table.
   void Fill(const std::string& table, std::initializer_list<const char*> values) {
@@ -134,7 +143,7 @@ TEST_F(Join, KeyErrors) {
   for (const auto& [sql, error] : cases) EXPECT_EQ(JoinRows(sql), error) << sql;
 }
 
-TEST_F(Join, FailedRunLeavesNoTemporaryTable) {
+TEST_F(Join, TemporaryTablesGoWithTheStatement) {
   Exec("CREATE TABLE a (k INTEGER, t TIME); CREATE TABLE b (k INTEGER); CREATE TABLE c (l LOGICAL)");
   Exec("INSERT INTO a VALUES (1, CURRENT_TIME); INSERT INTO b VALUES (1); INSERT INTO c VALUES (TRUE)");
   auto query = MakeQuery("");
@@ -148,12 +157,19 @@ TEST_F(Join, FailedRunLeavesNoTemporaryTable) {
   const std::vector<std::string> names = {root->ResultTable->TableName(), root->Left->ResultTable->TableName()};
   for (const std::string& name : names) EXPECT_EQ(name.rfind("@TABLE", 0), 0u) << name;
   processor.reset();
-  for (const std::string& name : names) {
-    TUlvoTable gone(nullptr);
-    gone.SetDatabaseName("MEMORY");
-    gone.SetTableName(name);
-    EXPECT_FALSE(gone.GetExists()) << name;
-  }
+  for (const std::string& name : names) EXPECT_FALSE(MemoryTableExists(name)) << name;
+  // A join read by a grouping node: its table goes once the statement does.
+  processor = std::make_unique<TSQLScriptProcessor>("SELECT a.k, COUNT(*) AS n FROM a JOIN b ON a.k = b.k GROUP BY a.k",
+                                                    nullptr);
+  processor->Execute(*query);
+  auto* group = dynamic_cast<TUlvoAOGroupBy*>(processor->GetCursor());
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(group->LookAhead, nullptr);
+  const std::string joined = group->LookAhead->TableName();
+  EXPECT_EQ(joined.rfind("@TABLE", 0), 0u) << joined;
+  EXPECT_EQ(DatasetRows(*processor->GetResultTable()), "1|1");
+  processor.reset();
+  EXPECT_FALSE(MemoryTableExists(joined)) << joined;
 }
 
 }  // namespace
