@@ -19,14 +19,16 @@ class TJoinTreeBuilder {
  public:
   TJoinTreeBuilder(TUlvoDataset& dataset, TUTblExpression* where) : dataset_(dataset), where_(where) {}
 
-  // The node of one reference (a join: its operands' nodes first).
-  std::unique_ptr<TUlvoAO> Node(TUTblTableReference& reference);
+  // The node of one reference (a join: its operands' nodes first). Below an
+  // outer join `whereAllowed` is clear: WHERE applies after that join, so
+  // its equalities make no keys there.
+  std::unique_ptr<TUlvoAO> Node(TUTblTableReference& reference, bool whereAllowed);
   // Raises 1069 for what is left of an ON condition anywhere in the reference.
   void CheckOnConditions(TUTblTableReference& reference, TUlvoAO& root);
 
  private:
   std::unique_ptr<TUlvoAO> Table(const TUTblTableReference& reference);
-  std::unique_ptr<TUlvoAO> Join(TUTblTableReference& reference);
+  std::unique_ptr<TUlvoAO> Join(TUTblTableReference& reference, bool whereAllowed);
 
   TUlvoDataset& dataset_;
   TUTblExpression* where_;
@@ -79,8 +81,8 @@ void TakeSameSidePair(TUTblExpression& on, TUlvoAO& left, TUlvoAO& right, TUTblF
   }
 }
 
-std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Node(TUTblTableReference& reference) {
-  return reference.Kind == 0 ? Table(reference) : Join(reference);
+std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Node(TUTblTableReference& reference, bool whereAllowed) {
+  return reference.Kind == 0 ? Table(reference) : Join(reference, whereAllowed);
 }
 
 std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Table(const TUTblTableReference& reference) {
@@ -92,10 +94,10 @@ std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Table(const TUTblTableReference& refe
                                         reference.Password);
 }
 
-std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Join(TUTblTableReference& reference) {
-  std::unique_ptr<TUlvoAO> left = Node(*reference.Left);
-  std::unique_ptr<TUlvoAO> right = Node(*reference.Right);
+std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Join(TUTblTableReference& reference, bool whereAllowed) {
   const bool outer = IsOuterKind(reference.JoinType);
+  std::unique_ptr<TUlvoAO> left = Node(*reference.Left, whereAllowed && !outer);
+  std::unique_ptr<TUlvoAO> right = Node(*reference.Right, whereAllowed && !outer);
   TUTblFields leftKeys;
   TUTblFields rightKeys;
   if (!reference.Natural && reference.JoinType != join_kind::Cross) {
@@ -118,7 +120,7 @@ std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Join(TUTblTableReference& reference) 
           }
         }
       }
-      if (!outer && where_ != nullptr) where_->ExtractJoinColumns(left.get(), right.get(), leftKeys, rightKeys);
+      if (whereAllowed && !outer && where_ != nullptr) where_->ExtractJoinColumns(left.get(), right.get(), leftKeys, rightKeys);
       if (leftKeys.Count == 0 && reference.OnCondition) {
         TakeSameSidePair(*reference.OnCondition, *left, *right, leftKeys, rightKeys);
       }
@@ -154,9 +156,9 @@ void TJoinTreeBuilder::CheckOnConditions(TUTblTableReference& reference, TUlvoAO
 std::unique_ptr<TUlvoAO> BuildFromTree(std::vector<TUTblTableReference>& fromList, TUlvoDataset& dataset,
                                        TUTblExpression* where) {
   TJoinTreeBuilder builder(dataset, where);
-  std::unique_ptr<TUlvoAO> root = builder.Node(fromList.front());
+  std::unique_ptr<TUlvoAO> root = builder.Node(fromList.front(), true);
   for (std::size_t i = 1; i < fromList.size(); ++i) {
-    std::unique_ptr<TUlvoAO> right = builder.Node(fromList[i]);
+    std::unique_ptr<TUlvoAO> right = builder.Node(fromList[i], true);
     TUTblFields leftKeys;
     TUTblFields rightKeys;
     const std::int32_t pairs =

@@ -1,6 +1,7 @@
 -- FROM lists: an equality between two items makes an inner join on it,
 -- none a cross join; a table may appear twice without aliases; a join
--- written before its right operand's ON binds to that operand.
+-- written before its right operand's ON binds to that operand. WHERE
+-- equalities make no keys below an outer join.
 CREATE TABLE a (k INTEGER, x INTEGER);
 CREATE TABLE b (k INTEGER, y INTEGER);
 CREATE TABLE c (k INTEGER, z INTEGER);
@@ -20,3 +21,4 @@ SELECT x, y, z FROM a JOIN b JOIN c ON b.k = c.k ON a.k = b.k;
 SELECT x, y, z FROM a LEFT JOIN b JOIN c ON b.k = c.k ON a.k = b.k;
 SELECT x, y, z FROM a LEFT JOIN b ON a.k = b.k JOIN c ON c.k = b.k;
 SELECT x, y FROM (a LEFT JOIN b ON a.k = b.k) WHERE x > 15;
+SELECT x, y, z FROM a LEFT JOIN (b JOIN c ON b.k = c.k) ON a.k = b.k WHERE y = z;
