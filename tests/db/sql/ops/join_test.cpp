@@ -143,6 +143,28 @@ TEST_F(Join, KeyErrors) {
   for (const auto& [sql, error] : cases) EXPECT_EQ(JoinRows(sql), error) << sql;
 }
 
+TEST_F(Join, ParseErrors) {
+  Exec("CREATE TABLE t (a INTEGER); CREATE TABLE u (a INTEGER)");
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT a FROM t, 5", "#1016 Table name expected, but '5' found at line 1, column 18"},
+      {"SELECT a FROM t LEFT u", "#1024 Token 'JOIN' expected, but 'u' found at line 1, column 22"},
+      {"SELECT a FROM t NATURAL u", "#1024 Token 'JOIN' expected, but 'u' found at line 1, column 25"},
+      {"SELECT a FROM t NATURAL", "#1025 Unexpected token 'NATURAL' found at line 1, column 17"},
+      {"SELECT a FROM t CROSS", "#1026 Unexpected token 'CROSS' found at line 1, column 17"},
+      {"SELECT a FROM t INNER", "#1027 Unexpected token 'INNER' found at line 1, column 17"},
+      {"SELECT a FROM t LEFT", "#1028 Unexpected token 'LEFT' found at line 1, column 17"},
+      {"SELECT a FROM t RIGHT", "#1029 Unexpected token 'RIGHT' found at line 1, column 17"},
+      {"SELECT a FROM t FULL", "#1030 Unexpected token 'FULL' found at line 1, column 17"},
+      {"SELECT a FROM t FULL OUTER", "#1031 Unexpected token 'OUTER' found at line 1, column 22"},
+      {"SELECT a FROM t JOIN 5", "#1032 Table name expected, but '5' found at line 1, column 22"},
+      {"SELECT a FROM t JOIN u USING a", "#1033 Token '(' expected, but 'a' found at line 1, column 30"},
+      {"SELECT a FROM t JOIN u USING (a, 5)", "#1034 Unexpected token '5' found at line 1, column 34"},
+      {"SELECT a FROM t JOIN u USING (5)", "#1036 Field name expected, but '5' found at line 1, column 31"},
+      {"SELECT a FROM t OUTER JOIN u", "#1006 Unexpected token 'OUTER' found at line 1, column 17"},
+  };
+  for (const auto& [sql, error] : cases) EXPECT_EQ(JoinRows(sql), error) << sql;
+}
+
 TEST_F(Join, TemporaryTablesGoWithTheStatement) {
   Exec("CREATE TABLE a (k INTEGER, t TIME); CREATE TABLE b (k INTEGER); CREATE TABLE c (l LOGICAL)");
   Exec("INSERT INTO a VALUES (1, CURRENT_TIME); INSERT INTO b VALUES (1); INSERT INTO c VALUES (TRUE)");
