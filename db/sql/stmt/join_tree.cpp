@@ -120,7 +120,9 @@ std::unique_ptr<TUlvoAO> TJoinTreeBuilder::Join(TUTblTableReference& reference, 
           }
         }
       }
-      if (whereAllowed && !outer && where_ != nullptr) where_->ExtractJoinColumns(left.get(), right.get(), leftKeys, rightKeys);
+      if (whereAllowed && !outer && where_ != nullptr) {
+        where_->ExtractJoinColumns(left.get(), right.get(), leftKeys, rightKeys);
+      }
       if (leftKeys.Count == 0 && reference.OnCondition) {
         TakeSameSidePair(*reference.OnCondition, *left, *right, leftKeys, rightKeys);
       }

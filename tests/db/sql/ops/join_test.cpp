@@ -130,7 +130,8 @@ TEST_F(Join, KeyErrors) {
   Exec("CREATE TABLE a (k INTEGER, s STRING(5), z TIME); CREATE TABLE b (k INTEGER, s STRING(5), d LOGICAL)");
   Exec("INSERT INTO a VALUES (1, 'x', CURRENT_TIME); INSERT INTO b VALUES (1, 'y', TRUE)");
   const std::pair<const char*, const char*> cases[] = {
-      {"SELECT a.k FROM a JOIN b USING (q)", "#20 Invalid field. Table name = 'a', FieldName = 'q', i = 0, FieldExists = 0"},
+      {"SELECT a.k FROM a JOIN b USING (q)",
+       "#20 Invalid field. Table name = 'a', FieldName = 'q', i = 0, FieldExists = 0"},
       {"SELECT a.k FROM a JOIN b USING (k, z)",
        "#21 Invalid field. Table name = 'b', FieldName = 'z', i = 1, FieldExists = 0"},
       {"SELECT a.k FROM a JOIN b ON a.k > b.k", "#22 Array is empty. ItemCount = 0"},
