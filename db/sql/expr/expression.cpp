@@ -1,9 +1,12 @@
 // TUTblExpression: parsing entry points and the operations on a tree.
 #include "db/sql/expr/expression.h"
 
+#include <vector>
+
 #include "db/sql/expr/expr_grammar.h"
 #include "db/sql/expr/leaf_nodes.h"
 #include "db/sql/expr/operator_nodes.h"
+#include "db/sql/expr/select_list.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/exceptions.h"
 
@@ -97,6 +100,44 @@ void TUTblExpression::GetSQLText(TColumnSource* node, std::string& text) const {
 
 void TUTblExpression::ResolveAliases(const TUTblFields& items) {
   if (Root) Root->ResolveAliases(items);
+}
+
+std::int32_t TUTblExpression::ExtractJoinColumns(TColumnSource* left, TColumnSource* right,
+                                                TUTblFields& leftColumns, TUTblFields& rightColumns) {
+  if (!Root) return 0;
+  const auto take = [&](TUTblExprNode& comparison) {
+    const auto& first = static_cast<const TUTblExprNodeField&>(*comparison.Children[0]);
+    const auto& second = static_cast<const TUTblExprNodeField&>(*comparison.Children[1]);
+    TUTblSelectListItem item;
+    item.TableName = first.TableName;
+    item.FieldName = first.FieldName;
+    leftColumns.Add(item);
+    item.TableName = second.TableName;
+    item.FieldName = second.FieldName;
+    rightColumns.Add(item);
+  };
+  if (Root->Operator == expr_op::And && dynamic_cast<TUTblExprNodeBoolean*>(Root.get()) != nullptr) {
+    std::int32_t count = 0;
+    std::vector<TExprNodePtr> kept;
+    for (TExprNodePtr& child : Root->Children) {
+      if (child && child->IsJoinCondition(left, right)) {
+        take(*child);
+        ++count;
+      } else {
+        kept.push_back(std::move(child));
+      }
+    }
+    Root->Children = std::move(kept);
+    Root->UpdateDepth();
+    if (Root->Children.empty()) Root.reset();
+    return count;
+  }
+  if (dynamic_cast<TUTblExprNodeComparison*>(Root.get()) != nullptr && Root->IsJoinCondition(left, right)) {
+    take(*Root);
+    Root.reset();
+    return 1;
+  }
+  return 0;
 }
 
 std::string TUTblExpression::DumpTree() const {

@@ -60,6 +60,12 @@ class TUTblExpression : public TUlvoParser {
   void GetSQLText(TColumnSource* node, std::string& text) const;
   // Replaces unqualified column names that are select-list aliases.
   void ResolveAliases(const TUTblFields& items);
+  // Takes the equalities "column = column" with one column in each of `left`
+  // and `right` out of the condition (its top-level AND, or the whole
+  // condition): each appends its first column to `leftColumns` and its
+  // second to `rightColumns`, as written. The count of pairs taken.
+  std::int32_t ExtractJoinColumns(TColumnSource* left, TColumnSource* right, TUTblFields& leftColumns,
+                                  TUTblFields& rightColumns);
   // A readable dump of the tree ("" without one).
   std::string DumpTree() const;
 

@@ -7,6 +7,7 @@
 
 #include "db/access/ulvo_table.h"
 #include "db/sql/expr/expression.h"
+#include "db/storage/table/data_manager.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
@@ -21,7 +22,19 @@ TUlvoAO::TUlvoAO(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoAO> right, 
       Left(std::move(left)),
       Right(std::move(right)) {}
 
-TUlvoAO::~TUlvoAO() = default;
+TUlvoAO::~TUlvoAO() {
+  // A temporary result table that no other component reads goes with its
+  // node: an input freed once its parent is materialised, every table of a
+  // statement that failed. One the query has opened is the query's to delete.
+  if (!ResultTable || !ResultTable->DeleteOnClose() || !ResultTable->Active()) return;
+  const TUlvoDataManager* storage = ResultTable->DataManager();
+  if (storage == nullptr || storage->GetDatasetCount() > 1) return;
+  try {
+    ResultTable->DeleteTemporaryTable();
+  } catch (const std::exception&) {
+    // A destructor raises nothing; the table stays behind.
+  }
+}
 
 std::int32_t TUlvoAO::RecordCount() { return Materialized ? ResultTable->RecordCount() : 0; }
 

@@ -31,7 +31,17 @@ TUlvoAOGroupBy::TUlvoAOGroupBy(std::unique_ptr<TUlvoAO> input, const TUTblFields
   Left->SetOrder(names, "", "");
 }
 
-TUlvoAOGroupBy::~TUlvoAOGroupBy() = default;
+TUlvoAOGroupBy::~TUlvoAOGroupBy() {
+  // Once the input node is gone, the look-ahead is the last reader of its
+  // temporary table, which then goes too.
+  if (!LookAhead || !InputTemporary || Left) return;
+  try {
+    LookAhead->Close();
+    LookAhead->DeleteTable();
+  } catch (const std::exception&) {
+    // A destructor raises nothing; the table stays behind.
+  }
+}
 
 std::int32_t TUlvoAOGroupBy::RecordCount() { return Left ? Left->ResultRecordCount() : 0; }
 
@@ -57,6 +67,7 @@ void TUlvoAOGroupBy::SetSelectList(const std::vector<TUTblSelectListItem>& items
 void TUlvoAOGroupBy::PrepareInputs() {
   if (NoGrouping || LookAhead) return;
   TUlvoTable& input = *Left->ResultTable;
+  InputTemporary = input.DeleteOnClose();
   LookAhead = std::make_unique<TUlvoTable>();
   try {
     LookAhead->SetSessionName(input.SessionName());

@@ -50,6 +50,7 @@ class TUlvoAOGroupBy : public TUlvoAO {
   TdnIntArray GroupColumns{0, 16, 1024};  // column numbers of the grouping columns
   std::uint8_t LastCompare = 0;           // the last CompareGroup's result
   bool AtEnd = false;                     // no further group begins
+  bool InputTemporary = false;            // LookAhead reads a temporary table (a join's result)
 
  protected:
   // Opens LookAhead on the input's table in the input's order (50 when it

@@ -10,6 +10,7 @@
 #include "db/sql/expr/operator_nodes.h"
 #include "db/sql/ops/ao.h"
 #include "db/sql/ops/group_by_node.h"
+#include "db/sql/ops/join_node.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/strutils.h"
 
@@ -104,8 +105,13 @@ void GiveFilter(TUlvoAO& node, TConjuncts parts) {
 }  // namespace
 
 void PushDownConditions(TUTblExpression& condition, TUlvoAO& node) {
-  if (node.Left) PushDownConditions(condition, *node.Left);
-  if (node.Right) PushDownConditions(condition, *node.Right);
+  // Below an outer join a condition would drop rows before the join keeps
+  // them with a null side.
+  const auto* join = dynamic_cast<const TUlvoAOJoin*>(&node);
+  if (join == nullptr || !join->IsOuter) {
+    if (node.Left) PushDownConditions(condition, *node.Left);
+    if (node.Right) PushDownConditions(condition, *node.Right);
+  }
   if (condition.IsEmpty() || node.NeedsLookAhead) return;
   TConjuncts taken;
   TConjuncts kept;

@@ -17,7 +17,8 @@ class TUlvoAOGroupBy;
 // Moves every conjunct of `condition` (the whole condition when it is no
 // AND) that a node of the tree under `node` resolves into the deepest such
 // node (inputs first), as that node's filter. Conjuncts holding an
-// aggregate, and grouping nodes, take no part.
+// aggregate, and grouping nodes, take no part; nothing goes below an
+// outer join.
 void PushDownConditions(TUTblExpression& condition, TUlvoAO& node);
 
 // Places the conjuncts of `having` for the grouping node `node` (after its

@@ -1,14 +1,13 @@
-// SELECT: the clause parsers in their fixed order and the tree builder for
-// one table reference.
+// SELECT: the clause parsers in their fixed order and the tree builder.
 #include "db/sql/stmt/select.h"
 
 #include "db/access/ulvo_dataset.h"
+#include "db/sql/expr/subquery_nodes.h"
 #include "db/sql/lex/reserved_words.h"
 #include "db/sql/ops/group_by_node.h"
 #include "db/sql/ops/push_down.h"
 #include "db/sql/ops/table_expr_node.h"
-#include "db/sql/ops/table_node.h"
-#include "db/sql/expr/subquery_nodes.h"
+#include "db/sql/stmt/join_tree.h"
 #include "db/storage/arrays/engine_arrays.h"
 #include "db/storage/values/tbl_exception.h"
 
@@ -17,7 +16,6 @@ namespace db {
 namespace {
 
 bool IsNameToken(const TToken& token) { return (kNameTokens & TokenTypeBit(token.TokenType)) != 0; }
-bool IsNameOrReserved(const TToken& token) { return (kNameOrReservedTokens & TokenTypeBit(token.TokenType)) != 0; }
 
 }  // namespace
 
@@ -47,10 +45,15 @@ void TUlvoSQLSelect::Parse() {
   }
   ParseSelectList();
   if (!IsReservedWord(Token, rwFROM)) RaiseAtToken(1014);
-  ExpectToken(kNameOrReservedTokens | TokenTypeBit(tktLeftParenthesis), 1015, true);
-  FromList.emplace_back();
-  if (!IsNameOrReserved(Token) && Token.TokenType != tktLeftParenthesis) RaiseAtToken(1019);
-  ParseTableReference();
+  const TUTblFields aliases = SelectFields();
+  do {
+    const bool first = FromList.empty();
+    ExpectToken(kNameOrReservedTokens | TokenTypeBit(tktLeftParenthesis), first ? 1015 : 1016, true);
+    FromList.emplace_back();
+    if (!ParseTableReference(*this, FromList.back(), SelectAll ? nullptr : &aliases)) {
+      RaiseAtToken(first ? 1019 : 1020);
+    }
+  } while (Token.TokenType == tktComma);
   if (IsReservedWord(Token, rwWHERE)) Where = ParseClauseCondition();
   if (IsReservedWord(Token, rwGROUP)) ParseGroupBy();
   if (IsReservedWord(Token, rwHAVING)) Having = ParseClauseCondition();
@@ -86,41 +89,6 @@ void TUlvoSQLSelect::ParseSelectList() {
     }
     SelectList.push_back(std::move(item));
     if (Token.TokenType != tktComma) return;
-    NextToken();
-  }
-}
-
-void TUlvoSQLSelect::ParseTableReference() {
-  TUTblTableReference& reference = FromList.back();
-  if (Token.TokenType == tktLeftParenthesis) {
-    NextToken();
-    if (!IsNameOrReserved(Token) && Token.TokenType != tktLeftParenthesis) RaiseAtToken(1022);
-    ParseTableReference();
-    if (Token.TokenType == tktRightParenthesis) NextToken();
-    return;
-  }
-  if (IsReservedWord(Token, rwMEMORY)) {
-    reference.InMemory = true;
-    NextToken();
-  }
-  reference.TableName = Token.Text;
-  if (NextToken() && Token.TokenType == tktDot) {
-    reference.DatabaseName = reference.TableName;
-    NextToken();
-    reference.TableName = Token.Text;
-    NextToken();
-  }
-  if (IsReservedWord(Token, rwAS)) {
-    ExpectToken(kNameTokens, 1018, true);
-    reference.Alias = Token.Text;
-    NextToken();
-  } else if (Token.TokenType == tktString || Token.TokenType == tktBracketedString) {
-    reference.Alias = Token.Text;
-    NextToken();
-  }
-  if (IsReservedWord(Token, rwPASSWORD)) {
-    ExpectToken(TokenTypeBit(tktQuotedString), 1058, true);
-    reference.Password = Token.Text;
     NextToken();
   }
 }
@@ -190,13 +158,9 @@ TUTblFields TUlvoSQLSelect::SelectFields() const {
 
 std::unique_ptr<TUlvoAO> TUlvoSQLSelect::BuildTree(TUlvoDataset& dataset) {
   Context = &dataset;
-  const TUTblTableReference& reference = FromList.front();
-  const std::string databaseName = reference.DatabaseName.empty() ? dataset.DatabaseName() : reference.DatabaseName;
-  std::unique_ptr<TUlvoAO> root = std::make_unique<TUlvoAOTable>(
-      reference.TableName, reference.Alias, databaseName, databaseName.empty() ? dataset.DatabaseFileName() : "",
-      dataset.SessionName(), reference.InMemory || dataset.InMemory(), reference.Password);
+  std::unique_ptr<TUlvoAO> root = BuildFromTree(FromList, dataset, Where.get());
   // Sub-queries whose type the select list asks run before the tree is whole.
-  root->SubQueryFactory = dynamic_cast<TSubQueryFactory*>(&dataset);
+  SetSubQueryFactory(*root, dynamic_cast<TSubQueryFactory*>(&dataset));
 
   bool grouping = GroupBy.Count > 0;
   bool computed = false;
@@ -207,7 +171,7 @@ std::unique_ptr<TUlvoAO> TUlvoSQLSelect::BuildTree(TUlvoDataset& dataset) {
       grouping = grouping || item.Expression->IsAggregate();
     }
   }
-  if (!grouping && computed) root = std::make_unique<TUlvoAOTableExpr>(std::move(root));
+  if (!grouping && computed && root->IsBaseTable) root = std::make_unique<TUlvoAOTableExpr>(std::move(root));
   if (Where) PushDownConditions(*Where, *root);
   TUlvoAOGroupBy* groupNode = nullptr;
   if (grouping) {

@@ -1,11 +1,10 @@
-// TUlvoSQLSelect: one SELECT over one table reference with every clause
-// (DISTINCT, TOP, the select list, WHERE, GROUP BY, HAVING, ORDER BY),
-// parsed in the constructor and turned into an operator tree by BuildTree:
-// the table node, a table-expression node for computed items without
-// grouping, a grouping node for GROUP BY or aggregates. The statement ends
-// at the first token no clause takes; what comes later in the language
-// (a second FROM item, joins, set operations, INTO) is left to the caller's
-// leftover check.
+// TUlvoSQLSelect: one SELECT with every clause (DISTINCT, TOP, the select
+// list, FROM items with joins, WHERE, GROUP BY, HAVING, ORDER BY), parsed
+// in the constructor and turned into an operator tree by BuildTree: table
+// and join nodes for the FROM items, a table-expression node for computed
+// items over a single table without grouping, a grouping node for GROUP BY
+// or aggregates. The statement ends at the first token no clause takes;
+// what comes later (set operations, INTO) is left to the caller.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +15,9 @@
 #include "db/sql/expr/expression.h"
 #include "db/sql/expr/select_list.h"
 #include "db/sql/stmt/cursor_command.h"
+#include "db/sql/stmt/table_reference.h"
 
 namespace db {
-
-// One FROM item: a table.
-struct TUTblTableReference {
-  std::uint8_t Kind = 0;      // 0 a table
-  std::string DatabaseName;   // the qualifier before "." of the table name
-  std::string TableName;      // the table
-  std::string Alias;          // the AS name; empty when none
-  std::string Password;       // PASSWORD; empty when none
-  bool InMemory = false;      // MEMORY before the table name
-};
 
 // One ORDER BY item.
 struct TUTblSortItem {
@@ -52,7 +42,7 @@ class TUlvoSQLSelect : public TUlvoSQLCursorCommand {
   std::int32_t TopStart = -1;                     // TOP's start row; -1 when absent
   bool SelectAll = false;                         // the list is "*"
   std::vector<TUTblSelectListItem> SelectList;    // the items in order
-  std::vector<TUTblTableReference> FromList;      // the FROM items (one)
+  std::vector<TUTblTableReference> FromList;      // the FROM items
   TExpressionPtr Where;                           // WHERE; none when absent
   TUTblFields GroupBy;                            // GROUP BY columns; may be empty
   TExpressionPtr Having;                          // HAVING; none when absent
@@ -60,7 +50,6 @@ class TUlvoSQLSelect : public TUlvoSQLCursorCommand {
 
  private:
   void ParseSelectList();
-  void ParseTableReference();
   void ParseGroupBy();
   void ParseOrderBy();
   // A search condition at the token after the clause's keyword, select-list

@@ -19,6 +19,8 @@ class TUlvoDataset;
 inline constexpr TTokenTypeSet kNameTokens =
     TokenTypeBit(tktString) | TokenTypeBit(tktQuotedString) | TokenTypeBit(tktBracketedString);
 inline constexpr TTokenTypeSet kNameOrReservedTokens = kNameTokens | TokenTypeBit(tktReservedWord);
+// Whether the token is a name or a reserved word.
+inline bool IsNameOrReserved(const TToken& token) { return (kNameOrReservedTokens & TokenTypeBit(token.TokenType)) != 0; }
 
 class TUlvoSQLCommand : public TUlvoParser {
  public:

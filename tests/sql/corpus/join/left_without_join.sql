@@ -1,0 +1,5 @@
+-- A join keyword without JOIN: 1024.
+CREATE TABLE t (k INTEGER, x INTEGER);
+CREATE TABLE u (k INTEGER, y INTEGER);
+CREATE TABLE v (w INTEGER);
+SELECT * FROM t LEFT u ON t.k = u.k;

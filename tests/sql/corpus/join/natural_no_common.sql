@@ -1,0 +1,5 @@
+-- A NATURAL JOIN of tables without a common column name: 22.
+CREATE TABLE t (k INTEGER, x INTEGER);
+CREATE TABLE u (k INTEGER, y INTEGER);
+CREATE TABLE v (w INTEGER);
+SELECT * FROM t NATURAL JOIN v;

@@ -1,0 +1,5 @@
+-- JOIN without ON or USING has no key pair: 22.
+CREATE TABLE t (k INTEGER, x INTEGER);
+CREATE TABLE u (k INTEGER, y INTEGER);
+CREATE TABLE v (w INTEGER);
+SELECT * FROM t JOIN u;
