@@ -3,6 +3,7 @@
 // through their expressions.
 #include "db/sql/ops/ao.h"
 
+#include <exception>
 #include <utility>
 
 #include "db/access/ulvo_table.h"
@@ -21,7 +22,15 @@ TUlvoAO::TUlvoAO(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoAO> right, 
       Left(std::move(left)),
       Right(std::move(right)) {}
 
-TUlvoAO::~TUlvoAO() = default;
+TUlvoAO::~TUlvoAO() {
+  // A temporary result table goes with its node; while a query still reads
+  // it the table is busy, and the query deletes it when it closes.
+  if (!ResultTable || !ResultTable->DeleteOnClose()) return;
+  try {
+    ResultTable->DeleteTemporaryTable();
+  } catch (const std::exception&) {
+  }
+}
 
 std::int32_t TUlvoAO::RecordCount() { return Materialized ? ResultTable->RecordCount() : 0; }
 

@@ -4,6 +4,8 @@
 // table). Values are written in their column's type, converted first, and
 // the writes are saved in batches.
 #include <cstddef>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,14 +69,19 @@ void TUlvoAO::Materialize() {
   std::vector<std::int32_t> fieldOf(Columns.size(), -1);
   std::vector<std::int32_t> written;  // columns in field order
   for (std::int32_t i = 0; i < ColumnCount; ++i) {
-    const TUTblFieldLink& link = Columns[static_cast<std::size_t>(i)];
-    if (link.Hidden) continue;
-    const bool autoInc = link.DataType == ftAutoInc;
-    table.FieldDefs().Add(link.Name, static_cast<ds::TFieldType>(autoInc ? ftInteger : link.DataType),
-                          autoInc ? 0 : static_cast<int>(link.Size), false);
+    if (Columns[static_cast<std::size_t>(i)].Hidden) continue;
     fieldOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(written.size());
     written.push_back(i);
   }
+  const auto defineFields = [&](TUlvoTable& target) {
+    for (const std::int32_t i : written) {
+      const TUTblFieldLink& link = Columns[static_cast<std::size_t>(i)];
+      const bool autoInc = link.DataType == ftAutoInc;
+      target.FieldDefs().Add(link.Name, static_cast<ds::TFieldType>(autoInc ? ftInteger : link.DataType),
+                             autoInc ? 0 : static_cast<int>(link.Size), false);
+    }
+  };
+  defineFields(table);
 
   rtl::TStringList names;
   rtl::TStringList displayNames;
@@ -94,19 +101,31 @@ void TUlvoAO::Materialize() {
     }
   }
 
+  // An INTO table of an ordered window holds exactly the window: the rows
+  // are ordered in a temporary table first and the window copied.
+  const bool intoWindow = !IntoTableName.empty() && !OrderFields.empty() && (RowLimit >= 0 || StartRow > 1);
+  std::unique_ptr<TUlvoTable> staging;
+  if (intoWindow) {
+    staging = std::make_unique<TUlvoTable>(nullptr);
+    staging->SetSessionName(table.SessionName());
+    defineFields(*staging);
+    staging->CreateTemporaryTable(1000);
+    staging->Open();
+  }
   if (!IntoTableName.empty()) {
     table.SetInMemory(IntoInMemory);
     table.SetTemporary(false);
     table.SetTableName(IntoTableName);
-    table.SetDatabaseFileName(IntoDatabaseFileName);
+    if (!IntoDatabaseFileName.empty()) table.SetDatabaseFileName(IntoDatabaseFileName);
     table.CreateTable();
   } else {
     table.CreateTemporaryTable(1000);
   }
   table.Open();
 
-  {
-    TSaveBatch batch(*table.DataManager());
+  try {
+    TUlvoTable& rowsTarget = staging ? *staging : table;
+    TSaveBatch batch(*rowsTarget.DataManager());
     std::int32_t passed = 0;  // rows that passed the filter
     std::int32_t rows = 0;    // rows written
     TTypedValue value;
@@ -117,7 +136,7 @@ void TUlvoAO::Materialize() {
         if (RowLimit >= 0 && rows >= RowLimit) break;
         if (StartRow >= 0 && passed < StartRow) continue;
       }
-      table.BeginDirectInsert();
+      rowsTarget.BeginDirectInsert();
       for (std::size_t f = 0; f < written.size(); ++f) {
         const TUTblFieldLink& link = Columns[static_cast<std::size_t>(written[f])];
         GetColumnValue(value, written[f], false, true);
@@ -125,17 +144,22 @@ void TUlvoAO::Materialize() {
           TTypedValue converted;
           Assign(value, converted);
           ConvertForColumn(converted, link.DataType == ftAutoInc ? ftInteger : link.DataType);
-          table.SetFieldValue(converted, static_cast<std::int32_t>(f));
+          rowsTarget.SetFieldValue(converted, static_cast<std::int32_t>(f));
         } else {
-          table.SetFieldValue(value, static_cast<std::int32_t>(f));
+          rowsTarget.SetFieldValue(value, static_cast<std::int32_t>(f));
         }
       }
-      table.PostDirectInsert();
+      rowsTarget.PostDirectInsert();
       batch.RowDone();
       ++rows;
     }
     batch.Finish();
+    if (staging) CopyOrderedWindow(*staging, static_cast<std::int32_t>(written.size()));
+  } catch (...) {
+    if (staging) DropStaging(*staging);
+    throw;
   }
+  if (staging) DropStaging(*staging);
 
   table.SetVisibleFields(names, displayNames, false);
 
@@ -162,6 +186,38 @@ void TUlvoAO::Materialize() {
   Materialized = true;
   Left.reset();
   Right.reset();
+}
+
+void TUlvoAO::CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount) {
+  std::string index;
+  staging.CreateTemporaryIndex(OrderFields, DescendingFields, index, CaseInsensitiveFields);
+  staging.SetIndexName(index);
+  staging.SetRowLimit(StartRow, RowLimit);
+  staging.BeginRecordListUpdate();
+  staging.EndRecordListUpdate(true);
+  TUlvoTable& table = *ResultTable;
+  TSaveBatch batch(*table.DataManager());
+  TTypedValue value;
+  for (staging.First(); !staging.Eof(); staging.Next()) {
+    table.BeginDirectInsert();
+    for (std::int32_t f = 0; f < fieldCount; ++f) {
+      staging.GetFieldValue(value, f, false);
+      table.SetFieldValue(value, f);
+    }
+    table.PostDirectInsert();
+    batch.RowDone();
+  }
+  batch.Finish();
+  // The table holds the window alone; the query shows all of it.
+  StartRow = -1;
+  RowLimit = -1;
+}
+
+void TUlvoAO::DropStaging(TUlvoTable& staging) {
+  try {
+    staging.DeleteTemporaryTable();
+  } catch (const std::exception&) {
+  }
 }
 
 void TUlvoAO::ApplyOrder() {

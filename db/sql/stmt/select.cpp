@@ -45,6 +45,7 @@ void TUlvoSQLSelect::Parse() {
     }
   }
   ParseSelectList();
+  if (IsReservedWord(Token, rwINTO)) ParseInto();
   if (!IsReservedWord(Token, rwFROM)) RaiseAtToken(1014);
   ExpectToken(kNameOrReservedTokens | TokenTypeBit(tktLeftParenthesis), 1015, true);
   FromList.emplace_back();

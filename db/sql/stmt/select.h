@@ -4,7 +4,7 @@
 // the table node, a table-expression node for computed items without
 // grouping, a grouping node for GROUP BY or aggregates. The statement ends
 // at the first token no clause takes; what comes later in the language
-// (a second FROM item, joins, set operations, INTO) is left to the caller's
+// (a second FROM item, joins, set operations) is left to the caller's
 // leftover check.
 #pragma once
 
@@ -60,6 +60,8 @@ class TUlvoSQLSelect : public TUlvoSQLCursorCommand {
 
  private:
   void ParseSelectList();
+  // INTO [MEMORY] [file "."] table, at the INTO keyword.
+  void ParseInto();
   void ParseTableReference();
   void ParseGroupBy();
   void ParseOrderBy();

@@ -1,0 +1,250 @@
+// The set-operation node: executing and pairing the inputs, ordering them
+// for the merges, and the three cursors.
+#include "db/sql/ops/union_node.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/access/engine_routines.h"
+#include "db/access/ulvo_table.h"
+#include "db/storage/table/data_manager.h"
+#include "db/storage/values/tbl_exception.h"
+#include "rtl/strutils.h"
+
+namespace db {
+
+namespace {
+
+// One field of an input's result table as the query shows it.
+struct TUnionField {
+  std::int32_t FieldNo = 0;  // storage field number
+  std::string Name;          // the shown name (an alias under a projection)
+  std::string StorageName;   // the stored field's name, for the order index
+  TFieldType Type = ftUnknown;
+  std::uint32_t Size = 0;
+};
+
+// The shown fields of `table` in their order: the projection's, else every
+// stored field (the record-id column left out).
+std::vector<TUnionField> ShownFields(TUlvoTable& table) {
+  std::vector<TUnionField> fields;
+  const auto& headers = table.DataManager()->FieldHeaders();
+  ds::TFieldDefs& shown = table.FieldDefs();
+  const std::vector<std::int32_t>& map = table.FieldMap();
+  for (int i = 0; i < shown.Count(); ++i) {
+    const std::int32_t fieldNo = table.FieldMapActive() ? (static_cast<std::size_t>(i) < map.size() ? map[static_cast<std::size_t>(i)] : -1) : i;
+    if (fieldNo < 0 || static_cast<std::size_t>(fieldNo) >= headers.size()) continue;
+    const ds::TFieldDef& def = shown[i];
+    fields.push_back({fieldNo, def.Name, headers[static_cast<std::size_t>(fieldNo)].Name,
+                      static_cast<TFieldType>(def.DataType), static_cast<std::uint32_t>(std::max(def.Size, 0))});
+  }
+  return fields;
+}
+
+// The first field called `name` (ignoring case), or -1.
+std::int32_t FieldByName(const std::vector<TUnionField>& fields, const std::string& name) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (rtl::SameText(fields[i].Name, name)) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+// Runs an input to completion before its fields are paired.
+void CompleteInput(TUlvoAO& input) {
+  if (input.ResultTable->IsRecordListUpdating()) input.ResultTable->EndRecordListUpdate(false);
+  input.Execute(false);
+  input.ResultTable->ReapplyVisibleFields();
+}
+
+}  // namespace
+
+TUlvoAOUnion::TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoAO> right, std::uint8_t setKind,
+                           bool corresponding, bool distinct, const TUTblFields* correspondingBy)
+    : TUlvoAO(std::move(left), std::move(right)), SetKind(setKind) {
+  if (SetKind > kSetExcept) throw UTblException(40, "", {std::int64_t{SetKind}});
+  ReadingLeft = true;
+  CompleteInput(*Left);
+  CompleteInput(*Right);
+
+  const std::vector<TUnionField> leftFields = ShownFields(*Left->ResultTable);
+  const std::vector<TUnionField> rightFields = ShownFields(*Right->ResultTable);
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // indexes into the two lists
+  if (correspondingBy != nullptr) {
+    if (correspondingBy->Count == 0) throw UTblException(37, "", {std::int64_t{0}});
+    for (const TUTblSelectListItem& item : correspondingBy->Items) {
+      const std::int32_t l = FieldByName(leftFields, item.FieldName);
+      const std::int32_t r = FieldByName(rightFields, item.FieldName);
+      if (l >= 0 && r >= 0) pairs.emplace_back(l, r);
+    }
+  } else if (corresponding) {
+    for (std::size_t l = 0; l < leftFields.size(); ++l) {
+      const std::int32_t r = FieldByName(rightFields, leftFields[l].Name);
+      if (r >= 0) pairs.emplace_back(static_cast<std::int32_t>(l), r);
+    }
+  } else {
+    if (leftFields.size() != rightFields.size()) {
+      throw UTblException(35, "", {static_cast<std::int64_t>(leftFields.size()),
+                                   static_cast<std::int64_t>(rightFields.size())});
+    }
+    for (std::size_t i = 0; i < leftFields.size(); ++i) {
+      pairs.emplace_back(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i));
+    }
+  }
+
+  // Every pair is compared through an index: the merges order their inputs
+  // by the pairs, and DISTINCT indexes the result table's fields. A type no
+  // index compares (BLOB, memo) is refused with 39, also for UNION without
+  // ALL, whose distinct list could not index it either.
+  std::string leftOrder;
+  std::string rightOrder;
+  std::string names;
+  for (const auto& [l, r] : pairs) {
+    const TUnionField& lf = leftFields[static_cast<std::size_t>(l)];
+    const TUnionField& rf = rightFields[static_cast<std::size_t>(r)];
+    const bool sameKind = lf.Type == rf.Type || (IsBLOBFieldType(lf.Type) && IsBLOBFieldType(rf.Type));
+    if (!sameKind && CommonValueType(lf.Type, rf.Type) == ftUnknown) throw UTblException(38, "", {lf.Name, rf.Name});
+    if (!IsIndexableFieldType(lf.Type)) throw UTblException(39, "", {lf.Name, rf.Name});
+    TUTblFieldLink link;
+    link.Name = lf.Name;
+    link.DisplayName = lf.Name;
+    link.DataType = lf.Type;
+    link.Size = std::max(lf.Size, rf.Size);
+    link.SourceTable = Left->ResultTable.get();
+    link.SourceColumn = lf.FieldNo;
+    AddColumn(std::move(link));
+    LeftFields.Append(lf.FieldNo);
+    RightFields.Append(rf.FieldNo);
+    leftNames_.push_back(lf.Name);
+    rightNames_.push_back(rf.Name);
+    leftOrder += (leftOrder.empty() ? "" : ";") + lf.StorageName;
+    rightOrder += (rightOrder.empty() ? "" : ";") + rf.StorageName;
+    names += (names.empty() ? "" : ";") + lf.Name;
+  }
+  if (LeftFields.Count() != RightFields.Count()) {
+    throw UTblException(35, "", {std::int64_t{LeftFields.Count()}, std::int64_t{RightFields.Count()}});
+  }
+  if (LeftFields.Count() == 0) throw UTblException(36, "", {std::int64_t{0}});
+
+  if (SetKind != kSetUnion) {
+    for (auto [input, order] : {std::pair{Left.get(), &leftOrder}, std::pair{Right.get(), &rightOrder}}) {
+      input->SetOrder(*order, "", "");
+      input->ResultTable->SetIndexName("");
+      input->ApplyOrder();
+    }
+  }
+  if (distinct) {
+    DistinctFields = names;
+    ResultTable->SetDistinctFields(names);
+  }
+}
+
+std::string TUlvoAOUnion::LeftName(std::int32_t k) const { return leftNames_[static_cast<std::size_t>(k)]; }
+std::string TUlvoAOUnion::RightName(std::int32_t k) const { return rightNames_[static_cast<std::size_t>(k)]; }
+
+void TUlvoAOUnion::CompareRows() {
+  LastCompare = 0;
+  for (std::int32_t k = 0; k < LeftFields.Count(); ++k) {
+    TTypedValue a;
+    TTypedValue b;
+    Left->ResultTable->GetFieldValue(a, LeftFields[k], false);
+    Right->ResultTable->GetFieldValue(b, RightFields[k], false);
+    int result = 0;
+    try {
+      result = CompareValues(a, b, false, false);
+    } catch (const UTblException& e) {
+      if (e.NativeError() == 25) throw UTblException(38, "", {LeftName(k), RightName(k)});
+      if (e.NativeError() == 28) throw UTblException(39, "", {LeftName(k), RightName(k)});
+      throw;
+    }
+    if (result == 0 || result == 5) continue;
+    // Nulls order first: only the left null is the smaller row.
+    LastCompare = static_cast<std::uint8_t>(result == 3 ? 2 : result == 4 ? 1 : result);
+    return;
+  }
+}
+
+void TUlvoAOUnion::SwitchToRight() {
+  ReadingLeft = false;
+  for (std::int32_t k = 0; k < ColumnCount; ++k) {
+    TUTblFieldLink& link = Columns[static_cast<std::size_t>(k)];
+    link.SourceTable = Right->ResultTable.get();
+    link.SourceColumn = RightFields[k];
+  }
+}
+
+void TUlvoAOUnion::SwitchToLeft() {
+  ReadingLeft = true;
+  for (std::int32_t k = 0; k < ColumnCount; ++k) {
+    TUTblFieldLink& link = Columns[static_cast<std::size_t>(k)];
+    link.SourceTable = Left->ResultTable.get();
+    link.SourceColumn = LeftFields[k];
+  }
+}
+
+void TUlvoAOUnion::First() {
+  if (SetKind > kSetExcept) throw UTblException(40, "", {std::int64_t{SetKind}});
+  AtEnd = false;
+  Left->ResultFirst();
+  Right->ResultFirst();
+  if (SetKind == kSetUnion) {
+    if (!ReadingLeft) SwitchToLeft();
+    if (Left->ResultEof()) SwitchToRight();
+    return;
+  }
+  FirstStep = true;
+  Seek();
+}
+
+void TUlvoAOUnion::Next() {
+  if (SetKind == kSetUnion) {
+    if (!ReadingLeft) {
+      Right->ResultNext();
+      return;
+    }
+    Left->ResultNext();
+    if (Left->ResultEof()) {
+      SwitchToRight();
+      Right->ResultFirst();
+    }
+    return;
+  }
+  FirstStep = false;
+  if (AtEnd || Left->ResultEof()) return;
+  Left->ResultNext();
+  Seek();
+}
+
+bool TUlvoAOUnion::Eof() {
+  if (SetKind == kSetUnion) return !ReadingLeft && Right->ResultEof();
+  return AtEnd || Left->ResultEof();
+}
+
+void TUlvoAOUnion::Seek() {
+  while (!Left->ResultEof()) {
+    if (Right->ResultEof()) {
+      // Nothing is left to match: INTERSECT ends, EXCEPT delivers the rest.
+      if (SetKind == kSetIntersect) AtEnd = true;
+      return;
+    }
+    CompareRows();
+    if (SetKind == kSetIntersect) {
+      if (LastCompare == 0) return;
+      if (LastCompare == 2) {
+        Left->ResultNext();
+      } else {
+        Right->ResultNext();
+      }
+    } else {
+      if (LastCompare == 2) return;
+      if (LastCompare == 0) {
+        Left->ResultNext();
+      } else {
+        Right->ResultNext();
+      }
+    }
+  }
+}
+
+}  // namespace db
