@@ -64,8 +64,8 @@ void TUlvoSQLCursorCommand::Execute(TUlvoDataset& query, bool forCursor) {
   if (into && !Tree->IsBaseTable) {
     TUlvoTable& target = *Tree->ResultTable;
     target.SetTableName(IntoTableName);
-    CheckPlainTableName(target);
     const std::string fileName = PlaceIntoTable(target, query, inMemory, IntoFileName);
+    CheckPlainTableName(target);
     Tree->SetIntoTable(inMemory, IntoTableName, fileName);
   }
   Tree->Execute(forCursor);
@@ -75,6 +75,7 @@ void TUlvoSQLCursorCommand::Execute(TUlvoDataset& query, bool forCursor) {
 void TUlvoSQLCursorCommand::CopyIntoTable(TUlvoDataset& query, bool inMemory) {
   TUlvoTable target(nullptr);
   target.SetTableName(IntoTableName);
+  PlaceIntoTable(target, query, inMemory, IntoFileName);
   CheckPlainTableName(target);
   TUlvoTable& source = *Tree->ResultTable;
   // The rows the query will show: the node's condition and window in the
@@ -91,8 +92,6 @@ void TUlvoSQLCursorCommand::CopyIntoTable(TUlvoDataset& query, bool inMemory) {
   try {
     source.BeginRecordListUpdate();
     source.EndRecordListUpdate(true);
-    const std::string fileName = PlaceIntoTable(target, query, inMemory, IntoFileName);
-    if (!fileName.empty()) target.SetDatabaseFileName(fileName);
     target.SetInMemory(inMemory);
     ds::TDataSource link;
     link.SetDataSet(&source);
