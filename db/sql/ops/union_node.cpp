@@ -3,11 +3,14 @@
 #include "db/sql/ops/union_node.h"
 
 #include <algorithm>
+#include <exception>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "db/access/engine_routines.h"
+#include "db/access/save_batch.h"
 #include "db/access/ulvo_table.h"
 #include "db/storage/table/data_manager.h"
 #include "db/storage/values/tbl_exception.h"
@@ -51,11 +54,59 @@ std::int32_t FieldByName(const std::vector<TUnionField>& fields, const std::stri
   return -1;
 }
 
-// Runs an input to completion before its fields are paired.
+// Runs an input to completion before its fields are paired. Its projection
+// stays in place through the run (cycling it again would reopen the table
+// and lose an unsaved order index).
 void CompleteInput(TUlvoAO& input) {
   if (input.ResultTable->IsRecordListUpdating()) input.ResultTable->EndRecordListUpdate(false);
   input.Execute(false);
-  input.ResultTable->ReapplyVisibleFields();
+}
+
+// Whether the input delivers a window of its rows (TOP).
+bool HasWindow(const TUlvoAO& input) { return input.RowLimit >= 0 || input.StartRow > 1; }
+
+// Copies the rows `source` shows now, in its order, into a new temporary
+// table with the shown fields.
+TTemporaryTablePtr CopyShownRows(TUlvoTable& source) {
+  const std::vector<TUnionField> fields = ShownFields(source);
+  TTemporaryTablePtr copy(new TUlvoTable(nullptr));
+  copy->SetSessionName(source.SessionName());
+  for (const TUnionField& field : fields) {
+    const bool autoInc = field.Type == ftAutoInc;
+    copy->FieldDefs().Add(field.Name, static_cast<ds::TFieldType>(autoInc ? ftInteger : field.Type),
+                          autoInc ? 0 : static_cast<int>(field.Size), false);
+  }
+  copy->CreateTemporaryTable(1000);
+  copy->Open();
+  TSaveBatch batch(*copy->DataManager());
+  TTypedValue value;
+  for (source.First(); !source.Eof(); source.Next()) {
+    copy->BeginDirectInsert();
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      source.GetFieldValue(value, fields[f].FieldNo, false);
+      if (value.FieldType == ftAutoInc) value.FieldType = ftInteger;
+      copy->SetFieldValue(value, static_cast<std::int32_t>(f));
+    }
+    copy->PostDirectInsert();
+    batch.RowDone();
+  }
+  batch.Finish();
+  return copy;
+}
+
+// Gives `table` an index of exactly `fields` (";"-separated, ascending):
+// an existing one, else a temporary one.
+void OrderTable(TUlvoTable& table, const std::string& fields) {
+  table.SetIndexName("");
+  table.FillIndexDefs();
+  const std::int32_t found = FindIndexDefByFields(table.IndexDefs(), fields, "", "");
+  std::string name;
+  if (found >= 0) {
+    name = table.IndexDefs()[found].Name;
+  } else {
+    table.CreateTemporaryIndex(fields, "", name, "");
+  }
+  table.SetIndexName(name);
 }
 
 }  // namespace
@@ -65,11 +116,26 @@ TUlvoAOUnion::TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoA
     : TUlvoAO(std::move(left), std::move(right)), SetKind(setKind) {
   if (SetKind > kSetExcept) throw UTblException(40, "", {std::int64_t{SetKind}});
   ReadingLeft = true;
-  CompleteInput(*Left);
-  CompleteInput(*Right);
+  // An input's TOP window holds in the input's own order. A node ordered
+  // by ORDER BY wrote all its rows, so its table gets the window; where the
+  // merge orders an input anew, the window's rows are copied first, so the
+  // new order cannot change which rows they are.
+  for (auto [input, table, copy] : {std::tuple{Left.get(), &leftTable_, &leftCopy_},
+                                    std::tuple{Right.get(), &rightTable_, &rightCopy_}}) {
+    CompleteInput(*input);
+    *table = input->ResultTable.get();
+    if (!HasWindow(*input)) continue;
+    const bool windowPending = !input->IsBaseTable && !input->OrderFields.empty();
+    if (windowPending) input->ResultTable->SetRowLimit(input->StartRow, input->RowLimit);
+    if (SetKind == kSetUnion || !(input->IsBaseTable || windowPending)) continue;
+    input->ResultTable->BeginRecordListUpdate();
+    input->ResultTable->EndRecordListUpdate(true);
+    *copy = CopyShownRows(*input->ResultTable);
+    *table = copy->get();
+  }
 
-  const std::vector<TUnionField> leftFields = ShownFields(*Left->ResultTable);
-  const std::vector<TUnionField> rightFields = ShownFields(*Right->ResultTable);
+  const std::vector<TUnionField> leftFields = ShownFields(*leftTable_);
+  const std::vector<TUnionField> rightFields = ShownFields(*rightTable_);
   std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // indexes into the two lists
   if (correspondingBy != nullptr) {
     if (correspondingBy->Count == 0) throw UTblException(37, "", {std::int64_t{0}});
@@ -111,7 +177,7 @@ TUlvoAOUnion::TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoA
     link.DisplayName = lf.Name;
     link.DataType = lf.Type;
     link.Size = std::max(lf.Size, rf.Size);
-    link.SourceTable = Left->ResultTable.get();
+    link.SourceTable = leftTable_;
     link.SourceColumn = lf.FieldNo;
     AddColumn(std::move(link));
     LeftFields.Append(lf.FieldNo);
@@ -128,7 +194,13 @@ TUlvoAOUnion::TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoA
   if (LeftFields.Count() == 0) throw UTblException(36, "", {std::int64_t{0}});
 
   if (SetKind != kSetUnion) {
-    for (auto [input, order] : {std::pair{Left.get(), &leftOrder}, std::pair{Right.get(), &rightOrder}}) {
+    for (auto [input, table, copy, order] :
+         {std::tuple{Left.get(), leftTable_, leftCopy_.get(), &leftOrder},
+          std::tuple{Right.get(), rightTable_, rightCopy_.get(), &rightOrder}}) {
+      if (copy != nullptr) {
+        OrderTable(*table, *order);
+        continue;
+      }
       input->SetOrder(*order, "", "");
       input->ResultTable->SetIndexName("");
       input->ApplyOrder();
@@ -148,8 +220,8 @@ void TUlvoAOUnion::CompareRows() {
   for (std::int32_t k = 0; k < LeftFields.Count(); ++k) {
     TTypedValue a;
     TTypedValue b;
-    Left->ResultTable->GetFieldValue(a, LeftFields[k], false);
-    Right->ResultTable->GetFieldValue(b, RightFields[k], false);
+    leftTable_->GetFieldValue(a, LeftFields[k], false);
+    rightTable_->GetFieldValue(b, RightFields[k], false);
     int result = 0;
     try {
       result = CompareValues(a, b, false, false);
@@ -169,7 +241,7 @@ void TUlvoAOUnion::SwitchToRight() {
   ReadingLeft = false;
   for (std::int32_t k = 0; k < ColumnCount; ++k) {
     TUTblFieldLink& link = Columns[static_cast<std::size_t>(k)];
-    link.SourceTable = Right->ResultTable.get();
+    link.SourceTable = rightTable_;
     link.SourceColumn = RightFields[k];
   }
 }
@@ -178,19 +250,33 @@ void TUlvoAOUnion::SwitchToLeft() {
   ReadingLeft = true;
   for (std::int32_t k = 0; k < ColumnCount; ++k) {
     TUTblFieldLink& link = Columns[static_cast<std::size_t>(k)];
-    link.SourceTable = Left->ResultTable.get();
+    link.SourceTable = leftTable_;
     link.SourceColumn = LeftFields[k];
   }
+}
+
+void TTemporaryTableDelete::operator()(TUlvoTable* table) const {
+  try {
+    table->DeleteTemporaryTable();
+  } catch (const std::exception&) {
+  }
+  delete table;
+}
+
+void TUlvoAOUnion::Materialize() {
+  TUlvoAO::Materialize();
+  leftCopy_.reset();
+  rightCopy_.reset();
 }
 
 void TUlvoAOUnion::First() {
   if (SetKind > kSetExcept) throw UTblException(40, "", {std::int64_t{SetKind}});
   AtEnd = false;
-  Left->ResultFirst();
-  Right->ResultFirst();
+  leftTable_->First();
+  rightTable_->First();
   if (SetKind == kSetUnion) {
     if (!ReadingLeft) SwitchToLeft();
-    if (Left->ResultEof()) SwitchToRight();
+    if (leftTable_->Eof()) SwitchToRight();
     return;
   }
   FirstStep = true;
@@ -200,30 +286,30 @@ void TUlvoAOUnion::First() {
 void TUlvoAOUnion::Next() {
   if (SetKind == kSetUnion) {
     if (!ReadingLeft) {
-      Right->ResultNext();
+      rightTable_->Next();
       return;
     }
-    Left->ResultNext();
-    if (Left->ResultEof()) {
+    leftTable_->Next();
+    if (leftTable_->Eof()) {
       SwitchToRight();
-      Right->ResultFirst();
+      rightTable_->First();
     }
     return;
   }
   FirstStep = false;
-  if (AtEnd || Left->ResultEof()) return;
-  Left->ResultNext();
+  if (AtEnd || leftTable_->Eof()) return;
+  leftTable_->Next();
   Seek();
 }
 
 bool TUlvoAOUnion::Eof() {
-  if (SetKind == kSetUnion) return !ReadingLeft && Right->ResultEof();
-  return AtEnd || Left->ResultEof();
+  if (SetKind == kSetUnion) return !ReadingLeft && rightTable_->Eof();
+  return AtEnd || leftTable_->Eof();
 }
 
 void TUlvoAOUnion::Seek() {
-  while (!Left->ResultEof()) {
-    if (Right->ResultEof()) {
+  while (!leftTable_->Eof()) {
+    if (rightTable_->Eof()) {
       // Nothing is left to match: INTERSECT ends, EXCEPT delivers the rest.
       if (SetKind == kSetIntersect) AtEnd = true;
       return;
@@ -232,16 +318,16 @@ void TUlvoAOUnion::Seek() {
     if (SetKind == kSetIntersect) {
       if (LastCompare == 0) return;
       if (LastCompare == 2) {
-        Left->ResultNext();
+        leftTable_->Next();
       } else {
-        Right->ResultNext();
+        rightTable_->Next();
       }
     } else {
       if (LastCompare == 2) return;
       if (LastCompare == 0) {
-        Left->ResultNext();
+        leftTable_->Next();
       } else {
-        Right->ResultNext();
+        rightTable_->Next();
       }
     }
   }

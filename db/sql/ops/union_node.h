@@ -7,6 +7,9 @@
 // inputs by the paired fields and merge them. DISTINCT is the result
 // table's distinct-field list.
 //
+// The merges read a copy of an input's TOP window, so that ordering the
+// input by the paired fields keeps the window's rows.
+//
 // Cursor of UNION:      left rows ... (SwitchToRight) right rows ... Eof.
 // Cursor of INTERSECT:  First/Next -> Seek: left < right: left on;
 //                       left > right: right on (end when right is done);
@@ -29,6 +32,13 @@ inline constexpr std::uint8_t kSetUnion = 0;
 inline constexpr std::uint8_t kSetIntersect = 1;
 inline constexpr std::uint8_t kSetExcept = 2;
 
+// Deletes a temporary table with its component.
+struct TTemporaryTableDelete {
+  void operator()(TUlvoTable* table) const;
+};
+// A temporary table that goes when its owner does.
+using TTemporaryTablePtr = std::unique_ptr<TUlvoTable, TTemporaryTableDelete>;
+
 class TUlvoAOUnion : public TUlvoAO {
  public:
   // A set operation of `setKind` over the two inputs; `distinct` unless ALL
@@ -39,6 +49,8 @@ class TUlvoAOUnion : public TUlvoAO {
   // for a pair without a common type, 39 for one that cannot be compared.
   TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoAO> right, std::uint8_t setKind,
                bool corresponding, bool distinct, const TUTblFields* correspondingBy);
+  // The base materialisation; the window copies go with the inputs.
+  void Materialize() override;
 
   void First() override;
   void Next() override;
@@ -71,6 +83,12 @@ class TUlvoAOUnion : public TUlvoAO {
 
   std::vector<std::string> leftNames_;   // the paired fields' names, for messages
   std::vector<std::string> rightNames_;
+  // The tables the node reads: each input's result table, or the copy of
+  // its TOP window that a merge orders anew (owned, temporary).
+  TUlvoTable* leftTable_ = nullptr;
+  TUlvoTable* rightTable_ = nullptr;
+  TTemporaryTablePtr leftCopy_;
+  TTemporaryTablePtr rightCopy_;
 };
 
 }  // namespace db
