@@ -128,6 +128,10 @@ std::vector<TDiffCase> DiffCases() {
 bool DiffIsOrdered(const std::string& sql) {
   std::string upper;
   for (char c : sql) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // In a set operation an ORDER BY belongs to a member: the rows compare sorted.
+  for (const char* setOperator : {" UNION ", " INTERSECT ", " EXCEPT ", " MINUS "}) {
+    if (upper.find(setOperator) != std::string::npos) return false;
+  }
   return upper.find("ORDER BY") != std::string::npos;
 }
 
