@@ -153,8 +153,6 @@ class TUlvoAO : public TColumnSource {
   // copies the window (StartRow, RowLimit) into the INTO table, which then
   // needs no window of its own.
   void CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount);
-  // Deletes the temporary `staging` table, ignoring a failure.
-  static void DropStaging(TUlvoTable& staging);
 
   // The node's Filter as the SQL filter of a table node's base table.
   std::unique_ptr<IRowFilter> tableFilter_;

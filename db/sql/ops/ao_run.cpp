@@ -4,8 +4,6 @@
 // table). Values are written in their column's type, converted first, and
 // the writes are saved in batches.
 #include <cstddef>
-#include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "db/sql/expr/expression.h"
 #include "db/sql/ops/ao.h"
 #include "db/sql/ops/expression_row_filter.h"
+#include "db/sql/ops/temporary_table.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/string_list.h"
 
@@ -104,9 +103,9 @@ void TUlvoAO::Materialize() {
   // An INTO table of an ordered window holds exactly the window: the rows
   // are ordered in a temporary table first and the window copied.
   const bool intoWindow = !IntoTableName.empty() && !OrderFields.empty() && (RowLimit >= 0 || StartRow > 1);
-  std::unique_ptr<TUlvoTable> staging;
+  TTemporaryTablePtr staging;
   if (intoWindow) {
-    staging = std::make_unique<TUlvoTable>(nullptr);
+    staging = MakeTemporaryTable();
     staging->SetSessionName(table.SessionName());
     defineFields(*staging);
     staging->CreateTemporaryTable(1000);
@@ -123,7 +122,7 @@ void TUlvoAO::Materialize() {
   }
   table.Open();
 
-  try {
+  {
     TUlvoTable& rowsTarget = staging ? *staging : table;
     TSaveBatch batch(*rowsTarget.DataManager());
     std::int32_t passed = 0;  // rows that passed the filter
@@ -155,11 +154,8 @@ void TUlvoAO::Materialize() {
     }
     batch.Finish();
     if (staging) CopyOrderedWindow(*staging, static_cast<std::int32_t>(written.size()));
-  } catch (...) {
-    if (staging) DropStaging(*staging);
-    throw;
   }
-  if (staging) DropStaging(*staging);
+  staging.reset();
 
   table.SetVisibleFields(names, displayNames, false);
 
@@ -211,13 +207,6 @@ void TUlvoAO::CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount) {
   // The table holds the window alone; the query shows all of it.
   StartRow = -1;
   RowLimit = -1;
-}
-
-void TUlvoAO::DropStaging(TUlvoTable& staging) {
-  try {
-    staging.DeleteTemporaryTable();
-  } catch (const std::exception&) {
-  }
 }
 
 void TUlvoAO::ApplyOrder() {

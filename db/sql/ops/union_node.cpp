@@ -3,7 +3,6 @@
 #include "db/sql/ops/union_node.h"
 
 #include <algorithm>
-#include <exception>
 #include <tuple>
 #include <string>
 #include <utility>
@@ -69,7 +68,7 @@ bool HasWindow(const TUlvoAO& input) { return input.RowLimit >= 0 || input.Start
 // table with the shown fields.
 TTemporaryTablePtr CopyShownRows(TUlvoTable& source) {
   const std::vector<TUnionField> fields = ShownFields(source);
-  TTemporaryTablePtr copy(new TUlvoTable(nullptr));
+  TTemporaryTablePtr copy = MakeTemporaryTable();
   copy->SetSessionName(source.SessionName());
   for (const TUnionField& field : fields) {
     const bool autoInc = field.Type == ftAutoInc;
@@ -253,14 +252,6 @@ void TUlvoAOUnion::SwitchToLeft() {
     link.SourceTable = leftTable_;
     link.SourceColumn = LeftFields[k];
   }
-}
-
-void TTemporaryTableDelete::operator()(TUlvoTable* table) const {
-  try {
-    table->DeleteTemporaryTable();
-  } catch (const std::exception&) {
-  }
-  delete table;
 }
 
 void TUlvoAOUnion::Materialize() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "db/sql/ops/ao.h"
+#include "db/sql/ops/temporary_table.h"
 
 namespace db {
 
@@ -31,13 +32,6 @@ namespace db {
 inline constexpr std::uint8_t kSetUnion = 0;
 inline constexpr std::uint8_t kSetIntersect = 1;
 inline constexpr std::uint8_t kSetExcept = 2;
-
-// Deletes a temporary table with its component.
-struct TTemporaryTableDelete {
-  void operator()(TUlvoTable* table) const;
-};
-// A temporary table that goes when its owner does.
-using TTemporaryTablePtr = std::unique_ptr<TUlvoTable, TTemporaryTableDelete>;
 
 class TUlvoAOUnion : public TUlvoAO {
  public:
