@@ -3,8 +3,8 @@
 #include "db/sql/ops/union_node.h"
 
 #include <algorithm>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,7 +36,8 @@ std::vector<TUnionField> ShownFields(TUlvoTable& table) {
   ds::TFieldDefs& shown = table.FieldDefs();
   const std::vector<std::int32_t>& map = table.FieldMap();
   for (int i = 0; i < shown.Count(); ++i) {
-    const std::int32_t fieldNo = table.FieldMapActive() ? (static_cast<std::size_t>(i) < map.size() ? map[static_cast<std::size_t>(i)] : -1) : i;
+    const auto at = static_cast<std::size_t>(i);
+    const std::int32_t fieldNo = !table.FieldMapActive() ? i : at < map.size() ? map[at] : -1;
     if (fieldNo < 0 || static_cast<std::size_t>(fieldNo) >= headers.size()) continue;
     const ds::TFieldDef& def = shown[i];
     fields.push_back({fieldNo, def.Name, headers[static_cast<std::size_t>(fieldNo)].Name,
@@ -169,7 +170,9 @@ TUlvoAOUnion::TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoA
     const TUnionField& lf = leftFields[static_cast<std::size_t>(l)];
     const TUnionField& rf = rightFields[static_cast<std::size_t>(r)];
     const bool sameKind = lf.Type == rf.Type || (IsBLOBFieldType(lf.Type) && IsBLOBFieldType(rf.Type));
-    if (!sameKind && CommonValueType(lf.Type, rf.Type) == ftUnknown) throw UTblException(38, "", {lf.Name, rf.Name});
+    if (!sameKind && CommonValueType(lf.Type, rf.Type) == ftUnknown) {
+      throw UTblException(38, "", {lf.Name, rf.Name});
+    }
     if (!IsIndexableFieldType(lf.Type)) throw UTblException(39, "", {lf.Name, rf.Name});
     TUTblFieldLink link;
     link.Name = lf.Name;
