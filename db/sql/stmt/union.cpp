@@ -7,6 +7,7 @@
 #include "db/sql/expr/expr_grammar.h"
 #include "db/sql/lex/reserved_words.h"
 #include "db/sql/ops/union_node.h"
+#include "db/storage/values/tbl_exception.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
 
@@ -96,6 +97,8 @@ std::unique_ptr<TUTblQueryExprNode> TUlvoSQLUnion::ParsePrimary() {
     --nesting_;
     return node;
   }
+  // The statement ended where an operand belongs: the line of its last token.
+  if (Token.TokenType == tktNone) throw UTblException(1008, "", {std::int64_t{Token.Line}});
   if (!IsReservedWord(Token, rwSELECT)) RaiseAtToken(1061, "SELECT");
   auto node = std::make_unique<TUTblQueryExprNode>();
   node->Select = std::make_unique<TUlvoSQLSelect>(Lexer);
