@@ -29,19 +29,25 @@ struct TUnionField {
 };
 
 // The shown fields of `table` in their order: the projection's, else every
-// stored field (the record-id column left out).
+// stored field; the record-id column as field -1.
 std::vector<TUnionField> ShownFields(TUlvoTable& table) {
   std::vector<TUnionField> fields;
-  const auto& headers = table.DataManager()->FieldHeaders();
+  const TUlvoDataManager& storage = *table.DataManager();
+  const auto& headers = storage.FieldHeaders();
+  const auto stored = static_cast<std::int32_t>(headers.size());
   ds::TFieldDefs& shown = table.FieldDefs();
   const std::vector<std::int32_t>& map = table.FieldMap();
   for (int i = 0; i < shown.Count(); ++i) {
     const auto at = static_cast<std::size_t>(i);
-    const std::int32_t fieldNo = !table.FieldMapActive() ? i : at < map.size() ? map[at] : -1;
-    if (fieldNo < 0 || static_cast<std::size_t>(fieldNo) >= headers.size()) continue;
+    std::int32_t fieldNo = !table.FieldMapActive() ? i : at < map.size() ? map[at] : stored;
+    if (fieldNo < 0 || (!table.FieldMapActive() && fieldNo == stored)) fieldNo = -1;
+    if (fieldNo >= stored) continue;
     const ds::TFieldDef& def = shown[i];
-    fields.push_back({fieldNo, def.Name, headers[static_cast<std::size_t>(fieldNo)].Name,
-                      static_cast<TFieldType>(def.DataType), static_cast<std::uint32_t>(std::max(def.Size, 0))});
+    // An auto-increment column pairs as the integer it holds.
+    const auto type = static_cast<TFieldType>(def.DataType);
+    fields.push_back({fieldNo, def.Name,
+                      fieldNo < 0 ? storage.TableHeader().RecordIdName : headers[static_cast<std::size_t>(fieldNo)].Name,
+                      type == ftAutoInc ? ftInteger : type, static_cast<std::uint32_t>(std::max(def.Size, 0))});
   }
   return fields;
 }
@@ -72,9 +78,7 @@ TTemporaryTablePtr CopyShownRows(TUlvoTable& source) {
   TTemporaryTablePtr copy = MakeTemporaryTable();
   copy->SetSessionName(source.SessionName());
   for (const TUnionField& field : fields) {
-    const bool autoInc = field.Type == ftAutoInc;
-    copy->FieldDefs().Add(field.Name, static_cast<ds::TFieldType>(autoInc ? ftInteger : field.Type),
-                          autoInc ? 0 : static_cast<int>(field.Size), false);
+    copy->FieldDefs().Add(field.Name, static_cast<ds::TFieldType>(field.Type), static_cast<int>(field.Size), false);
   }
   copy->CreateTemporaryTable(1000);
   copy->Open();
