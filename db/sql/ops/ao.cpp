@@ -3,6 +3,7 @@
 // through their expressions.
 #include "db/sql/ops/ao.h"
 
+#include <exception>
 #include <utility>
 
 #include "db/access/ulvo_table.h"
@@ -23,12 +24,14 @@ TUlvoAO::TUlvoAO(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoAO> right, 
       Right(std::move(right)) {}
 
 TUlvoAO::~TUlvoAO() {
-  // A temporary result table that no other component reads goes with its
-  // node: an input freed once its parent is materialised, every table of a
-  // statement that failed. One the query has opened is the query's to delete.
-  if (!ResultTable || !ResultTable->DeleteOnClose() || !ResultTable->Active()) return;
-  const TUlvoDataManager* storage = ResultTable->DataManager();
-  if (storage == nullptr || storage->GetDatasetCount() > 1) return;
+  // A temporary result table goes with its node: an input freed once its
+  // parent is materialised, every table of a statement that failed. One that
+  // another component (the query) still has open is that one's to delete.
+  if (!ResultTable || !ResultTable->DeleteOnClose()) return;
+  if (ResultTable->Active()) {
+    const TUlvoDataManager* storage = ResultTable->DataManager();
+    if (storage != nullptr && storage->GetDatasetCount() > 1) return;
+  }
   try {
     ResultTable->DeleteTemporaryTable();
   } catch (const std::exception&) {

@@ -152,6 +152,11 @@ class TUlvoAO : public TColumnSource {
   bool FilterAccepts();
 
  private:
+  // INTO with ORDER BY and TOP: orders the rows written to `staging` and
+  // copies the window (StartRow, RowLimit) into the INTO table, which then
+  // needs no window of its own.
+  void CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount);
+
   // The node's Filter as the SQL filter of a table node's base table.
   std::unique_ptr<IRowFilter> tableFilter_;
 };

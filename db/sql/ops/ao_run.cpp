@@ -13,6 +13,7 @@
 #include "db/sql/expr/expression.h"
 #include "db/sql/ops/ao.h"
 #include "db/sql/ops/expression_row_filter.h"
+#include "db/sql/ops/temporary_table.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/string_list.h"
 
@@ -67,14 +68,19 @@ void TUlvoAO::Materialize() {
   std::vector<std::int32_t> fieldOf(Columns.size(), -1);
   std::vector<std::int32_t> written;  // columns in field order
   for (std::int32_t i = 0; i < ColumnCount; ++i) {
-    const TUTblFieldLink& link = Columns[static_cast<std::size_t>(i)];
-    if (link.Hidden) continue;
-    const bool autoInc = link.DataType == ftAutoInc;
-    table.FieldDefs().Add(link.Name, static_cast<ds::TFieldType>(autoInc ? ftInteger : link.DataType),
-                          autoInc ? 0 : static_cast<int>(link.Size), false);
+    if (Columns[static_cast<std::size_t>(i)].Hidden) continue;
     fieldOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(written.size());
     written.push_back(i);
   }
+  const auto defineFields = [&](TUlvoTable& target) {
+    for (const std::int32_t i : written) {
+      const TUTblFieldLink& link = Columns[static_cast<std::size_t>(i)];
+      const bool autoInc = link.DataType == ftAutoInc;
+      target.FieldDefs().Add(link.Name, static_cast<ds::TFieldType>(autoInc ? ftInteger : link.DataType),
+                             autoInc ? 0 : static_cast<int>(link.Size), false);
+    }
+  };
+  defineFields(table);
 
   rtl::TStringList names;
   rtl::TStringList displayNames;
@@ -94,11 +100,22 @@ void TUlvoAO::Materialize() {
     }
   }
 
+  // An INTO table of an ordered window holds exactly the window: the rows
+  // are ordered in a temporary table first and the window copied.
+  const bool intoWindow = !IntoTableName.empty() && !OrderFields.empty() && (RowLimit >= 0 || StartRow > 1);
+  TTemporaryTablePtr staging;
+  if (intoWindow) {
+    staging = MakeTemporaryTable();
+    staging->SetSessionName(table.SessionName());
+    defineFields(*staging);
+    staging->CreateTemporaryTable(1000);
+    staging->Open();
+  }
   if (!IntoTableName.empty()) {
     table.SetInMemory(IntoInMemory);
     table.SetTemporary(false);
     table.SetTableName(IntoTableName);
-    table.SetDatabaseFileName(IntoDatabaseFileName);
+    if (!IntoDatabaseFileName.empty()) table.SetDatabaseFileName(IntoDatabaseFileName);
     table.CreateTable();
   } else {
     table.CreateTemporaryTable(1000);
@@ -106,7 +123,8 @@ void TUlvoAO::Materialize() {
   table.Open();
 
   {
-    TSaveBatch batch(*table.DataManager());
+    TUlvoTable& rowsTarget = staging ? *staging : table;
+    TSaveBatch batch(*rowsTarget.DataManager());
     std::int32_t passed = 0;  // rows that passed the filter
     std::int32_t rows = 0;    // rows written
     TTypedValue value;
@@ -117,7 +135,7 @@ void TUlvoAO::Materialize() {
         if (RowLimit >= 0 && rows >= RowLimit) break;
         if (StartRow >= 0 && passed < StartRow) continue;
       }
-      table.BeginDirectInsert();
+      rowsTarget.BeginDirectInsert();
       for (std::size_t f = 0; f < written.size(); ++f) {
         const TUTblFieldLink& link = Columns[static_cast<std::size_t>(written[f])];
         GetColumnValue(value, written[f], false, true);
@@ -125,17 +143,19 @@ void TUlvoAO::Materialize() {
           TTypedValue converted;
           Assign(value, converted);
           ConvertForColumn(converted, link.DataType == ftAutoInc ? ftInteger : link.DataType);
-          table.SetFieldValue(converted, static_cast<std::int32_t>(f));
+          rowsTarget.SetFieldValue(converted, static_cast<std::int32_t>(f));
         } else {
-          table.SetFieldValue(value, static_cast<std::int32_t>(f));
+          rowsTarget.SetFieldValue(value, static_cast<std::int32_t>(f));
         }
       }
-      table.PostDirectInsert();
+      rowsTarget.PostDirectInsert();
       batch.RowDone();
       ++rows;
     }
     batch.Finish();
+    if (staging) CopyOrderedWindow(*staging, static_cast<std::int32_t>(written.size()));
   }
+  staging.reset();
 
   table.SetVisibleFields(names, displayNames, false);
 
@@ -162,6 +182,31 @@ void TUlvoAO::Materialize() {
   Materialized = true;
   Left.reset();
   Right.reset();
+}
+
+void TUlvoAO::CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount) {
+  std::string index;
+  staging.CreateTemporaryIndex(OrderFields, DescendingFields, index, CaseInsensitiveFields);
+  staging.SetIndexName(index);
+  staging.SetRowLimit(StartRow, RowLimit);
+  staging.BeginRecordListUpdate();
+  staging.EndRecordListUpdate(true);
+  TUlvoTable& table = *ResultTable;
+  TSaveBatch batch(*table.DataManager());
+  TTypedValue value;
+  for (staging.First(); !staging.Eof(); staging.Next()) {
+    table.BeginDirectInsert();
+    for (std::int32_t f = 0; f < fieldCount; ++f) {
+      staging.GetFieldValue(value, f, false);
+      table.SetFieldValue(value, f);
+    }
+    table.PostDirectInsert();
+    batch.RowDone();
+  }
+  batch.Finish();
+  // The table holds the window alone; the query shows all of it.
+  StartRow = -1;
+  RowLimit = -1;
 }
 
 void TUlvoAO::ApplyOrder() {

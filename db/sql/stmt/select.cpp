@@ -44,6 +44,7 @@ void TUlvoSQLSelect::Parse() {
     }
   }
   ParseSelectList();
+  if (IsReservedWord(Token, rwINTO)) ParseInto();
   if (!IsReservedWord(Token, rwFROM)) RaiseAtToken(1014);
   const TUTblFields aliases = SelectFields();
   do {

@@ -1,10 +1,10 @@
 // TUlvoSQLSelect: one SELECT with every clause (DISTINCT, TOP, the select
-// list, FROM items with joins, WHERE, GROUP BY, HAVING, ORDER BY), parsed
-// in the constructor and turned into an operator tree by BuildTree: table
-// and join nodes for the FROM items, a table-expression node for computed
-// items over a single table without grouping, a grouping node for GROUP BY
-// or aggregates. The statement ends at the first token no clause takes;
-// what comes later (set operations, INTO) is left to the caller.
+// list, INTO, FROM items with joins, WHERE, GROUP BY, HAVING, ORDER BY),
+// parsed in the constructor and turned into an operator tree by BuildTree:
+// table and join nodes for the FROM items, a table-expression node for
+// computed items over a single table without grouping, a grouping node for
+// GROUP BY or aggregates. The statement ends at the first token no clause
+// takes; a set operation after it is the query expression's.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,8 @@ class TUlvoSQLSelect : public TUlvoSQLCursorCommand {
 
  private:
   void ParseSelectList();
+  // INTO [MEMORY] [file "."] table, at the INTO keyword.
+  void ParseInto();
   void ParseGroupBy();
   void ParseOrderBy();
   // A search condition at the token after the clause's keyword, select-list

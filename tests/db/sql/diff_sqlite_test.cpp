@@ -134,6 +134,10 @@ bool DiffIsOrdered(const std::string& sql) {
     if (depth == 0) outer += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (c == ')' && depth > 0) --depth;
   }
+  // In a set operation an ORDER BY belongs to a member: the rows compare sorted.
+  for (const char* setOperator : {" UNION ", " INTERSECT ", " EXCEPT ", " MINUS "}) {
+    if (outer.find(setOperator) != std::string::npos) return false;
+  }
   return outer.find("ORDER BY") != std::string::npos;
 }
 
