@@ -16,10 +16,13 @@ class Fd {
   Fd() = default;
   // Takes ownership of fd.
   explicit Fd(int fd) : fd_(fd) {}
+  // Takes over other's descriptor.
   Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  // Closes this descriptor and takes over other's.
   Fd& operator=(Fd&& other) noexcept;
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  // Closes the descriptor.
   ~Fd() { reset(); }
   // The descriptor; -1 when none.
   int get() const { return fd_; }

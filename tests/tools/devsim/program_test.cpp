@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,7 +91,8 @@ TEST(DevsimProgram, ServesUntilSigtermOrSigint) {
   for (int sig : {SIGTERM, SIGINT}) {
     DevsimProcess p({"--prefix", "K1", "--r-sd", "0"});
     const std::string ready = p.FirstLine();
-    ASSERT_TRUE(std::regex_match(ready, std::regex("READY /dev/pts/[0-9]+"))) << ready;
+    const std::string number = ready.starts_with("READY /dev/pts/") ? ready.substr(15) : "";
+    ASSERT_TRUE(!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) << ready;
     devsim::LoopbackClient client(ready.substr(6));
     ASSERT_TRUE(client.Send("K1M;"));
     EXPECT_EQ(client.ReadUntil("\r\n", kDevsimWait), "M;2000\r\n");
