@@ -110,4 +110,22 @@ TFoMessgeraet* FoMessgeraet() { return Instance().link.get(); }
 
 void FreeDeviceLink() { Instance().link.reset(); }
 
+bool WiderstandMessen(std::int32_t& widerstand) {
+  return MessgeraetBereitstellen() && FoMessgeraet()->WiderstandMessen(widerstand);
+}
+
+bool ZuendungAusloesen(std::int32_t strom, std::int32_t spannung, std::int32_t modus, std::int32_t impuls,
+                       std::int32_t minWiderstand, std::int32_t maxWiderstand, std::int32_t maxImpuls,
+                       std::int32_t& verzoegerung, std::int32_t& widerstandNachher, std::int32_t& status) {
+  return MessgeraetBereitstellen() &&
+         FoMessgeraet()->ZuendungAusloesen(strom, spannung, modus, impuls, minWiderstand, maxWiderstand, maxImpuls,
+                                           verzoegerung, widerstandNachher, status);
+}
+
+bool GeraetBereit() { return MessgeraetBereitstellen() && FoMessgeraet()->GeraetBereit(); }
+
+void MessgeraetAbbrechen() {
+  if (MessgeraetBereitstellen()) FoMessgeraet()->MessgeraetAbbrechen();
+}
+
 }  // namespace station

@@ -68,4 +68,14 @@ TFoMessgeraet* FoMessgeraet();
 // Frees the link (program end, tests); the next MessgeraetBereitstellen makes a new one.
 void FreeDeviceLink();
 
+// The operations of the measuring dialogs: each makes the link when needed
+// (false when none results) and runs the link's operation of that name.
+bool WiderstandMessen(std::int32_t& widerstand);
+bool ZuendungAusloesen(std::int32_t strom, std::int32_t spannung, std::int32_t modus, std::int32_t impuls,
+                       std::int32_t minWiderstand, std::int32_t maxWiderstand, std::int32_t maxImpuls,
+                       std::int32_t& verzoegerung, std::int32_t& widerstandNachher, std::int32_t& status);
+bool GeraetBereit();
+// Makes the link when needed and ends what it awaits.
+void MessgeraetAbbrechen();
+
 }  // namespace station

@@ -157,4 +157,18 @@ TEST_F(DeviceLinkQtWire, TheThirtyFirstLogLinePushesOutTheFirst) {
   EXPECT_EQ(log.back(), "-> K1X30;");
 }
 
+TEST_F(DeviceLinkQtWire, TheDialogOperationsMakeTheLinkOnFirstUse) {
+  StartDevice();
+  station::FreeDeviceLink();
+  station::MessgeraetAbbrechen();
+  ASSERT_NE(station::FoMessgeraet(), nullptr);
+  EXPECT_TRUE(station::FoMessgeraet()->Link().State().Abbruch);
+  station::FreeDeviceLink();
+  EXPECT_TRUE(station::GeraetBereit());
+  std::int32_t widerstand = 0;
+  EXPECT_TRUE(station::WiderstandMessen(widerstand));
+  EXPECT_EQ(widerstand, 2000);
+  EXPECT_EQ(FramesIn(), (QtFrames{"K1V;", "K1M;"}));
+}
+
 }  // namespace
