@@ -48,7 +48,6 @@ std::string WithReason(const std::string& message, const std::string& reason) {
 void TFoTMSScriptEditor::acFileNewExecute() {
   AdvMemo1->clear();
   saveFileName_.clear();
-  SaveDialog1->selectFile(QString());
   setWindowTitle(firstCaption_);
 }
 
@@ -66,7 +65,6 @@ void TFoTMSScriptEditor::acFileOpenExecute() {
   }
   AdvMemo1->setText(ToQ(text));
   saveFileName_ = name;
-  SaveDialog1->selectFile(name);
   setWindowTitle(QStringLiteral("Scriptedit ") + name);
 }
 

@@ -33,7 +33,10 @@ QFileDialog* MakeFileDialog(QWidget* parent, const char* name, QFileDialog::Acce
 }  // namespace
 
 void ShowEditorError(QWidget* parent, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ToQ(text), QMessageBox::Ok, parent);
+  // A message quoting a huge token (a 1 MB name) would take the box ages to lay out.
+  constexpr std::size_t kMaxShown = 2000;
+  const std::string shown = text.size() > kMaxShown ? text.substr(0, kMaxShown) + "..." : text;
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), ToQ(shown), QMessageBox::Ok, parent);
   box.exec();
 }
 

@@ -185,7 +185,8 @@ class TFoTMSScriptEditor : public QDialog {
   bool ownsUi_ = false;
 };
 
-// Shows the standard error box (critical, OK) with text (Windows-1252).
+// Shows the standard error box (critical, OK) with text (Windows-1252),
+// cut after 2000 characters.
 void ShowEditorError(QWidget* parent, const std::string& text);
 
 }  // namespace kx
