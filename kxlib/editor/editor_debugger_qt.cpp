@@ -208,7 +208,9 @@ void TFoTMSScriptEditor::btToggleBreakClick() {
 }
 
 QString TFoTMSScriptEditor::AdvMemo1HintForToken(int line, int index) {
-  if (!engine_.Running() || line < 0 || line >= AdvMemo1->lines()) return {};
+  // Only a paused run has a frame to evaluate in: once resumed, the frame of
+  // the last pause may be gone.
+  if (!engine_.Paused() || line < 0 || line >= AdvMemo1->lines()) return {};
   const std::string token = HintTokenAt(FromQ(AdvMemo1->text(line)), index);
   if (token.empty()) return {};
   const bool showErrors = ShowCompileErrors;

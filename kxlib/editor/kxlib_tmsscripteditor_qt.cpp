@@ -9,7 +9,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "kxlib/base/kx_state.h"
 #include "kxlib/ui/qt_text_qt.h"
 
 namespace kx {

@@ -74,7 +74,8 @@ class TFoTMSScriptEditor : public QDialog {
   // Moves the execution-point marker to the engine's current line (none when
   // idle) and refreshes the watch window when due.
   void ShowExecutionPoint();
-  // The hint the editor shows over (line, index), 0-based: empty when none.
+  // The hint the editor shows over (line, index), 0-based: empty when none
+  // or when no script is paused.
   QString AdvMemo1HintForToken(int line, int index);
   // A click in the breakpoint margin on editor line `line` (0-based).
   void AdvMemo1GutterClick(int line);

@@ -43,6 +43,7 @@ QString WatchWindow::ValueText(int k) const {
 }
 
 QString WatchWindow::Evaluate(const QString& expr) const {
+  if (!engine_.Paused()) return {};  // idle, or running past the last pause's frame
   try {
     return ToQ(ScriptValueText(engine_.Evaluate(FromQ(expr), false)));
   } catch (const std::exception& e) {

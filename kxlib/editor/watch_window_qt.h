@@ -20,7 +20,7 @@ class WatchWindow : public QDialog {
   // Appends expr (a row "expression, value") and refreshes its value.
   void AddWatch(const QString& expr);
   // Reads every value again: the full evaluation in the paused frame, an
-  // error's message as the value, empty when no script runs.
+  // error's message as the value, empty unless a script is paused.
   void Refresh();
   // Number of watches.
   int Count() const;

@@ -2,6 +2,7 @@
 // status bar, completion and call tips, the script dialogs, the highlighter
 // and the files: encodings, save names, failures and captions.
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +64,9 @@ TEST_F(EditorTest, HintsNeverCallOrRaiseWhateverTheText) {
   std::vector<QString> hints;
   QString watch;
   AtPauses({[&] {
-    for (int index : {4, 12, 20010, 20020, 20025}) hints.push_back(Editor().AdvMemo1HintForToken(8, index));
+    // "open", "(", "Nowhere", "Nowhere.x", "F", past the end.
+    for (int index : {4, 12, 20011, 20019, 20021, 20025}) hints.push_back(Editor().AdvMemo1HintForToken(8, index));
+    EXPECT_EQ(Editor().AdvMemo1HintForToken(8, 10009), QStringLiteral("value = 1: integer"));  // the i
     hints.push_back(Editor().AdvMemo1HintForToken(1, 9));  // F
     Editor().AdvMemo1->setCursorPosition(8, 0);
     kxtest::OnModal([](QDialog* d) {
@@ -163,6 +166,21 @@ TEST_F(EditorTest, ScriptDialogsShowBoxes) {
   Act("acRun")->trigger();
   EXPECT_EQ(boxes, (std::vector<std::string>{"hello", "sure?"}));
   EXPECT_EQ(Console(), "True");
+}
+
+TEST_F(EditorTest, ScriptInputDialogsGiveTheTextOrTheDefault) {
+  ShowWith("var s: string; begin s := 'def'; print(InputQuery('Cap', 'Prompt', s)); print(s);"
+           " print(InputBox('c', 'p', 'kept')) end.");
+  kxtest::OnModal([](QDialog* first) {
+    auto* input = qobject_cast<QInputDialog*>(first);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->textValue(), QStringLiteral("def"));
+    input->setTextValue(QString::fromUtf8("\xC3\xBC"));
+    kxtest::OnModal([](QDialog* second) { second->reject(); }, first);
+    first->accept();
+  });
+  Act("acRun")->trigger();
+  EXPECT_EQ(host->ConsoleLines(), (std::vector<std::string>{"True", "\xFC", "kept"}));
 }
 
 TEST_F(EditorTest, TheStylerHasTheEditorsKeywords) {
