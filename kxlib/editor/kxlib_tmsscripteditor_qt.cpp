@@ -256,6 +256,9 @@ void TFoTMSScriptEditor::FormCreate() {
 
 void TFoTMSScriptEditor::FormDestroy() {
   Timer1->stop();
+  // The children outlive this class's part of the object: no more calls into it.
+  AdvMemo1->disconnect(this);
+  Timer1->disconnect(this);
   engine_.OnDebugHook = std::move(savedDebugHook_);
   engine_.OnPauseChanged = std::move(savedPauseChanged_);
   engine_.OnRunningChanged = std::move(savedRunningChanged_);
