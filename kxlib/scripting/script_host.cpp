@@ -21,7 +21,10 @@ KXLIB_ScriptHost::KXLIB_ScriptHost() : engine_(std::make_unique<script::PascalEn
   script::TatScripterLibrary* sys = engine_->FindLibrary("TatSystemLibrary");
   if (sys == nullptr) throw rtl::Exception("The script engine has no system library");
   sys->DefineMethod("print", 1, script::ResultKind::None,
-                    [this](script::CallContext& c) { console_.push_back(c.ArgText(0)); });
+                    [this](script::CallContext& c) {
+                      console_.push_back(c.ArgText(0));
+                      if (OnPrint) OnPrint(console_.back());
+                    });
 }
 
 KXLIB_ScriptHost::~KXLIB_ScriptHost() = default;

@@ -7,6 +7,7 @@
 // (ap_ImportKXImport) before the host is made: the engine loads them then.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class KXLIB_ScriptHost {
   // Lines written by `print`, kept until ClearConsole.
   const std::vector<std::string>& ConsoleLines() const { return console_; }
   void ClearConsole() { console_.clear(); }
+  // Called with each line `print` adds, after it is stored.
+  std::function<void(const std::string& line)> OnPrint;
 
   // Makes a program object visible to scripts under name.
   void AddObject(std::string_view name, script::ObjectRef object);

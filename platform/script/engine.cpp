@@ -60,6 +60,7 @@ const LibSymbol* PascalEngine::FindSymbol(std::string_view key) const {
 }
 
 void PascalEngine::DefineSymbol(const std::string& name, LibSymbol symbol) {
+  symbol.name = name;
   LibSymbol& slot = symbols_[NameKey(name)];
   if (slot.kind == LibSymbol::Kind::Routine && slot.method && symbol.kind == LibSymbol::Kind::Routine) {
     symbol.shadowed.push_back(slot.method);
@@ -81,6 +82,7 @@ ClassDef& PascalEngine::DefineClassEntry(std::string_view name, std::string_view
   classes_[key] = cls;
   LibSymbol s;
   s.kind = LibSymbol::Kind::Class;
+  s.name = std::string(name);
   s.cls = cls;
   symbols_[key] = s;
   return *cls;
@@ -441,7 +443,7 @@ std::vector<std::string> PascalEngine::VisibleNames(std::string_view qualifier) 
         case LibSymbol::Kind::Routine: out.push_back(s.method->name); break;
         case LibSymbol::Kind::Variable: out.push_back(s.var->name); break;
         case LibSymbol::Kind::Class: out.push_back(s.cls->Name()); break;
-        case LibSymbol::Kind::Constant: out.push_back(key); break;
+        case LibSymbol::Kind::Constant: out.push_back(s.name); break;
       }
     }
     return out;

@@ -84,6 +84,7 @@ struct ScriptExceptionObject {
 // A symbol a library defined.
 struct LibSymbol {
   enum class Kind : std::uint8_t { Routine, Variable, Constant, Class } kind = Kind::Routine;
+  std::string name;  // as the library spelled it
   std::shared_ptr<const MethodDef> method;
   // Routines of the same name that libraries loaded earlier defined, the
   // latest first: a call whose argument count the latest routine does not

@@ -23,6 +23,15 @@ TEST_F(ScriptHostTest, PrintAppendsToTheConsoleUntilCleared) {
   EXPECT_EQ(host->ConsoleLines(), (std::vector<std::string>{"next", "kept", "kept"}));
 }
 
+TEST_F(ScriptHostTest, PrintNotifiesEachLineOnceStored) {
+  std::vector<std::string> seen;
+  host->OnPrint = [&](const std::string& line) {
+    seen.push_back(line + "/" + std::to_string(host->ConsoleLines().size()));
+  };
+  Out("begin print('a'); print(2) end.");
+  EXPECT_EQ(seen, (std::vector<std::string>{"a/1", "2/2"}));
+}
+
 TEST_F(ScriptHostTest, UsesClausesFindLibrariesInAnyCaseAndNameUnknownOnes) {
   struct Case {
     const char* uses;

@@ -216,12 +216,23 @@ TEST_F(HostTest, DeepNestingInTheSourceIsACompileError) {
 }
 
 TEST_F(HostTest, VisibleNamesListsMembersAndGlobals) {
-  Run("var Total: Integer; begin end.");
+  Run("const Limit = 3; var Total: Integer; function Twice(n: Integer): Integer; begin Result := 2 * n end; "
+      "begin end.");
+  const auto has = [](const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
   const auto global = engine->VisibleNames("");
-  EXPECT_NE(std::find(global.begin(), global.end(), "Total"), global.end());
-  EXPECT_NE(std::find(global.begin(), global.end(), "Counter"), global.end());
+  // Script names, named objects, library routines, constants and classes,
+  // each as spelled where it was declared.
+  for (const char* name : {"Total", "Twice", "Limit", "Counter", "IntToStr", "mbYes", "mrCancel", "TStringList"})
+    EXPECT_TRUE(has(global, name)) << name;
+  EXPECT_FALSE(has(global, "mbyes"));
   const auto members = engine->VisibleNames("counter");
-  EXPECT_NE(std::find(members.begin(), members.end(), "Value"), members.end());
+  EXPECT_TRUE(has(members, "Value"));
+  EXPECT_TRUE(has(members, "Free"));  // inherited from TObject
+  const auto list = engine->VisibleNames("TStringList");
+  for (const char* name : {"Add", "Clear", "Free", "ClassName"}) EXPECT_TRUE(has(list, name)) << name;
+  EXPECT_TRUE(engine->VisibleNames("Total").empty());
 }
 
 }  // namespace
