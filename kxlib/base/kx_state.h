@@ -17,6 +17,7 @@
 #include "kxlib/math/kxlib_math.h"
 #include "kxlib/start/personal.h"
 #include "kxlib/base/ui_hooks.h"
+#include "kxlib/base/screen.h"
 
 namespace kx {
 
@@ -57,6 +58,7 @@ struct KxState {
   LogState Log;             // the debug log (kxlib_logging.h)
   PasswordState Passwords;  // the rights passwords in force (rights.h)
   std::shared_ptr<QtWindows> Windows;  // windows of kxlib_qt; empty without them
+  TScreen Screen;           // the live forms and data modules (screen.h)
 };
 
 KxState& State();
