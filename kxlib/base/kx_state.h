@@ -43,6 +43,8 @@ struct StrState {
 
 // The Qt target's windows and their settings (kxlib/windows_qt.h).
 struct QtWindows;
+// The report module (kxlib/report/kxlib_fr4.h).
+class TKxFr4;
 
 struct KxState {
   StrState Str;
@@ -59,6 +61,7 @@ struct KxState {
   PasswordState Passwords;  // the rights passwords in force (rights.h)
   std::shared_ptr<QtWindows> Windows;  // windows of kxlib_qt; empty without them
   TScreen Screen;           // the live forms and data modules (screen.h)
+  std::shared_ptr<TKxFr4> KxFr4;  // the report module; empty until a report routine needs it
 };
 
 KxState& State();

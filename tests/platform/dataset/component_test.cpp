@@ -53,4 +53,20 @@ TEST(Component, OwnershipAndNotification) {
   target.reset();
 }
 
+TEST(Component, FreeComponentFreesOnlyWhatItOwns) {
+  ds::TComponent owner;
+  auto& first = owner.Adopt(std::make_unique<ds::TComponent>());
+  auto& second = owner.Adopt(std::make_unique<ds::TComponent>());
+  ds::TComponent listed(&owner);
+  Watcher watcher;
+  watcher.FreeNotification(&first);
+  EXPECT_FALSE(owner.FreeComponent(&listed));
+  EXPECT_FALSE(owner.FreeComponent(nullptr));
+  EXPECT_TRUE(owner.FreeComponent(&first));
+  EXPECT_EQ(watcher.removed, (std::vector<ds::TComponent*>{&first}));
+  EXPECT_EQ(owner.ComponentCount(), 2);
+  EXPECT_EQ(owner.Components(0), &second);
+  EXPECT_EQ(owner.Components(1), &listed);
+}
+
 }  // namespace
