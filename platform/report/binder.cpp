@@ -153,7 +153,11 @@ class MemoBinder::Names : public script::NameResolver {
       bool total = false;
       st.code = CompileText(RenameSpecialNames(v.Value, total));
     }
-    return st.code->Evaluate();
+    try {
+      return st.code->Evaluate();
+    } catch (const script::EScriptError& e) {
+      throw rtl::Exception(e.Message());  // the place inside the variable's text means nothing to the reader
+    }
   }
 
   struct VarState {
