@@ -94,6 +94,11 @@ TEST(BinderNames, ErrorsNameObjectAndExpression) {
   EXPECT_EQ(r.Error("[Messwerte.\"Fehlt\"]").rfind("Memo 'Feld': expression [Messwerte.\"Fehlt\"]: ", 0), 0u);
   EXPECT_EQ(r.Error("[Unbekannt.\"X\"]").rfind("Memo 'Feld': expression [Unbekannt.\"X\"]: ", 0), 0u);
   EXPECT_EQ(r.Error("[1 +]").rfind("Memo 'Feld': expression [1 +]: ", 0), 0u);
+  // A long chain of variables ends with an error, not with the stack.
+  for (int i = 0; i < 200; ++i) vars.AddVariable("K", "K.V" + std::to_string(i), "K.V" + std::to_string(i + 1) + " + 1");
+  vars.AddVariable("K", "K.V200", "0");
+  EXPECT_EQ(r.Error("[K.V0]"), "Memo 'Feld': expression [K.V0]: Variable 'K.V64': variables nested too deeply");
+  EXPECT_EQ(r.Error("[K.V150]"), "no error: 50");
 }
 
 TEST(BinderNames, CompilingReadsNoData) {
