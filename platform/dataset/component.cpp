@@ -59,12 +59,11 @@ TComponent& TComponent::Adopt(std::unique_ptr<TComponent> component) {
 }
 
 bool TComponent::FreeComponent(TComponent* component) {
-  auto it = std::find_if(owned_.begin(), owned_.end(),
-                         [component](const std::unique_ptr<TComponent>& c) { return c.get() == component; });
+  auto it = std::find_if(owned_.begin(), owned_.end(), [component](const auto& p) { return p.get() == component; });
   if (it == owned_.end()) return false;
-  std::unique_ptr<TComponent> freed = std::move(*it);
+  std::unique_ptr<TComponent> gone = std::move(*it);
   owned_.erase(it);
-  freed.reset();
+  gone.reset();
   return true;
 }
 

@@ -143,25 +143,38 @@ class MemoBinder::Names : public script::NameResolver {
     const std::string key = rtl::UpperCase(v.Name);
     VarState& st = vars_[key];
     if (st.active) throw rtl::Exception("Variable '" + v.Name + "' refers to itself");
+    if (depth_ >= kMaxVariableDepth) throw rtl::Exception("Variable '" + v.Name + "': variables nested too deeply");
     st.active = true;
+    ++depth_;
     struct Done {
       bool& flag;
-      ~Done() { flag = false; }
-    } done{st.active};
+      int& depth;
+      ~Done() {
+        flag = false;
+        --depth;
+      }
+    } done{st.active, depth_};
     if (v.Value.empty()) return script::Value(std::string());
     if (!st.code) {
       bool total = false;
       st.code = CompileText(RenameSpecialNames(v.Value, total));
     }
-    return st.code->Evaluate();
+    try {
+      return st.code->Evaluate();
+    } catch (const script::EScriptError& e) {
+      throw rtl::Exception(e.Message());  // the place inside the variable's text means nothing to the reader
+    }
   }
 
   struct VarState {
     std::unique_ptr<script::CompiledExpression> code;
     bool active = false;
   };
+  // Variables reading variables: deep enough for any template, shallow enough for the stack.
+  static constexpr int kMaxVariableDepth = 64;
   Report& report_;
   bool compiling_ = false;
+  int depth_ = 0;
   std::map<std::string, VarState> vars_;
 };
 

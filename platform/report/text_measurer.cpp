@@ -24,8 +24,16 @@ void BreakParagraph(TextMeasurer& m, std::string_view para, const FontSpec& font
     }
     // A word wider than the line alone is cut where it stops fitting.
     while (line.size() > 1 && m.TextWidth(line, font) > width) {
-      std::size_t n = 1;
-      while (n < line.size() && m.TextWidth(std::string_view(line).substr(0, n + 1), font) <= width) ++n;
+      // The longest prefix that fits, at least one character (widths grow with length).
+      std::size_t n = 1, hi = line.size() - 1;
+      while (n < hi) {
+        const std::size_t mid = n + (hi - n + 1) / 2;
+        if (m.TextWidth(std::string_view(line).substr(0, mid), font) <= width) {
+          n = mid;
+        } else {
+          hi = mid - 1;
+        }
+      }
       out.push_back(line.substr(0, n));
       line.erase(0, n);
     }

@@ -57,16 +57,20 @@ TEST(Component, FreeComponentFreesOnlyWhatItOwns) {
   ds::TComponent owner;
   auto& first = owner.Adopt(std::make_unique<ds::TComponent>());
   auto& second = owner.Adopt(std::make_unique<ds::TComponent>());
-  ds::TComponent listed(&owner);
+  second.SetName("Zweite");
+  ds::TComponent listedOnly(&owner);
   Watcher watcher;
   watcher.FreeNotification(&first);
-  EXPECT_FALSE(owner.FreeComponent(&listed));
-  EXPECT_FALSE(owner.FreeComponent(nullptr));
-  EXPECT_TRUE(owner.FreeComponent(&first));
-  EXPECT_EQ(watcher.removed, (std::vector<ds::TComponent*>{&first}));
+
+  EXPECT_TRUE(owner.FreeComponent(&first));  // freed now: unlisted, partners told
+  EXPECT_EQ(watcher.removed, std::vector<ds::TComponent*>{&first});
   EXPECT_EQ(owner.ComponentCount(), 2);
   EXPECT_EQ(owner.Components(0), &second);
-  EXPECT_EQ(owner.Components(1), &listed);
+
+  EXPECT_FALSE(owner.FreeComponent(&listedOnly));  // listed, not owned
+  EXPECT_FALSE(owner.FreeComponent(nullptr));
+  EXPECT_FALSE(watcher.FreeComponent(&second));
+  EXPECT_EQ(owner.FindComponent("zweite"), &second);
 }
 
 }  // namespace
