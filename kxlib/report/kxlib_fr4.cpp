@@ -289,6 +289,7 @@ bool previewpreparedreport(std::string Name) {
     SetSettingsFile(rep);
     rep.ClearPrepared();
     rep.LoadPreparedReport(NativePath(Name));
+    rep.SetFileName(NativePath(Name));  // names what the preview shows
     rep.ShowPreparedReport();
   });
 }

@@ -300,7 +300,7 @@ TEST_F(KxFr4Test, PreparedFilesAreShownWithoutPreparing) {
   data.Get("Offen").Close();
   Shown().texts.clear();
   ASSERT_TRUE(kx::previewpreparedreport("$REPORTSPATH\\Fertig.txt"));
-  EXPECT_EQ(Shown().shown.back(), "preview: " + reports + "/Liste.fr3 (1 pages)");
+  EXPECT_EQ(Shown().shown.back(), "preview: " + reports + "/Fertig.fr3 (1 pages)");
   EXPECT_EQ(Shown().texts, (std::vector<std::string>{"Liste", "1", "2"}));
   EXPECT_FALSE(data.Get("Offen").Active());
   EXPECT_TRUE(Rep().PreparedFromFile());
