@@ -5,6 +5,7 @@
 #include "report/binder.h"
 #include "report/memo_text.h"
 #include "report_test_support.h"
+#include "rtl/datetime.h"
 #include "rtl/exceptions.h"
 
 namespace {
@@ -81,6 +82,13 @@ TEST(BinderNames, FieldsVariablesAndPageNumbers) {
   EXPECT_EQ(r.Text("[Page#]/[TotalPages#] [Line#]"), "3/7 2");
   EXPECT_EQ(r.Text("[Messwerte.\"Regelparameter\" + 0.5]", "0.00"), "10.50");
   EXPECT_EQ(r.Text("[KX.Kunde]", "0.00"), "O'Neil");  // a text stays a text
+
+  ds::TMemDataSet times;
+  times.FieldDefs().Add("Zeit", ds::ftDateTime);
+  times.Open();
+  times.AppendRecord({rtl::Variant::FromDateTime(rtl::EncodeDateTime(2026, 3, 4, 5, 6, 7, 0))});
+  r.bench.Link(times, "Zeiten");
+  EXPECT_EQ(r.Text("am [Zeiten.\"Zeit\"]", "dd.mm.yyyy hh:nn"), "am 04.03.2026 05:06");
 }
 
 TEST(BinderNames, ErrorsNameObjectAndExpression) {
