@@ -318,6 +318,7 @@ bool Newreport(std::string Name) {
     SetSettingsFile(rep);
     rep.Clear();
     rep.SetFileName(NativePath(SlashPath(Name)));
+    rep.ConfirmReplace = true;
     PrepareDatasets();
     PrepareVariables();
     DesignAndClear(rep);

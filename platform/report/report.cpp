@@ -25,6 +25,7 @@ bool Report::LoadFromFile(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path, ec)) return false;
   template_ = LoadTemplate(path);
   fileName_ = path.string();
+  ConfirmReplace = false;
   return true;
 }
 
@@ -33,6 +34,7 @@ void Report::SaveToFile(const std::filesystem::path& path) const { SaveTemplate(
 void Report::Clear() {
   template_ = ReportTemplate{};
   fileName_.clear();
+  ConfirmReplace = false;
   ClearPrepared();
 }
 

@@ -45,6 +45,10 @@ class Report : public ds::TComponent {
   // An empty report: one empty A4 page with 10 mm margins, no bands, no
   // variables, no file name, no prepared pages. The dataset list stays.
   void Clear();
+  // Set for a new report whose name may belong to an existing file: the
+  // designer's first save over an existing file asks "Replace <file>?" (No
+  // keeps both). Clear and LoadFromFile reset it.
+  bool ConfirmReplace = false;
 
   // ---- variables and datasets ----
   // The template's variables.

@@ -34,7 +34,8 @@ class Fr4FakeUi : public report::ReportUi {
         for (const std::string& line : item.Lines) texts.push_back(line);
   }
   void Design(report::Report& r) override {
-    shown.push_back("design: " + r.FileName() + " (" + std::to_string(r.Template().Bands.size()) + " bands)");
+    shown.push_back("design: " + r.FileName() + " (" + std::to_string(r.Template().Bands.size()) + " bands" +
+                    (r.ConfirmReplace ? ", asks before replacing" : "") + ")");
     designedVariables = r.Variables().Items().size();
   }
   void ExportPdf(report::Report&, const std::string&) override {}
@@ -273,7 +274,7 @@ TEST_F(KxFr4Test, EditReportOfAMissingFileAsksAndDesignsANewOneOnYes) {
 
   kx::SetUi(std::make_shared<Fr4PromptUi>(true));
   EXPECT_TRUE(kx::EditReport("$REPORTSPATH\\Neu", true));
-  EXPECT_EQ(Shown().shown, (std::vector<std::string>{"design: " + reports + "/Neu.fr3 (0 bands)"}));
+  EXPECT_EQ(Shown().shown, (std::vector<std::string>{"design: " + reports + "/Neu.fr3 (0 bands, asks before replacing)"}));
   EXPECT_GT(Shown().designedVariables, 0u) << "the designer sees the program variables";
   EXPECT_TRUE(Rep().FileName().empty()) << "the report is empty after designing";
 
@@ -289,7 +290,8 @@ TEST_F(KxFr4Test, NewreportAfterAPreviewDesignsAnEmptyReportUnderTheCompletedNam
   ASSERT_TRUE(kx::previewreport("$REPORTSPATH\\Rep_Test"));
   EXPECT_EQ(Rep().Template().Bands.size(), 1u) << "the template stays loaded after a preview";
   ASSERT_TRUE(kx::Newreport("$reportspath\\Neuer Bericht.fr3"));
-  EXPECT_EQ(Shown().shown.back(), "design: " + reports + "/Neuer Bericht.fr3 (0 bands)");
+  EXPECT_EQ(Shown().shown.back(), "design: " + reports + "/Neuer Bericht.fr3 (0 bands, asks before replacing)");
+  EXPECT_FALSE(Rep().ConfirmReplace) << "the report is empty again";
 }
 
 TEST_F(KxFr4Test, PreparedFilesAreShownWithoutPreparing) {
