@@ -236,6 +236,27 @@ TEST_F(KxFr4Test, FormsCountWithAnOwnerAndAFailingDatasetIsSkipped) {
   EXPECT_EQ(form.ComponentCount(), 4 + 1 + 2) << "datasets, the blocker and two report datasets";
 }
 
+TEST_F(KxFr4Test, TheReportGetsItsSettingsFileFoldersAndPictureNames) {
+  kx::State().Path.Exportpath = root.string() + "/Export";
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+  std::ofstream(std::filesystem::path(reports) / "Logo.PNG", std::ios::binary) << png;
+  report::ReportObject picture;
+  picture.Kind = report::ObjectKind::Picture;
+  picture.Width = picture.Height = 10;
+  picture.FileName = "$REPORTSPATH\\logo.png";
+  WriteTemplate("Bild.fr3", {picture});
+
+  ASSERT_TRUE(kx::previewreport("$REPORTSPATH\\Bild"));
+  EXPECT_EQ(Rep().IniFile(), kx::State().Path.Configpath + "/frxrep.ini");
+  EXPECT_TRUE(Rep().IniFileProvider);
+  EXPECT_EQ(Rep().PreviewFolder, root.string() + "/Export");
+  EXPECT_EQ(Rep().DesignerFolder, reports);
+  ASSERT_EQ(Rep().Prepared().Pages.size(), 1u);
+  const auto& items = Rep().Prepared().Pages[0].Items;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].ImageData, png) << "alias, slashes and letter case resolved";
+}
+
 TEST_F(KxFr4Test, MissingFilesAnswerFalseAndShowNothing) {
   EXPECT_FALSE(kx::previewreport("$REPORTSPATH\\Fehlt"));
   EXPECT_FALSE(kx::previewpreparedreport("$REPORTSPATH\\Fehlt"));
