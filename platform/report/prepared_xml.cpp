@@ -10,7 +10,6 @@
 namespace report {
 namespace {
 
-constexpr double kMaxMm = 5000;
 
 struct PreparedReader {
   const std::string& file;

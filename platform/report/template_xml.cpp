@@ -13,7 +13,6 @@
 namespace report {
 namespace {
 
-constexpr double kMaxMm = 5000;
 constexpr double kMinPrintable = 10;  // mm the margins must leave
 
 struct TemplateReader {

@@ -15,6 +15,9 @@
 
 namespace report {
 
+// The largest size or position, in mm, that the report files accept.
+inline constexpr double kMaxMm = 5000;
+
 // One element: its name, attributes in file order, children and place.
 struct XmlElement {
   std::string Name;
