@@ -17,6 +17,7 @@
 #include "kxlib/math/kxlib_math.h"
 #include "kxlib/start/personal.h"
 #include "kxlib/base/ui_hooks.h"
+#include "kxlib/base/screen.h"
 
 namespace kx {
 
@@ -42,6 +43,8 @@ struct StrState {
 
 // The Qt target's windows and their settings (kxlib/windows_qt.h).
 struct QtWindows;
+// The report module (kxlib/report/kxlib_fr4.h).
+class TKxFr4;
 
 struct KxState {
   StrState Str;
@@ -57,6 +60,8 @@ struct KxState {
   LogState Log;             // the debug log (kxlib_logging.h)
   PasswordState Passwords;  // the rights passwords in force (rights.h)
   std::shared_ptr<QtWindows> Windows;  // windows of kxlib_qt; empty without them
+  TScreen Screen;           // the live forms and data modules (screen.h)
+  std::shared_ptr<TKxFr4> KxFr4;  // the report module; empty until a report routine needs it
 };
 
 KxState& State();

@@ -49,15 +49,6 @@ std::string DateText(rtl::TDateTime time) {
   return TwoDigits(date.Year % 100) + TwoDigits(date.Month) + TwoDigits(date.Day);
 }
 
-bool IsSecret(const std::string& section, const std::string& key) {
-  const std::string s = rtl::UpperCase(rtl::Trim(section));
-  const std::string k = rtl::UpperCase(rtl::Trim(key));
-  if (s == "PROGRAMM")
-    for (const char* name : kPasswordKeys)
-      if (k == name) return true;
-  return State().Log.SecretKeys.count({s, k}) > 0;
-}
-
 // The settings file's text as the ini object writes it, secret values as "***".
 std::string MaskedSettingsText(const IniFile& ini) {
   const std::string text = ini.ToText();
@@ -102,6 +93,15 @@ class BusyCursor {
 };
 
 }  // namespace
+
+bool IsSecret(const std::string& section, const std::string& key) {
+  const std::string s = rtl::UpperCase(rtl::Trim(section));
+  const std::string k = rtl::UpperCase(rtl::Trim(key));
+  if (s == "PROGRAMM")
+    for (const char* name : kPasswordKeys)
+      if (k == name) return true;
+  return State().Log.SecretKeys.count({s, k}) > 0;
+}
 
 TKXLogFile::TKXLogFile() {
   const KxState& state = State();

@@ -96,5 +96,8 @@ void FinalizeLogging();
 // password routines of the settings mark theirs. AdminPasswort,
 // LoeschenPasswort and their hash keys in PROGRAMM always are masked.
 void NoteSecretSettingsKey(std::string_view section, std::string_view key);
+// Whether the daily copy masks the value of key in section (both ignoring
+// case and surrounding blanks).
+bool IsSecret(const std::string& section, const std::string& key);
 
 }  // namespace kx

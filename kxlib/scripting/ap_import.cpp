@@ -6,6 +6,7 @@
 #include "kxlib/scripting/ap_db_import.h"
 #include "kxlib/scripting/ap_kxlib_db.h"
 #include "kxlib/scripting/ap_kxlib_eingabe.h"
+#include "kxlib/scripting/ap_kxlib_fr4.h"
 #include "kxlib/scripting/ap_kxlib_ini.h"
 #include "kxlib/scripting/ap_kxlib_math.h"
 #include "kxlib/scripting/ap_kxlib_msg.h"
@@ -22,6 +23,7 @@ void ap_ImportKXImport() {
   RegisterKXLIB_MATHByUses();
   Registerkxlib_msgByUses();
   RegisterKXLIB_EingabeByUses();
+  Registerkxlib_fr4ByUses();
 
   script::RegisterPlatformImports();
   InstallDBImport();  // the DB import in place of the platform's placeholder
@@ -31,6 +33,7 @@ void ap_ImportKXImport() {
   RegisterKXLibrary<TatKXLIB_MATHLibrary>("TatKXLIB_MATHLibrary", LibraryLoadMode::Automatic);
   RegisterKXLibrary<Tatkxlib_msgLibrary>("Tatkxlib_msgLibrary", LibraryLoadMode::Automatic);
   RegisterKXLibrary<TatKXLIB_EingabeLibrary>("TatKXLIB_EingabeLibrary", LibraryLoadMode::Automatic);
+  RegisterKXLibrary<Tatkxlib_fr4Library>("Tatkxlib_fr4Library", LibraryLoadMode::Automatic);
 }
 
 }  // namespace kx

@@ -3,10 +3,10 @@
 #include "kxlib/scripting/script_host.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "dataset/dataset.h"
 #include "kxlib/base/kx_state.h"
+#include "kxlib/settings/file_lookup.h"
 #include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/scripting/script_support_ini.h"
 #include "rtl/encoding.h"
@@ -75,35 +75,13 @@ bool IsPlainName(std::string_view name) {
   return true;
 }
 
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string ResolveScriptFile(std::string_view name) {
   if (!IsPlainName(name)) return {};
   const std::string folder = rtl::ToSlashes(State().Path.Scriptspath);
   if (folder.empty()) return {};
-  const std::string wanted = std::string(name) + ".psc";
-  std::error_code ec;
-  const std::filesystem::path dir(NativePath(folder));
-  const std::filesystem::path exact = dir / NativePath(wanted);
-  if (std::filesystem::is_regular_file(exact, ec)) return folder + "/" + wanted;
-  std::filesystem::directory_iterator it(dir, ec);
-  if (ec) return {};
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) return {};
-    const std::string raw = it->path().filename().string();
-    const std::string entry = rtl::isValidUtf8(raw) ? rtl::utf8ToCp1252(raw) : raw;
-    if (SameIgnoringAsciiCase(entry, wanted) && it->is_regular_file(ec)) return folder + "/" + entry;
-  }
-  return {};
+  return FindFileIgnoringCase(folder, std::string(name) + ".psc");
 }
 
 }  // namespace kx

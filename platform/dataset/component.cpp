@@ -58,6 +58,15 @@ TComponent& TComponent::Adopt(std::unique_ptr<TComponent> component) {
   return c;
 }
 
+bool TComponent::FreeComponent(TComponent* component) {
+  auto it = std::find_if(owned_.begin(), owned_.end(), [component](const auto& p) { return p.get() == component; });
+  if (it == owned_.end()) return false;
+  std::unique_ptr<TComponent> gone = std::move(*it);
+  owned_.erase(it);
+  gone.reset();
+  return true;
+}
+
 void TComponent::FreeNotification(TComponent* component) {
   if (component == nullptr || component == this) return;
   if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end()) {

@@ -38,6 +38,9 @@ class TComponent : public rtl::TObject {
   // Hands ownership of a component to this one; it is freed with its owner.
   // A component listed with another owner moves to this one's list.
   TComponent& Adopt(std::unique_ptr<TComponent> component);
+  // Frees one adopted component now (it leaves the list and notifies its
+  // partners); false, and nothing done, when this one does not own it.
+  bool FreeComponent(TComponent* component);
   // Asks for Notification(component, opRemove) when `component` goes away.
   // The request is mutual: `component` hears of this one's end as well.
   // nullptr and this component itself are ignored.

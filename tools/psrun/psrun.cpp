@@ -3,10 +3,13 @@
 // windows. The library is initialised on a program folder (--program-dir,
 // else a fresh temporary folder in TMPDIR or /tmp, removed at exit); a
 // catalogue folder that cannot be created is named on standard error;
-// --dataset makes a named dataset from a file; --scripts runs a routine of
+// --dataset makes a named dataset from a file (all of them form the data
+// module "PsrunData", so reports find them); --scripts runs a routine of
 // a script found by name through the program's calling protocol. `print` writes a line to standard
 // output, the library's messages and dialogs write lines to standard error
-// and take their answers from --answer in order. Texts cross the process
+// and take their answers from --answer in order; a report preview or
+// designer writes one line to standard error, and --prepared-out saves the
+// previewed pages to a file. Texts cross the process
 // edge as UTF-8. Exit codes: 0 done, 1 compile or run-time error or a
 // missing script, 2 bad usage or a bad dataset file.
 #include <stdlib.h>
@@ -21,17 +24,20 @@
 #include <system_error>
 #include <vector>
 
+#include "console_report_ui.h"
 #include "console_ui.h"
 #include "csv_dataset.h"
 #include "kxlib/scripting/ap_import.h"
 #include "kxlib/settings/folder_catalogue.h"
 #include "kxlib/base/kx_state.h"
+#include "kxlib/base/screen.h"
 #include "kxlib/start/kxinit.h"
 #include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/settings/program_vars.h"
 #include "kxlib/start/rights.h"
 #include "kxlib/scripting/script_host.h"
 #include "kxlib/settings/settings.h"
+#include "report/report_state.h"
 #include "rtl/datetime.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
@@ -62,7 +68,7 @@ script::Value ParseArg(const std::string& utf8) {
 int Usage(const std::string& reason) {
   WriteLine(stderr, "error: " + reason);
   std::fputs(
-      "usage: psrun [--program-dir DIR] [--dataset NAME=FILE.csv]... [--answer V]...\n"
+      "usage: psrun [--program-dir DIR] [--dataset NAME=FILE.csv]... [--answer V]... [--prepared-out FILE]\n"
       "             (FILE.psc [ROUTINE [ARG...]] | --scripts DIR NAME ROUTINE)\n",
       stderr);
   return 2;
@@ -136,6 +142,7 @@ struct Options {
   std::vector<std::string> rest;
   std::string programDir;
   std::string scriptsDir;
+  std::string preparedOut;  // native
   bool scripts = false;
   std::vector<std::pair<std::string, std::string>> dataSets;  // name (Windows-1252), file (native)
 };
@@ -180,11 +187,16 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
     kx::SetzeWert("PATH.Scriptspath", rtl::Variant(path.Scriptspath), 1, 0);
   }
 
+  report::State().SetUi(std::make_unique<psrun::ConsoleReportUi>(opt.preparedOut));
   // The datasets outlive the host that names them.
-  std::vector<std::unique_ptr<ds::TMemDataSet>> dataSets;
+  kx::TDataModule dataModule;
+  dataModule.SetName("PsrunData");
+  std::vector<ds::TMemDataSet*> dataSets;
   for (const auto& [name, file] : opt.dataSets) {
     try {
-      dataSets.push_back(psrun::LoadCsvDataSet(file, name));
+      std::unique_ptr<ds::TMemDataSet> loaded = psrun::LoadCsvDataSet(file, name);
+      loaded->SetName(name);
+      dataSets.push_back(&static_cast<ds::TMemDataSet&>(dataModule.Adopt(std::move(loaded))));
     } catch (const psrun::CsvError& e) {
       const std::string where = rtl::utf8ToCp1252(file) + (e.Line() > 0 ? ":" + std::to_string(e.Line()) : "");
       WriteLine(stderr, "error: " + where + ": " + e.what());
@@ -237,6 +249,8 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
       code = 1;
     }
   }
+  kx::State().KxFr4.reset();
+  report::ResetState();
   kx::FinalizeKXInit();
   return code;
 }
@@ -259,6 +273,9 @@ int main(int argc, char** argv) {
       if (!hasValue || argv[k + 1][0] == '\0') return Usage("--scripts needs a folder");
       opt.scripts = true;
       opt.scriptsDir = argv[++k];
+    } else if (a == "--prepared-out") {
+      if (!hasValue || argv[k + 1][0] == '\0') return Usage("--prepared-out needs a file");
+      opt.preparedOut = argv[++k];
     } else if (a == "--dataset") {
       if (!hasValue) return Usage("--dataset needs NAME=FILE");
       const std::string spec = argv[++k];

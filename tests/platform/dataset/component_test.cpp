@@ -53,4 +53,24 @@ TEST(Component, OwnershipAndNotification) {
   target.reset();
 }
 
+TEST(Component, FreeComponentFreesOnlyWhatItOwns) {
+  ds::TComponent owner;
+  auto& first = owner.Adopt(std::make_unique<ds::TComponent>());
+  auto& second = owner.Adopt(std::make_unique<ds::TComponent>());
+  second.SetName("Zweite");
+  ds::TComponent listedOnly(&owner);
+  Watcher watcher;
+  watcher.FreeNotification(&first);
+
+  EXPECT_TRUE(owner.FreeComponent(&first));  // freed now: unlisted, partners told
+  EXPECT_EQ(watcher.removed, std::vector<ds::TComponent*>{&first});
+  EXPECT_EQ(owner.ComponentCount(), 2);
+  EXPECT_EQ(owner.Components(0), &second);
+
+  EXPECT_FALSE(owner.FreeComponent(&listedOnly));  // listed, not owned
+  EXPECT_FALSE(owner.FreeComponent(nullptr));
+  EXPECT_FALSE(watcher.FreeComponent(&second));
+  EXPECT_EQ(owner.FindComponent("zweite"), &second);
+}
+
 }  // namespace
