@@ -12,6 +12,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core/kxdm.h"
 #include "app/core/station_files.h"
@@ -21,6 +23,7 @@
 #include "kxlib/start/kxinit.h"
 #include "kxlib/support/settings_fixture.h"
 #include "rtl/rtl_state.h"
+#include "rtl/variant.h"
 #include "script/script_state.h"
 
 namespace apptest {
@@ -70,6 +73,34 @@ class StationTest : public ::testing::Test {
   station::Tkxdm& Start() {
     module = std::make_unique<station::Tkxdm>();
     return *module;
+  }
+
+  // Appends and posts an order; fields holds further "name" = value pairs.
+  static void AddOrder(station::Tkxdm& m, const std::string& nr, const std::string& suffix,
+                       const std::vector<std::pair<std::string, rtl::Variant>>& fields = {}) {
+    m.Auftraege.Append();
+    m.Auftraege.FieldByName("Auftragsnr").SetAsString(nr);
+    m.Auftraege.FieldByName("AuftragSuffix").SetAsString(suffix);
+    for (const auto& [name, value] : fields) m.Auftraege.FieldByName(name).SetAsVariant(value);
+    m.Auftraege.Post();
+  }
+  // Moves the order table to an order; false when there is none.
+  static bool GotoOrder(station::Tkxdm& m, const std::string& nr, const std::string& suffix) {
+    return m.Auftraege.Locate("Auftragsnr;AuftragSuffix", {rtl::Variant(nr), rtl::Variant(suffix)}, {});
+  }
+  // Appends and posts a shot of the current order.
+  static void AddShot(station::Tkxdm& m, int nr, double stimulus, int fired, int level, double resistance = 2.0,
+                      double delay = 0.5) {
+    m.Messwerte.Append();
+    m.Messwerte.FieldByName("Auftragsnr").SetAsString(m.Auftraege.FieldByName("Auftragsnr").AsString());
+    m.Messwerte.FieldByName("AuftragSuffix").SetAsString(m.Auftraege.FieldByName("AuftragSuffix").AsString());
+    m.Messwerte.FieldByName("Messwertnr").SetAsInteger(nr);
+    m.Messwerte.FieldByName("Regelparameter").SetAsFloat(stimulus);
+    m.Messwerte.FieldByName("Zuendergebnis").SetAsInteger(fired);
+    m.Messwerte.FieldByName("Regelstufe").SetAsInteger(level);
+    m.Messwerte.FieldByName("Zuenderwiderstand").SetAsFloat(resistance);
+    m.Messwerte.FieldByName("Zuendverzoegerung").SetAsFloat(delay);
+    m.Messwerte.Post();
   }
 
   std::filesystem::path root;
