@@ -11,7 +11,6 @@
 #include "app/core/statistic_tables.h"
 #include "app/core/station_files.h"
 #include "app/core/station_layout.h"
-#include "kxlib/base/kx_state.h"
 #include "kxlib/base/ui_hooks.h"
 #include "kxlib/settings/settings.h"
 #include "rtl/string_list.h"
@@ -196,10 +195,10 @@ void Tkxdm::SetUpComponents() {
   for (const ColumnSpec& c : kRegelstufenColumns) addField(Regelstufen, c.Name, c.Type, 0, false, "");
 }
 
-void Tkxdm::ConnectWhenPresent(db::TUlvoDatabase& database, const char* key, const std::string& defaultName) {
+void Tkxdm::ConnectWhenPresent(db::TUlvoDatabase& database, std::string (*fileName)()) {
   try {
     database.SetConnected(false);
-    const std::string name = kx::ReadKXSIniFName("Path", key, defaultName, 0);
+    const std::string name = fileName();
     const std::string found = ExistingFile(name);
     database.SetDatabaseFileName(found.empty() ? name : found);
     if (!found.empty()) database.SetConnected(true);
@@ -209,9 +208,7 @@ void Tkxdm::ConnectWhenPresent(db::TUlvoDatabase& database, const char* key, con
 }
 
 void Tkxdm::FormCreate() {
-  const kx::Folders& folders = kx::State().Path;
-
-  ConnectWhenPresent(KTVDB, "KTVDatabaseFilename", folders.Datapath + "/KTVDB.UDB");
+  ConnectWhenPresent(KTVDB, WorkingDatabaseFileName);
   if (KTVDB.Connected()) {
     struct Step {
       const char* Code;
@@ -234,7 +231,7 @@ void Tkxdm::FormCreate() {
     }
   }
 
-  ConnectWhenPresent(KTVArchiv, "KTVArchivFilename", folders.Archivpath + "/KTVArchiv.UDB");
+  ConnectWhenPresent(KTVArchiv, ArchiveDatabaseFileName);
   if (KTVArchiv.Connected()) {
     try {
       ArchivAuftraege.Open();

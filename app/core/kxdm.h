@@ -86,7 +86,7 @@ class Tkxdm : public kx::TDataModule {
   // Sets the properties the form resource gives and the persistent fields.
   void SetUpComponents();
   // Steps 1 and 3 of the open sequence: the file name read, connected when the file exists.
-  void ConnectWhenPresent(db::TUlvoDatabase& database, const char* key, const std::string& defaultName);
+  void ConnectWhenPresent(db::TUlvoDatabase& database, std::string (*fileName)());
 };
 
 // The live data module (the first Tkxdm of the screen), nullptr when none.

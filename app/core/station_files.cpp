@@ -8,7 +8,9 @@
 #include "app/core/station_layout.h"
 #include "db/access/database.h"
 #include "db/access/ulvo_table.h"
+#include "kxlib/base/kx_state.h"
 #include "kxlib/settings/file_lookup.h"
+#include "kxlib/settings/settings.h"
 #include "rtl/file_system.h"
 
 namespace station {
@@ -37,6 +39,14 @@ std::string ExistingFile(const std::string& path) {
   const std::size_t slash = slashed.rfind('/');
   if (slash == std::string::npos) return kx::FindFileIgnoringCase("", slashed);
   return kx::FindFileIgnoringCase(slashed.substr(0, slash == 0 ? 1 : slash), slashed.substr(slash + 1));
+}
+
+std::string WorkingDatabaseFileName() {
+  return kx::ReadKXSIniFName("Path", "KTVDatabaseFilename", kx::State().Path.Datapath + "/KTVDB.UDB", 0);
+}
+
+std::string ArchiveDatabaseFileName() {
+  return kx::ReadKXSIniFName("Path", "KTVArchivFilename", kx::State().Path.Archivpath + "/KTVArchiv.UDB", 0);
 }
 
 void CreateStationDatabase(const std::string& path) {

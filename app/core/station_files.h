@@ -12,6 +12,13 @@ namespace station {
 // case in its folder ("\" counts as "/"); "" when there is none.
 std::string ExistingFile(const std::string& path);
 
+// The working database's file name: settings key KTVDatabaseFilename in
+// section "Path", default Datapath + "/KTVDB.UDB" (ReadKXSIniFName: the
+// default written back when missing, published as PATH.KTVDatabaseFilename).
+std::string WorkingDatabaseFileName();
+// The archive's: key KTVArchivFilename, default Archivpath + "/KTVArchiv.UDB".
+std::string ArchiveDatabaseFileName();
+
 // Makes the database file path (Windows-1252, "/") with the tables
 // Auftraege and Messwerte of the station's layout, their automatic indexes
 // and the indexes Auftragsschluessel and Auftrag. The file must not exist;
