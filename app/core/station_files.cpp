@@ -9,7 +9,7 @@
 #include "db/access/database.h"
 #include "db/access/ulvo_table.h"
 #include "kxlib/base/kx_state.h"
-#include "kxlib/settings/file_lookup.h"
+#include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/settings/settings.h"
 #include "rtl/file_system.h"
 
