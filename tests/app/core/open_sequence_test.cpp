@@ -134,17 +134,20 @@ TEST_F(OpenSequence, FileThatIsNoDatabaseIsIgnored) {
   EXPECT_EQ(ReadBytes(WorkingFile()), std::string(5000, 'x'));
 }
 
-TEST_F(OpenSequence, SettingsNamesWithBackslashesAndAnotherCaseAreResolved) {
+TEST_F(OpenSequence, SettingsNamesWithBackslashesAliasesAndAnotherCaseAreResolved) {
   MakeBoth();
   const std::string data = kx::State().Path.Datapath;
   std::string windowsStyle = data + "\\ktvdb.udb";
   WriteBytes(kx::State().Path.DORUZEIniFilename,
                                    "[Path]\r\nKTVDatabaseFilename=" + windowsStyle +
-                                       "\r\n[Programm]\r\nStromSteuerung_Bei_ZeitParameter=nein\r\n");
+                                       "\r\nKTVArchivFilename=$archivpath\\KTVARCHIV.udb\r\n[Programm]\r\nStromSteuerung_Bei_ZeitParameter=nein\r\n");
   kx::State().Settings.File.reset();
   station::Tkxdm& m = Start();
   EXPECT_TRUE(m.Auftraege.Active());
   EXPECT_EQ(m.KTVDB.DatabaseFileName(), WorkingFile());
+  EXPECT_TRUE(m.Archivmesswerte.Active());
+  EXPECT_EQ(m.KTVArchiv.DatabaseFileName(), ArchiveFile());
+  EXPECT_TRUE(ui->lines.empty());
   EXPECT_FALSE(m.StromSteuerung_Bei_ZeitParameter);
   EXPECT_FALSE(station::StromSteuerung_Bei_ZeitParameter());
 }
