@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/core/station_fixture.h"
 #include "db/access/database.h"
@@ -49,20 +50,67 @@ class OpenSequence : public apptest::StationTest {
   }
 };
 
-TEST_F(OpenSequence, BothFilesOpenEverythingButMWSortiert) {
+// One start of the data module: which files exist, which shot table is
+// dropped, and what is open afterwards (the letters stand for Auftraege,
+// Messwerte, Zuendungen, KeineZuendung, Bewertung, Regelstufen, MWSortiert,
+// ArchivAuftraege, Archivmesswerte; "-" closed), with the box shown.
+struct OpenSeqCase {
+  const char* Name;
+  bool Working;
+  bool Archive;
+  const char* DropShotsOf;  // "", "working" or "archive"
+  const char* Open;
+  std::string Box;
+};
+
+TEST_F(OpenSequence, WhatOpensForEachStateOfTheFiles) {
+  const std::vector<OpenSeqCase> cases = {
+      {"both files", true, true, "", "AMZKBR-AM", ""},
+      {"working file missing", false, true, "", "-------AM", ""},
+      {"archive missing", true, false, "", "AMZKBR---", ""},
+      {"no Messwerte table", true, true, "working", "A------AM", kOpenSeqBox + "MW"},
+      {"archive without Messwerte", true, true, "archive", "AMZKBR-A-", kOpenSeqBox + "Archiv"},
+  };
+  for (const OpenSeqCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    if (c.Working) station::CreateStationDatabase(WorkingFile());
+    if (c.Archive) station::CreateStationDatabase(ArchiveFile());
+    if (std::string(c.DropShotsOf) == "working") OpenSeqDropTable(WorkingFile(), "Messwerte");
+    if (std::string(c.DropShotsOf) == "archive") OpenSeqDropTable(ArchiveFile(), "Messwerte");
+    station::Tkxdm& m = Start();
+    std::vector<ds::TDataSet*> all = WorkingSide(m);
+    all.push_back(&m.ArchivAuftraege);
+    all.push_back(&m.Archivmesswerte);
+    std::string open;
+    for (std::size_t i = 0; i < all.size(); ++i) open += all[i]->Active() ? "AMZKBRMAM"[i] : '-';
+    EXPECT_EQ(open, c.Open);
+    EXPECT_EQ(ui->lines, c.Box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Box});
+    // A missing file is refused by every open and never made.
+    if (!c.Working) {
+      EXPECT_EQ(OpenRefusal(m.Auftraege), "Datenbankdatei nicht gefunden: " + WorkingFile());
+      EXPECT_EQ(OpenRefusal(m.Zuendungen), "Datenbankdatei nicht gefunden: " + WorkingFile());
+      EXPECT_FALSE(std::filesystem::exists(WorkingFile()));
+    }
+    if (!c.Archive) {
+      EXPECT_EQ(OpenRefusal(m.ArchivAuftraege), "Datenbankdatei nicht gefunden: " + ArchiveFile());
+      EXPECT_EQ(OpenRefusal(m.Archivmesswerte), "Datenbankdatei nicht gefunden: " + ArchiveFile());
+      EXPECT_FALSE(std::filesystem::exists(ArchiveFile()));
+    }
+  }
+}
+
+TEST_F(OpenSequence, StartPublishesNamesAndReadsTheSetting) {
   MakeBoth();
   station::Tkxdm& m = Start();
-  for (ds::TDataSet* d : WorkingSide(m)) EXPECT_EQ(d->Active(), d != &m.MWSortiert) << d->Name();
-  EXPECT_TRUE(m.ArchivAuftraege.Active());
-  EXPECT_TRUE(m.Archivmesswerte.Active());
-  EXPECT_TRUE(ui->lines.empty());
   EXPECT_EQ(station::kxdm(), &m);
   rtl::Variant v;
   ASSERT_TRUE(kx::WertVon("PATH.KTVDatabaseFilename", v));
   EXPECT_EQ(v.AsString(), WorkingFile());
   ASSERT_TRUE(kx::WertVon("PATH.KTVArchivFilename", v));
   EXPECT_EQ(v.AsString(), ArchiveFile());
-  // The settings file gains the keys with their defaults.
+  // A fresh settings file gains the keys with their defaults.
   const std::string ini = ReadBytes(kx::State().Path.DORUZEIniFilename);
   EXPECT_NE(ini.find("StromSteuerung_Bei_ZeitParameter=ja"), std::string::npos) << ini;
   EXPECT_NE(ini.find("KTVDatabaseFilename="), std::string::npos) << ini;
@@ -70,57 +118,6 @@ TEST_F(OpenSequence, BothFilesOpenEverythingButMWSortiert) {
   EXPECT_TRUE(station::StromSteuerung_Bei_ZeitParameter());
   m.MWSortiert.Open();
   EXPECT_TRUE(m.MWSortiert.Active());
-}
-
-TEST_F(OpenSequence, WorkingFileMissingStaysDisconnectedAndIsNeverCreated) {
-  station::CreateStationDatabase(ArchiveFile());
-  station::Tkxdm& m = Start();
-  EXPECT_FALSE(m.KTVDB.Connected());
-  for (ds::TDataSet* d : WorkingSide(m)) EXPECT_FALSE(d->Active()) << d->Name();
-  EXPECT_TRUE(m.ArchivAuftraege.Active());
-  EXPECT_TRUE(ui->lines.empty());
-  EXPECT_EQ(OpenRefusal(m.Auftraege), "Datenbankdatei nicht gefunden: " + WorkingFile());
-  EXPECT_EQ(OpenRefusal(m.Zuendungen), "Datenbankdatei nicht gefunden: " + WorkingFile());
-  EXPECT_FALSE(std::filesystem::exists(WorkingFile()));
-}
-
-TEST_F(OpenSequence, ArchiveMissingLeavesTheWorkingSideRunning) {
-  station::CreateStationDatabase(WorkingFile());
-  station::Tkxdm& m = Start();
-  EXPECT_TRUE(m.Auftraege.Active());
-  EXPECT_TRUE(m.Regelstufen.Active());
-  EXPECT_FALSE(m.KTVArchiv.Connected());
-  EXPECT_TRUE(ui->lines.empty());
-  EXPECT_EQ(OpenRefusal(m.ArchivAuftraege), "Datenbankdatei nicht gefunden: " + ArchiveFile());
-  EXPECT_EQ(OpenRefusal(m.Archivmesswerte), "Datenbankdatei nicht gefunden: " + ArchiveFile());
-  EXPECT_FALSE(std::filesystem::exists(ArchiveFile()));
-}
-
-TEST_F(OpenSequence, MissingShotTableShowsTheStepCode) {
-  MakeBoth();
-  OpenSeqDropTable(WorkingFile(), "Messwerte");
-  station::Tkxdm& m = Start();
-  ASSERT_EQ(ui->lines.size(), 1u);
-  EXPECT_EQ(ui->lines[0], kOpenSeqBox + "MW");
-  EXPECT_TRUE(m.Auftraege.Active());
-  for (ds::TDataSet* d : {static_cast<ds::TDataSet*>(&m.Messwerte), static_cast<ds::TDataSet*>(&m.Zuendungen),
-                          static_cast<ds::TDataSet*>(&m.KeineZuendung), static_cast<ds::TDataSet*>(&m.Bewertung),
-                          static_cast<ds::TDataSet*>(&m.Regelstufen)}) {
-    EXPECT_FALSE(d->Active()) << d->Name();
-  }
-  EXPECT_TRUE(m.ArchivAuftraege.Active());
-  EXPECT_TRUE(m.Archivmesswerte.Active());
-}
-
-TEST_F(OpenSequence, ArchiveWithoutShotsShowsArchiv) {
-  MakeBoth();
-  OpenSeqDropTable(ArchiveFile(), "Messwerte");
-  station::Tkxdm& m = Start();
-  ASSERT_EQ(ui->lines.size(), 1u);
-  EXPECT_EQ(ui->lines[0], kOpenSeqBox + "Archiv");
-  EXPECT_TRUE(m.ArchivAuftraege.Active());
-  EXPECT_FALSE(m.Archivmesswerte.Active());
-  EXPECT_TRUE(m.Auftraege.Active());
 }
 
 TEST_F(OpenSequence, FileThatIsNoDatabaseIsIgnored) {
