@@ -108,7 +108,10 @@ int Run(int argc, char** argv) {
     return 1;
   }
   try {
-    kx::InitProgramFolder(kx::ProcessStartArgs(argc).ExeName, argv[1]);
+    // The settings it writes are the station's: initialise under the
+    // station program's name (build/bin/station beside this tool).
+    const std::string self = kx::ProcessStartArgs(argc).ExeName;
+    kx::InitProgramFolder(std::filesystem::path(self).replace_filename("station").string(), argv[1]);
   } catch (const kx::StartupAbort& e) {
     WriteLine(stderr, "error: " + rtl::utf8ToCp1252(argv[1]) + ": " +
                           (e.Folder().empty() ? std::string("program folder not prepared") : e.Folder()));
