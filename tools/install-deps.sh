@@ -9,7 +9,7 @@ packages=(
   libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core fonts-liberation2
   zlib1g-dev libssl-dev libicu-dev libexpat1-dev poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-  clang lld libclang-rt-14-dev lua5.4 python3 locales
+  clang lld libclang-rt-14-dev lua5.4 python3 locales r-base-core
   xvfb xauth
 )
 

@@ -15,7 +15,6 @@
 #include "kxlib/base/kx_state.h"
 #include "kxlib/log/kxlib_logging.h"
 #include "kxlib/scripting/script_support_ini.h"
-#include "kxlib/settings/file_lookup.h"
 #include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/settings/program_vars.h"
 #include "report/report.h"

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "kxlib/settings/file_lookup.h"
+#include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/settings/program_vars.h"
 #include "rtl/file_names.h"
 #include "rtl/file_system.h"

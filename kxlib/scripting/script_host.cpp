@@ -6,7 +6,6 @@
 
 #include "dataset/dataset.h"
 #include "kxlib/base/kx_state.h"
-#include "kxlib/settings/file_lookup.h"
 #include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/scripting/script_support_ini.h"
 #include "rtl/encoding.h"

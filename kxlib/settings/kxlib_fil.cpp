@@ -1,6 +1,7 @@
 // KXLIB_FIL on POSIX: attributes are derived from the mode bits and the
 // name, the copy reads the whole source and writes the target in one go
-// (the files are settings and update files, small by nature).
+// (the files are settings and update files, small by nature). The look-up
+// ignoring case reads the folder only when the name as written is missing.
 #include "kxlib/settings/kxlib_fil.h"
 
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "kxlib/base/kx_state.h"
@@ -112,6 +115,40 @@ bool CopyFileLZ(std::string_view Source, std::string_view Target) {
   if (out.get() < 0) return false;
   const bool written = rtl::WriteAll(out.get(), data);
   return out.close() && written && complete;
+}
+
+namespace {
+
+// The look-up compares names folding ASCII letters only.
+
+bool SameFileNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// One stat of the name as written, then one pass over the folder's entries.
+std::string FindFileIgnoringCase(std::string_view folder, std::string_view name) {
+  if (name.empty()) return {};
+  std::string prefix(folder);
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  std::error_code ec;
+  const std::filesystem::path dir(folder.empty() ? std::string(".") : NativePath(folder));
+  if (std::filesystem::is_regular_file(dir / NativePath(name), ec)) return prefix + std::string(name);
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return {};
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return {};
+    const std::string raw = it->path().filename().string();
+    const std::string entry = rtl::isValidUtf8(raw) ? rtl::utf8ToCp1252(raw) : raw;
+    if (SameFileNameIgnoringCase(entry, name) && it->is_regular_file(ec)) return prefix + entry;
+  }
+  return {};
 }
 
 }  // namespace kx

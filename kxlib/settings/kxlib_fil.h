@@ -1,4 +1,5 @@
-// KXLIB_FIL: the two file routines of the settings update merge. The delete
+// KXLIB_FIL: the two file routines of the settings update merge, and the
+// path helpers every file name passes (native form, look-up ignoring case). The delete
 // retries with escalating means and tells the user about each failure; it
 // reaches the file system through FileOps so that tests can make a delete
 // fail (a process running as root may delete anything). File names are
@@ -45,6 +46,13 @@ void SetFiles(std::shared_ptr<FileOps> ops);
 
 // A Windows-1252 file name as a native path: rtl::ToSlashes, then UTF-8.
 std::string NativePath(std::string_view fileName);
+// The look-up of every named file (scripts, reports, databases): name in
+// folder as written when it exists, else the folder's first entry whose
+// name equals it ignoring ASCII case (entries read as UTF-8 when valid,
+// else byte for byte). folder + "/" + the name as found (no second "/"
+// after a folder ending in one; "" folder: the current folder, and the
+// result is the name alone); "" when no regular file matches.
+std::string FindFileIgnoringCase(std::string_view folder, std::string_view name);
 
 // Deletes one file: delete; notice, clear read-only/hidden/system, delete;
 // notice, delete once more; notice. True when one of the deletes succeeded.

@@ -173,6 +173,32 @@ void KXInit(const StartArgs& args) {
   if (!CloseKXSIni()) throw StartupAbort(kExitFatal);
 }
 
+void InitProgramFolder(const std::string& exeName, const std::string& folder) {
+  InitLibrary();
+  KxState& state = State();
+  Folders& path = state.Path;
+  state.Start.Today = rtl::Date();
+  path.KXAppName = ProgramNameOf(exeName);
+  if (path.KXAppName.empty()) path.KXAppName = "PSRUN";
+  SetzeWert("PROGRAMM.AppName", rtl::Variant(rtl::utf8ToCp1252(exeName)), 1, 0);
+  rtl::GlobalFormatSettings().ThousandSeparator = '\0';
+  path.AppPath = rtl::utf8ToCp1252(std::filesystem::absolute(folder).lexically_normal().string());
+  while (path.AppPath.size() > 1 && path.AppPath.back() == '/') path.AppPath.pop_back();
+  path.DORuzePath = ParentFolder(path.AppPath);
+  path.Configpath = path.AppPath + "/Config";
+  std::error_code ec;
+  std::filesystem::create_directories(NativePath(path.Configpath), ec);
+  SetzeWert("PATH.Configpath", rtl::Variant(path.Configpath), 1, 0);
+  SetzeWert("PATH.AppPath", rtl::Variant(path.AppPath), 1, 0);
+  SetzeWert("PATH.DORUZEPath", rtl::Variant(path.DORuzePath), 1, 0);
+  path.DORUZEIniFilename = path.Configpath + "/VELMORAN.INI";
+  state.Settings.File.emplace(NativePath(path.DORUZEIniFilename));
+  openKXSIni();
+  LoadKXSInis();
+  LoadPasswords();
+  CloseKXSIni();
+}
+
 void FinalizeKXInit() {
   KxState& state = State();
   state.Prog.KXExterneProgramme.clear();

@@ -80,6 +80,11 @@ std::string ParentFolder(std::string_view appPath);
 void InitLibrary();
 // The 15 steps of the start-up.
 void KXInit(const StartArgs& args);
+// The start's steps for tools and tests on folder (native; made when
+// missing): program name from exeName (native; "PSRUN" when none results),
+// folders, Config/VELMORAN.INI with its folder catalogue and passwords, the
+// program variables. No single-instance lock and no desktop rule.
+void InitProgramFolder(const std::string& exeName, const std::string& folder);
 // Finalisation: frees the settings object without writing, releases the lock.
 void FinalizeKXInit();
 

@@ -107,37 +107,6 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// The program start's steps on appPath (native): program name, folders,
-// Config/VELMORAN.INI with its folder catalogue and program settings, the
-// program variables. No single-instance lock and no desktop rule: psrun
-// runs beside the program and in any folder.
-void InitProgramFolder(const std::string& exeName, const std::filesystem::path& appPath) {
-  kx::InitLibrary();
-  kx::KxState& state = kx::State();
-  kx::StartState& start = state.Start;
-  kx::Folders& path = state.Path;
-  start.Today = rtl::Date();
-  path.KXAppName = kx::ProgramNameOf(exeName);
-  if (path.KXAppName.empty()) path.KXAppName = "PSRUN";
-  kx::SetzeWert("PROGRAMM.AppName", rtl::Variant(rtl::utf8ToCp1252(exeName)), 1, 0);
-  rtl::GlobalFormatSettings().ThousandSeparator = '\0';
-  path.AppPath = rtl::utf8ToCp1252(std::filesystem::absolute(appPath).lexically_normal().string());
-  while (path.AppPath.size() > 1 && path.AppPath.back() == '/') path.AppPath.pop_back();
-  path.DORuzePath = kx::ParentFolder(path.AppPath);
-  path.Configpath = path.AppPath + "/Config";
-  std::error_code ec;
-  std::filesystem::create_directories(kx::NativePath(path.Configpath), ec);
-  kx::SetzeWert("PATH.Configpath", rtl::Variant(path.Configpath), 1, 0);
-  kx::SetzeWert("PATH.AppPath", rtl::Variant(path.AppPath), 1, 0);
-  kx::SetzeWert("PATH.DORUZEPath", rtl::Variant(path.DORuzePath), 1, 0);
-  path.DORUZEIniFilename = path.Configpath + "/VELMORAN.INI";
-  state.Settings.File.emplace(kx::NativePath(path.DORUZEIniFilename));
-  kx::openKXSIni();
-  kx::LoadKXSInis();
-  kx::LoadPasswords();
-  kx::CloseKXSIni();
-}
-
 struct Options {
   std::vector<std::string> rest;
   std::string programDir;
@@ -175,7 +144,7 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
   }
   kx::SetUi(std::make_shared<psrun::ConsoleKxUi>(answers));
   try {
-    InitProgramFolder(exeName, appPath);
+    kx::InitProgramFolder(exeName, appPath.string());
   } catch (const kx::StartupAbort& e) {
     if (!e.Folder().empty()) WriteLine(stderr, "error: " + std::string(rtl::msg::SCannotCreateDir) + ": " + e.Folder());
     kx::FinalizeKXInit();
