@@ -59,14 +59,18 @@ inline int PdfPages(const std::string& file) {
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
-// Answers the next message box with button, keeping its text in *text.
+// Answers the next message box with button (or, when it has no such button,
+// its only one), keeping its text in *text.
 inline void AnswerBox(QMessageBox::StandardButton button, std::string* text, QDialog* skip = nullptr) {
   kxtest::OnModal(
       [button, text](QDialog* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         ASSERT_NE(box, nullptr);
         if (text != nullptr) *text = box->text().toStdString();
-        box->button(button)->click();
+        QAbstractButton* answer = box->button(button);
+        if (answer == nullptr) answer = box->buttons().value(0);
+        ASSERT_NE(answer, nullptr);
+        answer->click();
       },
       skip);
 }
