@@ -155,16 +155,23 @@ void PaintChart(QPainter& p, const PreparedItem& it, const Scale& s) {
   QGraphicsScene scene;
   auto* chart = new QChart;  // owned by the scene
   chart->setAnimationOptions(QChart::NoAnimation);
+  // Small print: the plot, not the frame around it, gets the room.
+  QFont small = chart->font();
+  small.setPixelSize(9);
+  chart->setMargins(QMargins(2, 2, 2, 2));
+  chart->setBackgroundRoundness(0);
+  chart->setTitleFont(small);
+  chart->legend()->setFont(small);
+  chart->legend()->setAlignment(Qt::AlignRight);
   chart->setTitle(ToQ(it.Title));
   QStringList categories;
   for (const PreparedSeries& ps : it.Series) AddSeries(*chart, ps, categories);
   chart->createDefaultAxes();
-  if (!categories.isEmpty()) {
-    for (QAbstractAxis* axis : chart->axes()) {
-      if (auto* cat = qobject_cast<QBarCategoryAxis*>(axis)) {
-        cat->clear();
-        cat->append(categories);
-      }
+  for (QAbstractAxis* axis : chart->axes()) {
+    axis->setLabelsFont(small);
+    if (auto* cat = qobject_cast<QBarCategoryAxis*>(axis); cat != nullptr && !categories.isEmpty()) {
+      cat->clear();
+      cat->append(categories);
     }
   }
   const QRectF source(0, 0, std::max(it.Width, 1.0) * kChartUnitsPerMm, std::max(it.Height, 1.0) * kChartUnitsPerMm);
