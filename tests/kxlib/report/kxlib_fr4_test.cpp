@@ -236,6 +236,27 @@ TEST_F(KxFr4Test, FormsCountWithAnOwnerAndAFailingDatasetIsSkipped) {
   EXPECT_EQ(form.ComponentCount(), 4 + 1 + 2) << "datasets, the blocker and two report datasets";
 }
 
+TEST_F(KxFr4Test, TheReportGetsItsSettingsFileFoldersAndPictureNames) {
+  kx::State().Path.Exportpath = root.string() + "/Export";
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+  std::ofstream(std::filesystem::path(reports) / "Logo.PNG", std::ios::binary) << png;
+  report::ReportObject picture;
+  picture.Kind = report::ObjectKind::Picture;
+  picture.Width = picture.Height = 10;
+  picture.FileName = "$REPORTSPATH\\logo.png";
+  WriteTemplate("Bild.fr3", {picture});
+
+  ASSERT_TRUE(kx::previewreport("$REPORTSPATH\\Bild"));
+  EXPECT_EQ(Rep().IniFile(), kx::State().Path.Configpath + "/frxrep.ini");
+  EXPECT_TRUE(Rep().IniFileProvider);
+  EXPECT_EQ(Rep().PreviewFolder, root.string() + "/Export");
+  EXPECT_EQ(Rep().DesignerFolder, reports);
+  ASSERT_EQ(Rep().Prepared().Pages.size(), 1u);
+  const auto& items = Rep().Prepared().Pages[0].Items;
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].ImageData, png) << "alias, slashes and letter case resolved";
+}
+
 TEST_F(KxFr4Test, MissingFilesAnswerFalseAndShowNothing) {
   EXPECT_FALSE(kx::previewreport("$REPORTSPATH\\Fehlt"));
   EXPECT_FALSE(kx::previewpreparedreport("$REPORTSPATH\\Fehlt"));
@@ -333,8 +354,27 @@ TEST_F(KxFr4Test, ScriptsCallTheRoutinesByTheirBareNames) {
   EXPECT_EQ(Out("uses kxlib_fr4; begin print(Newreport('$REPORTSPATH\\Neu')) end."), "True");
   EXPECT_EQ(Shown().shown.size(), 2u);
   const ScriptRun r = Run("begin EditReport('x') end.");
-  EXPECT_FALSE(r.error.empty()) << "EditReport needs both arguments";
+  EXPECT_NE(r.error.find("EditReport"), std::string::npos) << "EditReport needs both arguments: " << r.error;
   EXPECT_EQ(Shown().shown.size(), 2u);
+
+  // The unit's by-uses entry follows KXLIB_Eingabe's; the automatic one ends the list.
+  std::vector<std::string> entries;
+  for (const script::LibraryEntry& e : script::ScripterLibraries())
+    if (e.className == "TatKXLIB_EingabeLibrary" || e.className == "Tatkxlib_fr4Library")
+      entries.push_back(e.className + (e.mode == script::LibraryLoadMode::ByUses ? " uses" : " auto"));
+  EXPECT_EQ(entries, (std::vector<std::string>{"TatKXLIB_EingabeLibrary uses", "Tatkxlib_fr4Library uses",
+                                               "TatKXLIB_EingabeLibrary auto", "Tatkxlib_fr4Library auto"}));
+  EXPECT_EQ(script::ScripterLibraries().back().className, "Tatkxlib_fr4Library");
+}
+
+TEST_F(KxFr4Test, ScriptsCallTheModuleHandlersOnTheProgramsModule) {
+  Fr4Module data(1);
+  WriteTemplate("Leer.fr3", {});
+  ASSERT_TRUE(kx::exportReport("$REPORTSPATH\\Leer", ""));
+  ASSERT_EQ(Rep().DataSets().size(), 2u);
+  host->AddObject("KxFr4", Engine().HostObject(&kx::KxFr4(), "TKxFr4"));
+  EXPECT_EQ(Out("begin KxFr4.DataModuleCreate(nil); KxFr4.DataModuleDestroy(KxFr4) end."), "");
+  EXPECT_TRUE(Rep().DataSets().empty());
 }
 
 }  // namespace
