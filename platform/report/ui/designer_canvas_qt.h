@@ -21,7 +21,9 @@ double SnapToMm(double units);
 class BandItem : public QGraphicsRectItem {
  public:
   BandItem(int band, double widthMm, double heightMm);
+  // The band's index in the template.
   int Band() const { return band_; }
+  // The item type qgraphicsitem_cast tells bands by.
   enum { Type = UserType + 1 };
   int type() const override { return Type; }
 
@@ -33,6 +35,7 @@ class BandItem : public QGraphicsRectItem {
 class ObjectItem : public QGraphicsRectItem {
  public:
   ObjectItem(int band, int object, double widthMm, double heightMm, const QString& caption, QGraphicsItem* parent);
+  // The indexes of the band and of the object in it.
   int Band() const { return band_; }
   int Object() const { return object_; }
   // Called with the new geometry in mm (left, top, width, height) after a move or resize.
@@ -46,6 +49,7 @@ class ObjectItem : public QGraphicsRectItem {
   // Starts snapping and reporting changes (after the item is placed as the template has it).
   void Arm() { armed_ = true; }
   bool Armed() const { return armed_; }
+  // The item type qgraphicsitem_cast tells objects by.
   enum { Type = UserType + 2 };
   int type() const override { return Type; }
 
@@ -69,6 +73,7 @@ class CanvasView : public QGraphicsView {
   explicit CanvasView(QGraphicsScene* scene, QWidget* parent = nullptr);
   // The MIME type of a dragged field: "<dataset>\n<field>" in UTF-8.
   static const char* FieldMimeType();
+  // Receives a dropped field.
   std::function<void(const QString& dataset, const QString& field, QPointF scenePos)> OnDropField;
 
  protected:

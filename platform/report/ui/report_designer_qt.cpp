@@ -107,7 +107,11 @@ ReportDesigner::ReportDesigner(Report& report, QWidget* parent)
   UpdateTitle();
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner() {
+  // The scene goes with the window's children, after this object: its last
+  // selection change must not reach the designer any more.
+  disconnect(scene_, nullptr, this, nullptr);
+}
 
 void ReportDesigner::BuildWindow() {
   auto* layout = new QVBoxLayout(this);

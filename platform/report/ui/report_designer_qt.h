@@ -70,6 +70,7 @@ class ReportDesigner : public QDialog {
   int SelectedObject() const { return selObject_; }
 
  protected:
+  // Asks to save changes (Cancel keeps the window open), keeps the window state, then closes.
   void done(int result) override;
 
  private:

@@ -113,7 +113,9 @@ void AddSeries(QChart& chart, const PreparedSeries& ps, QStringList& categories)
       break;
     case SeriesKind::Area:
     case SeriesKind::HorizontalArea: {
-      auto* area = new QAreaSeries(line(ps.Kind == SeriesKind::HorizontalArea));
+      QLineSeries* upper = line(ps.Kind == SeriesKind::HorizontalArea);
+      auto* area = new QAreaSeries(upper);
+      upper->setParent(area);  // the area series does not own its bound
       area->setColor(color);
       area->setName(title);
       chart.addSeries(area);

@@ -54,6 +54,7 @@ class ReportPreview : public QDialog {
   QPrintPreviewWidget* View() const { return view_; }
 
  protected:
+  // Keeps the window state, then closes.
   void done(int result) override;
 
  private:

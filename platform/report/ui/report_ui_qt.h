@@ -7,6 +7,7 @@
 
 namespace report {
 
+// Opens the windows over the active window.
 class QtReportUi : public ReportUi {
  public:
   void Preview(Report& report) override;

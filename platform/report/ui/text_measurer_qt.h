@@ -16,6 +16,7 @@ namespace report {
 class QtTextMeasurer : public TextMeasurer {
  public:
   QtTextMeasurer();
+  // Width and line height in mm, from the font's unhinted metrics at 1,200 dpi.
   double TextWidth(std::string_view text, const FontSpec& font) override;
   double LineHeight(const FontSpec& font) override;
 

@@ -2,7 +2,11 @@
 // resizing on the canvas, editing properties, saving and reloading; the
 // questions on close and on a first save over an existing file; failures
 // that keep the user's work.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMimeData>
 #include <QTreeWidget>
 #include <unistd.h>
 
@@ -101,6 +105,35 @@ TEST(ReportDesignerWindow, BuildsATemplateThatSavesAndReloadsEqual) {
   ASSERT_TRUE(d.OpenFile(file + ".fr3"));
   EXPECT_EQ(b.tpl().Bands, saved.Bands);
   EXPECT_EQ(b.tpl().Page, saved.Page);
+}
+
+TEST(ReportDesignerWindow, AFieldDraggedFromTheDataPanelDropsOnTheCanvas) {
+  DesignerBench b;
+  report::ReportDesigner& d = *b.designer;
+  d.AddBand(report::BandKind::MasterData, "Messwerte");
+  d.show();
+  auto* data = kxtest::Child<QTreeWidget>(&d, "DataTree");
+  auto* canvas = kxtest::Child<QGraphicsView>(&d, "Canvas");
+  // What the data panel hands a drag: a field drags, a dataset does not.
+  QTreeWidgetItem* field = DesignerDataItem(data, "Messwertnr");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(data->model()->mimeData({data->indexFromItem(DesignerDataItem(data, "Messwerte"))}), nullptr);
+  std::unique_ptr<QMimeData> mime(data->model()->mimeData({data->indexFromItem(field)}));
+  ASSERT_NE(mime, nullptr);
+
+  QPointF bandTopLeft;
+  for (QGraphicsItem* it : d.Scene()->items())
+    if (it->type() == report::BandItem::Type) bandTopLeft = it->scenePos();
+  const QPoint at = canvas->mapFromScene(bandTopLeft + QPointF(20.2 * kMm, 2 * kMm));
+  QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas->viewport(), &drop);
+  ASSERT_EQ(b.tpl().Bands[0].Objects.size(), 1u);
+  EXPECT_EQ(b.tpl().Bands[0].Objects[0].Text, "[Messwerte.\"Messwertnr\"]");
+  EXPECT_NEAR(b.tpl().Bands[0].Objects[0].Left, 20, 1);
+  EXPECT_EQ(d.SelectedObject(), 0);
 }
 
 TEST(ReportDesignerWindow, AddsAndDeletesBandsAndObjects) {
