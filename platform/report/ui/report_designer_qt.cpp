@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
@@ -280,6 +281,7 @@ void ReportDesigner::FillStructure() {
     }
   }
   structure_->expandAll();
+  SyncStructure();
 }
 
 void ReportDesigner::FillProperties() {
@@ -353,7 +355,20 @@ void ReportDesigner::OnSceneSelection() {
       selBand_ = band->Band();
     }
   }
+  SyncStructure();
   FillProperties();
+}
+
+void ReportDesigner::SyncStructure() {
+  const QSignalBlocker block(structure_);
+  structure_->clearSelection();
+  for (QTreeWidgetItemIterator it(structure_); *it != nullptr; ++it) {
+    const QVariant band = (*it)->data(0, kRoleBand);
+    if (band.isValid() && band.toInt() == selBand_ && (*it)->data(0, kRoleObject).toInt() == selObject_) {
+      structure_->setCurrentItem(*it);
+      return;
+    }
+  }
 }
 
 void ReportDesigner::OnItemMoved(ObjectItem& item, QRectF mm) {
@@ -393,6 +408,7 @@ void ReportDesigner::Select(int band, int object) {
   }
   selBand_ = band;
   selObject_ = object;
+  SyncStructure();
   FillProperties();
 }
 

@@ -77,6 +77,8 @@ class ReportDesigner : public QDialog {
   void BuildWindow();
   void Rebuild();
   void FillStructure();
+  // Marks the selection in the structure tree.
+  void SyncStructure();
   void FillProperties();
   void FillData();
   void OnItemMoved(ObjectItem& item, QRectF mm);

@@ -113,9 +113,18 @@ void AddSeries(QChart& chart, const PreparedSeries& ps, QStringList& categories)
       break;
     case SeriesKind::Area:
     case SeriesKind::HorizontalArea: {
-      QLineSeries* upper = line(ps.Kind == SeriesKind::HorizontalArea);
-      auto* area = new QAreaSeries(upper);
-      upper->setParent(area);  // the area series does not own its bound
+      const bool horizontal = ps.Kind == SeriesKind::HorizontalArea;
+      QLineSeries* upper = line(horizontal);
+      // A horizontal area fills towards the value axis at 0, to the left.
+      QLineSeries* lower = nullptr;
+      if (horizontal) {
+        lower = new QLineSeries;
+        for (std::size_t i = 0; i < ps.Points.size(); ++i) lower->append(0, static_cast<double>(i + 1));
+      }
+      auto* area = new QAreaSeries(upper, lower);
+      // The area series does not own its bounds.
+      upper->setParent(area);
+      if (lower != nullptr) lower->setParent(area);
       area->setColor(color);
       area->setName(title);
       chart.addSeries(area);

@@ -67,6 +67,9 @@ TEST(ReportDesignerWindow, BuildsATemplateThatSavesAndReloadsEqual) {
   EXPECT_DOUBLE_EQ(memo.Left, 5);
   EXPECT_DOUBLE_EQ(memo.Top, 1);
   EXPECT_FALSE(d.DropField("Messwerte", "Messwertnr", QPointF(-50 * kMm, -50 * kMm)));
+  QTreeWidgetItem* current = kxtest::Child<QTreeWidget>(&d, "StructureTree")->currentItem();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->text(0), "Memo1");
 
   // Moved by 10.4 mm it lands on whole millimetres; the handle resizes it.
   report::ObjectItem* item = d.ItemOf(0, 0);
