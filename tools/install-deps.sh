@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-qpa-plugins qt6-serialport-dev qt6-charts-dev qt6-svg-dev
+  qt6-base-dev qt6-qpa-plugins qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libqscintilla2-qt6-dev libgl-dev fonts-dejavu-core fonts-liberation2
   zlib1g-dev libssl-dev libicu-dev libexpat1-dev poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev

@@ -16,6 +16,7 @@
 #include "kxlib/ui/passwort_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "kxlib/ui/windows_qt.h"
+#include "report/ui/report_ui_qt.h"
 
 namespace kx {
 
@@ -119,6 +120,7 @@ bool QtUi::deletePrompt(const std::string& question) { return DeletePrompt(quest
 void InstallQtUi() {
   SetUi(std::make_shared<QtUi>());
   InstallKeyboard();
+  report::InstallQtReportUi();
 }
 
 void StartLogTimer() {

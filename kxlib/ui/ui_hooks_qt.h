@@ -41,8 +41,9 @@ class QtUi : public UiHooks {
   bool deletePrompt(const std::string& question) override;
 };
 
-// Installs QtUi as the library's hooks and the on-screen keyboard as the
-// input dialogs' keyboard (shown only on touch-screen stations).
+// Installs QtUi as the library's hooks, the on-screen keyboard as the input
+// dialogs' keyboard (shown only on touch-screen stations) and the report
+// windows with their text measurer.
 void InstallQtUi();
 // Arms the log's flush timer (again after a state reset).
 void StartLogTimer();
