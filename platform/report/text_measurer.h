@@ -12,6 +12,9 @@
 
 namespace report {
 
+// Millimetres per inch, between the model's mm and a device's dots per inch.
+inline constexpr double kMmPerInch = 25.4;
+
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;

@@ -22,13 +22,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "report/text_measurer.h"
 #include "report/ui/report_text_qt.h"
 #include "rtl/exceptions.h"
 
 namespace report {
 namespace {
 
-constexpr double kMmPerInch = 25.4;
 // Charts are laid out at this many scene units per mm, then scaled onto the device.
 constexpr double kChartUnitsPerMm = 4;
 

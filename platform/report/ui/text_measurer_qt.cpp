@@ -7,7 +7,6 @@
 namespace report {
 namespace {
 constexpr double kMeasureDpi = 1200;
-constexpr double kMmPerInch = 25.4;
 }  // namespace
 
 QFont ReportFont(const FontSpec& spec) {
