@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <cerrno>
 #include <filesystem>
@@ -43,6 +44,12 @@ std::string WithReason(const std::string& message, const std::string& reason) {
   return reason.empty() ? message : message + " (" + reason + ")";
 }
 
+// The dialogs live as long as the form: a file still selected in the list
+// from the last use would win over a name typed before the list has loaded.
+void ForgetLastChoice(QFileDialog& dialog) {
+  for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) view->clearSelection();
+}
+
 }  // namespace
 
 void TFoTMSScriptEditor::acFileNewExecute() {
@@ -53,6 +60,7 @@ void TFoTMSScriptEditor::acFileNewExecute() {
 
 void TFoTMSScriptEditor::acFileOpenExecute() {
   OpenDialog1->setDirectory(ToQ(State().Path.Scriptspath));
+  ForgetLastChoice(*OpenDialog1);
   if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
   const QString name = OpenDialog1->selectedFiles().front();
   const std::filesystem::path path(name.toStdString());
@@ -75,6 +83,7 @@ void TFoTMSScriptEditor::acFileSaveExecute() {
 
 void TFoTMSScriptEditor::Saveas1Click() {
   SaveDialog1->setDirectory(ToQ(State().Path.Scriptspath));
+  ForgetLastChoice(*SaveDialog1);
   if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return;
   const QString name = SaveDialog1->selectedFiles().front();
   if (SaveTo(name)) saveFileName_ = name;

@@ -24,7 +24,8 @@
 namespace kxtest {
 
 // Runs act on the next visible modal dialog other than `skip`; gives up
-// after five seconds.
+// after thirty seconds (sanitizer builds on a loaded machine can take
+// several seconds to bring up a dialog after large edits).
 inline void OnModal(std::function<void(QDialog*)> act, QDialog* skip = nullptr) {
   auto* poll = new QTimer(qApp);
   auto* clock = new QElapsedTimer;
@@ -33,7 +34,7 @@ inline void OnModal(std::function<void(QDialog*)> act, QDialog* skip = nullptr) 
   QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act, skip] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     const bool found = dialog != nullptr && dialog != skip && dialog->isVisible();
-    if (!found && clock->elapsed() < 5000) return;
+    if (!found && clock->elapsed() < 30000) return;
     poll->stop();
     poll->deleteLater();
     delete clock;
