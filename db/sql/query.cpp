@@ -206,10 +206,13 @@ void TUlvoQuery::InternalOpen() {
 }
 
 void TUlvoQuery::InternalClose() {
-  processor_.reset();
   SetFilterExpression(nullptr);
   rowFilter_.reset();
+  // The query leaves the result table before the statement's own component
+  // does: its InMemory is its own again, and the table's last dataset
+  // decides where the table is written on close.
   TUlvoDataset::InternalClose();
+  processor_.reset();
   if (DeleteOnClose()) DeleteTemporaryTable();
 }
 

@@ -2,7 +2,8 @@
 # Runs one corpus case: udbsql on CASE.sql in a fresh folder under LC_ALL=C,
 # with the arguments of CASE.args (one per line) before the script. Standard
 # output must equal CASE.out and standard error CASE.err byte for byte (a
-# missing file: empty); a case with CASE.err must exit 1, any other 0.
+# missing file: empty); a case with CASE.err must exit 1, any other 0. A
+# run in memory (neither --folder nor --db given) must leave no file.
 # Usage: corpus_case.sh UDBSQL CASE (CASE: the path without .sql)
 set -u
 udbsql=$1
@@ -28,6 +29,15 @@ for stream in out err; do
     status=1
   fi
 done
+# Without --folder or --db every table is in memory: the folder stays empty.
+in_memory=1
+for a in "${args[@]}"; do
+  case "$a" in --folder|--db) in_memory=0 ;; esac
+done
+if [ "$in_memory" -eq 1 ] && [ -n "$(ls -A "$work/run")" ]; then
+  echo "an in-memory run left files:" $(ls -A "$work/run")
+  status=1
+fi
 if [ "$code" -ne "$expected_code" ]; then
   echo "exit code $code, expected $expected_code"
   status=1

@@ -32,7 +32,7 @@ int Run(const udbsql::TOptions& options, const std::string& script) {
       case udbsql::TStoreKind::File: database.SetDatabaseFileName(options.Location); break;
     }
     database.Open();
-    udbsql::RunScript(kDatabaseName, script, options.Params, std::cout);
+    udbsql::RunScript(kDatabaseName, database.InMemory(), script, options.Params, std::cout);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << udbsql::ErrorLine(e) << '\n';

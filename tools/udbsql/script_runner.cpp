@@ -39,10 +39,13 @@ bool OpensCursor(const std::string& statement) {
 
 namespace {
 
-void RunStatement(const std::string& databaseName, const std::string& text, const ds::TParams& params,
-                  std::ostream& out) {
+void RunStatement(const std::string& databaseName, bool inMemory, const std::string& text,
+                  const ds::TParams& params, std::ostream& out) {
   auto query = std::make_unique<db::TUlvoQuery>();
   query->SetDatabaseName(databaseName);
+  // The query's flag reaches every table its statements open or create; a
+  // folder database's store follows the first table opened in it.
+  query->SetInMemory(inMemory);
   rtl::TStringList lines;
   lines.SetText(text);
   query->SetSQL(lines);
@@ -61,15 +64,15 @@ void RunStatement(const std::string& databaseName, const std::string& text, cons
 
 }  // namespace
 
-void RunScript(const std::string& databaseName, const std::string& script, const ds::TParams& params,
-               std::ostream& out) {
+void RunScript(const std::string& databaseName, bool inMemory, const std::string& script,
+               const ds::TParams& params, std::ostream& out) {
   const std::vector<db::TScriptPiece> pieces = db::SplitSQLScript(script);
   if (pieces.empty()) {
-    RunStatement(databaseName, script, params, out);  // the engine names the blank text
+    RunStatement(databaseName, inMemory, script, params, out);  // the engine names the blank text
     return;
   }
   for (const db::TScriptPiece& piece : pieces) {
-    RunStatement(databaseName, db::PieceText(script, piece), params, out);
+    RunStatement(databaseName, inMemory, db::PieceText(script, piece), params, out);
     out.flush();
   }
 }

@@ -10,11 +10,12 @@
 
 namespace udbsql {
 
-// Runs `script` (Windows-1252) against the database named `databaseName`;
+// Runs `script` (Windows-1252) against the database named `databaseName`,
+// every table in memory when `inMemory` (the database is an in-memory one);
 // statements take the values of `params` by name and ignore the others.
 // The first error leaves here, after the output of the statements before it.
-void RunScript(const std::string& databaseName, const std::string& script, const ds::TParams& params,
-               std::ostream& out);
+void RunScript(const std::string& databaseName, bool inMemory, const std::string& script,
+               const ds::TParams& params, std::ostream& out);
 
 // Whether the statement's first token, after blanks and comments, is SELECT
 // or "(": the statements that open a cursor.

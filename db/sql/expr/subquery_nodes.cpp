@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/access/database.h"
+#include "db/access/session.h"
 #include "db/access/ulvo_dataset.h"
 #include "db/sql/expr/column_source.h"
 #include "db/sql/expr/operator_nodes.h"
@@ -76,8 +78,10 @@ std::unique_ptr<TUlvoDataset> TUTblExprNodeSubQuery::OpenQuery(TUlvoDataset* dat
     Source->GetDbInfo(sessionName, databaseName);
     query->SetDatabaseName(databaseName);
     query->SetSessionName(sessionName);
-    // The tables of the memory store are named by the store, not a database.
-    query->SetInMemory(rtl::SameText(databaseName, "MEMORY"));
+    // The tables of the memory store are named by the store, not a database;
+    // an in-memory database component holds its tables in memory too.
+    const TUlvoDatabase* database = query->GetSession().FindDatabase(databaseName, "");
+    query->SetInMemory(rtl::SameText(databaseName, "MEMORY") || (database != nullptr && database->InMemory()));
   }
   query->Open();
   return query;

@@ -27,20 +27,19 @@ bool AtItemEnd(const TToken& token) {
   return token.TokenType == tktRightParenthesis || token.TokenType == tktComma;
 }
 
-// The message of any exception, for the wrapping errors.
-std::string ExceptionText(const std::exception& e) {
+}  // namespace
+
+std::string DDLExceptionText(const std::exception& e) {
   if (const auto* error = dynamic_cast<const rtl::Exception*>(&e)) return error->Message();
   return e.what();
 }
-
-}  // namespace
 
 void TUlvoDDLTableManipulation::Parse() {
   if (NextToken()) RaiseAtToken(2015);
 }
 
-void TUlvoDDLTableManipulation::ParseTableName() {
-  if (!NextToken()) throw UTblException(1004, "", {});
+void TUlvoDDLTableManipulation::ParseTableName(std::int32_t blankCode) {
+  if (!NextToken()) throw UTblException(blankCode, "", {});
   if ((kTableNameTokens & TokenTypeBit(Token.TokenType)) == 0) RaiseAtToken(2003);
   if (IsReservedWord(Token, rwMEMORY)) {
     InMemory = true;
@@ -75,6 +74,7 @@ bool TUlvoDDLTableManipulation::ParseTableOption() {
     ExpectToken(kItemEndTokens, 2027, true);
   } else if (IsReservedWord(Token, rwAUTOINDEXES) || IsReservedWord(Token, rwNOAUTOINDEXES)) {
     AutoIndexes = IsReservedWord(Token, rwAUTOINDEXES);
+    AutoIndexesGiven = true;
     ExpectToken(0, -1, true);
   } else if (IsReservedWord(Token, rwPRIMARY)) {
     const std::int32_t start = Lexer->GetPosition();
@@ -119,13 +119,24 @@ void TUlvoDDLTableManipulation::ParseNullability(TUlvoFieldDef& def) {
   }
 }
 
+void TUlvoDDLTableManipulation::AddPrimaryKeyIndex(TUlvoTable& table) const {
+  std::string name;
+  do {
+    name = RandomName("PK_" + PrimaryKey.front());
+  } while (table.IndexDefs().IndexOf(name) >= 0 || table.StoredIndexDefs().IndexOf(name) >= 0);
+  std::string fields;
+  for (const std::string& column : PrimaryKey) fields += (fields.empty() ? "" : ",") + column;
+  table.IndexDefs().Add(name, fields, ds::TIndexOptions{ds::ixPrimary});
+  table.StoredIndexDefs().Add(name, fields, ds::TIndexOptions{ds::ixPrimary});
+}
+
 TUlvoDDLCreateTable::TUlvoDDLCreateTable(TUlvoLexer* lexer) : TUlvoDDLTableManipulation(lexer) {
   ReadToken();
   Parse();
 }
 
 void TUlvoDDLCreateTable::Parse() {
-  ParseTableName();
+  ParseTableName(1004);
   if (Token.TokenType != tktLeftParenthesis) RaiseAtToken(2004);
   do {
     ExpectToken(kNameOrReservedTokens, 2005, true);
@@ -158,15 +169,7 @@ void TUlvoDDLCreateTable::Execute(TUlvoDataset& query, bool /*forCursor*/) {
   CheckPlainTableName(*table);
   if (table->GetExists()) throw UTblException(2117, "", {TableName});
   try {
-    if (!PrimaryKey.empty()) {
-      std::string name;
-      do {
-        name = RandomName("PK_" + PrimaryKey.front());
-      } while (table->IndexDefs().IndexOf(name) >= 0);
-      std::string fields;
-      for (const std::string& column : PrimaryKey) fields += (fields.empty() ? "" : ",") + column;
-      table->IndexDefs().Add(name, fields, ds::TIndexOptions{ds::ixPrimary});
-    }
+    if (!PrimaryKey.empty()) AddPrimaryKeyIndex(*table);
     table->CreateTable();
     if (LastAutoInc != 0) {
       if (LastAutoInc == INT32_MAX) throw rtl::IntOverflow();
@@ -175,7 +178,7 @@ void TUlvoDDLCreateTable::Execute(TUlvoDataset& query, bool /*forCursor*/) {
       table->Close();
     }
   } catch (const std::exception& e) {
-    throw UTblException(2014, "", {ExceptionText(e)});
+    throw UTblException(2014, "", {DDLExceptionText(e)});
   }
 }
 

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "db/sql/stmt/sql_command.h"
 
 namespace db {
+
+class TUlvoTable;
+
+// The message of any exception, for the errors that wrap a failure
+// (2014, 2033, 2047).
+std::string DDLExceptionText(const std::exception& e);
 
 // One column of CREATE TABLE.
 struct TUlvoFieldDef {
@@ -35,10 +42,12 @@ class TUlvoDDLTableManipulation : public TUlvoSQLCommand {
   std::vector<TUlvoFieldDef> ColumnDefs;  // the column items in order
   std::vector<std::string> PrimaryKey;    // PRIMARY KEY columns
   bool AutoIndexes = false;            // AUTOINDEXES given (NOAUTOINDEXES or none: false)
+  bool AutoIndexesGiven = false;       // AUTOINDEXES or NOAUTOINDEXES was written
 
  protected:
-  // The table name at the token after the cursor's keyword (2003, 2152).
-  void ParseTableName();
+  // The table name at the token after the cursor's keyword; `blankCode`
+  // when the statement ends there (2003, 2152).
+  void ParseTableName(std::int32_t blankCode);
   // A table option or PRIMARY KEY at the current token; false when the
   // token starts a column item.
   bool ParseTableOption();
@@ -46,6 +55,9 @@ class TUlvoDDLTableManipulation : public TUlvoSQLCommand {
   void ParseColumnType(TUlvoFieldDef& def);
   // NOT NULL or NULL at the current token into `def` (2011).
   void ParseNullability(TUlvoFieldDef& def);
+  // Adds the PRIMARY KEY index to the table's index definitions, current
+  // and restructure, under a fresh "PK_" name.
+  void AddPrimaryKeyIndex(TUlvoTable& table) const;
 };
 
 class TUlvoDDLCreateTable : public TUlvoDDLTableManipulation {

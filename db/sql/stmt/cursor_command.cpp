@@ -33,12 +33,7 @@ bool IsFolder(const std::string& path) {
 std::string PlaceIntoTable(TUlvoTable& table, TUlvoDataset& query, bool inMemory, const std::string& fileName) {
   table.SetSessionName(query.SessionName());
   if (inMemory) {
-    // As a table node opens an in-memory table: in the query's database
-    // when that is an in-memory one, else in "MEMORY".
-    const TUlvoDatabase* database = table.GetSession().FindDatabase(query.DatabaseName(), query.DatabaseFileName());
-    table.SetDatabaseName(database != nullptr && database->InMemory() && !query.DatabaseName().empty()
-                              ? query.DatabaseName()
-                              : std::string("MEMORY"));
+    table.SetDatabaseName(MemoryDatabaseName(table, query));
     return "";
   }
   if (fileName.empty()) {

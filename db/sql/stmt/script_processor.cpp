@@ -7,8 +7,12 @@
 #include <utility>
 
 #include "db/sql/lex/reserved_words.h"
+#include "db/sql/stmt/alter_table.h"
+#include "db/sql/stmt/create_index.h"
 #include "db/sql/stmt/create_table.h"
 #include "db/sql/stmt/cursor_command.h"
+#include "db/sql/stmt/drop_index.h"
+#include "db/sql/stmt/drop_table.h"
 #include "db/sql/stmt/insert.h"
 #include "db/sql/stmt/union.h"
 #include "db/storage/values/tbl_exception.h"
@@ -59,15 +63,21 @@ std::unique_ptr<TUlvoSQLCommand> TSQLScriptProcessor::ParseStatement() {
     statement = std::make_unique<TUlvoSQLInsert>(lexer_.get());
     leftoverCode = 2068;
   } else if (IsReservedWord(first, rwCREATE)) {
-    const TToken word = second(2001, 2002, {rwTABLE, rwUNIQUE, rwINDEX});
-    if (!IsReservedWord(word, rwTABLE)) RefuseStatement(first);
-    statement = std::make_unique<TUlvoDDLCreateTable>(lexer_.get());
+    if (IsReservedWord(second(2001, 2002, {rwTABLE, rwUNIQUE, rwINDEX}), rwTABLE)) {
+      statement = std::make_unique<TUlvoDDLCreateTable>(lexer_.get());
+    } else {
+      statement = std::make_unique<TUlvoDDLCreateIndex>(lexer_.get());
+    }
   } else if (IsReservedWord(first, rwALTER)) {
     second(2036, 2035, {rwTABLE});
-    RefuseStatement(first);
+    statement = std::make_unique<TUlvoDDLAlterTable>(lexer_.get());
+    leftoverCode = 2043;
   } else if (IsReservedWord(first, rwDROP)) {
-    second(2036, 2035, {rwTABLE, rwINDEX});
-    RefuseStatement(first);
+    if (IsReservedWord(second(2036, 2035, {rwTABLE, rwINDEX}), rwTABLE)) {
+      statement = std::make_unique<TUlvoDDLDropTable>(lexer_.get());
+    } else {
+      statement = std::make_unique<TUlvoDDLDropIndex>(lexer_.get());
+    }
   } else {
     RefuseStatement(first);  // UPDATE, DELETE and every other word
   }

@@ -3,6 +3,8 @@
 
 #include <exception>
 
+#include "db/access/database.h"
+#include "db/access/session.h"
 #include "db/storage/files/plain_file.h"
 #include "db/storage/values/tbl_exception.h"
 
@@ -16,9 +18,15 @@ std::unique_ptr<TUlvoTable> MakeStatementTable(TUlvoDataset& query, const std::s
   table->SetTableName(tableName);
   if (inMemory || query.InMemory()) {
     table->SetInMemory(true);
-    table->SetDatabaseName("memory");
+    table->SetDatabaseName(MemoryDatabaseName(*table, query));
   }
   return table;
+}
+
+std::string MemoryDatabaseName(TUlvoTable& table, TUlvoDataset& query) {
+  const TUlvoDatabase* database = table.GetSession().FindDatabase(query.DatabaseName(), query.DatabaseFileName());
+  return database != nullptr && database->InMemory() && !query.DatabaseName().empty() ? query.DatabaseName()
+                                                                                     : std::string("memory");
 }
 
 namespace {

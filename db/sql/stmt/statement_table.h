@@ -11,6 +11,12 @@
 
 namespace db {
 
+// The database of an in-memory table of the query: the query's database
+// when that is an in-memory database component, else "memory". Statement
+// tables, table nodes and INTO tables agree on it, so a table made in
+// memory by one statement is found by the next.
+std::string MemoryDatabaseName(TUlvoTable& table, TUlvoDataset& query);
+
 // A closed table component for `tableName` on the query's database.
 std::unique_ptr<TUlvoTable> MakeStatementTable(TUlvoDataset& query, const std::string& tableName, bool inMemory);
 

@@ -35,9 +35,11 @@ TEST_F(Script, StatementWordsAndParseErrors) {
       // Statements this engine does not run yet are refused at their first word.
       {"UPDATE t SET a = 1", "#1003 SQL token expected, but 'UPDATE' found at line 1, column 1"},
       {"DELETE FROM t", "#1003 SQL token expected, but 'DELETE' found at line 1, column 1"},
-      {"DROP TABLE t", "#1003 SQL token expected, but 'DROP' found at line 1, column 1"},
-      {"CREATE INDEX i ON t (a)", "#1003 SQL token expected, but 'CREATE' found at line 1, column 1"},
-      {"ALTER TABLE t ADD (b INTEGER)", "#1003 SQL token expected, but 'ALTER' found at line 1, column 1"},
+      // Table and index DDL: the token left after each statement.
+      {"DROP TABLE t x", "#2015 Unexpected token 'x' found at line 1, column 14"},
+      {"DROP INDEX t.i x", "#2061 Unexpected token 'x' found at line 1, column 16"},
+      {"CREATE INDEX i ON t (a) x", "#2050 Unexpected token 'x' found at line 1, column 25"},
+      {"ALTER TABLE t ADD (b INTEGER) x", "#2043 Unexpected token 'x' found at line 1, column 31"},
   };
   for (const auto& [sql, error] : cases) {
     EXPECT_EQ(SqlError([&] { TSQLScriptProcessor(sql, nullptr); }), error) << sql;

@@ -1,0 +1,2 @@
+CREATE TABLE t (a INTEGER);
+CREATE INDEX ix ON t (nosuch);
