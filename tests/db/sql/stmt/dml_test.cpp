@@ -1,6 +1,7 @@
 // UPDATE, DELETE and INSERT … SELECT through ExecSQL: parse errors and the
 // refusal of statements that would change a temporary result, rows that
-// move or leave the result while UPDATE walks them, RowsAffected, what a
+// move or leave the result while UPDATE walks them, RowsAffected, the
+// refusal of a read-only database, what a
 // killed process leaves on disk, the saves of a long run, and large runs.
 #include <gtest/gtest.h>
 
@@ -68,6 +69,21 @@ TEST_F(DmlTest, ParseErrorsAndRefusedStatements) {
   // A sub-query with GROUP BY in WHERE is the condition's own.
   Exec("INSERT INTO t VALUES (1, 2); INSERT INTO u VALUES (1)");
   EXPECT_EQ(Affected("DELETE FROM t WHERE a IN (SELECT a FROM u GROUP BY a)"), 1);
+}
+
+TEST_F(DmlTest, AReadOnlyDatabaseRefusesEveryChange) {
+  MakeDmlTable(3);
+  TUlvoDatabase& database = Database();
+  database.Close();
+  database.SetReadOnly(true);
+  database.Open();
+  const std::pair<const char*, const char*> cases[] = {
+      {"UPDATE t SET v = 0", "Datenmenge kann nicht ver\xE4ndert werden"},
+      {"DELETE FROM t WHERE v = 2", "Datenmenge kann nicht ver\xE4ndert werden"},
+      {"INSERT INTO t (v) SELECT v FROM t", "Error in TUlvoDataSet.InternalPost - table is read only."},
+  };
+  for (const auto& [sql, error] : cases) EXPECT_EQ(ExecError(sql), error) << sql;
+  EXPECT_EQ(TableRows("t"), "1|1|1; 2|0|2; 3|1|3");
 }
 
 TEST_F(Update, RowsMovedOrLeavingTheResultAreChangedOnce) {
