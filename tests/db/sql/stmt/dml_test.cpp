@@ -1,8 +1,8 @@
 // UPDATE, DELETE and INSERT … SELECT through ExecSQL: parse errors and the
 // refusal of statements that would change a temporary result, rows that
 // move or leave the result while UPDATE walks them, RowsAffected, the
-// refusal of a read-only database, what a
-// killed process leaves on disk, the saves of a long run, and large runs.
+// refusal of a read-only database, what a killed process leaves on disk,
+// the saves of a long run, and large runs.
 #include <gtest/gtest.h>
 
 #include <csignal>
