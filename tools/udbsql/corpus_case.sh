@@ -4,6 +4,7 @@
 # output must equal CASE.out and standard error CASE.err byte for byte (a
 # missing file: empty); a case with CASE.err must exit 1, any other 0. A
 # run in memory (neither --folder nor --db given) must leave no file.
+# Files CASE.*.bin (parameter files) are copied into the folder first.
 # Usage: corpus_case.sh UDBSQL CASE (CASE: the path without .sql)
 set -u
 udbsql=$1
@@ -15,6 +16,9 @@ if [ -f "$case_path.args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done <"$case_path.args"
 fi
 mkdir "$work/run" || exit 99
+for input in "$case_path".*.bin; do
+  [ -f "$input" ] && cp "$input" "$work/run/"
+done
 (cd "$work/run" && LC_ALL=C "$udbsql" "${args[@]}" "$case_path.sql" >"$work/.out" 2>"$work/.err")
 code=$?
 expected_code=0
@@ -33,6 +37,9 @@ done
 in_memory=1
 for a in "${args[@]}"; do
   case "$a" in --folder|--db) in_memory=0 ;; esac
+done
+for input in "$case_path".*.bin; do
+  [ -f "$input" ] && rm -f "$work/run/$(basename "$input")"
 done
 if [ "$in_memory" -eq 1 ] && [ -n "$(ls -A "$work/run")" ]; then
   echo "an in-memory run left files:" $(ls -A "$work/run")

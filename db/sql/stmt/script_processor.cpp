@@ -11,10 +11,12 @@
 #include "db/sql/stmt/create_index.h"
 #include "db/sql/stmt/create_table.h"
 #include "db/sql/stmt/cursor_command.h"
+#include "db/sql/stmt/delete.h"
 #include "db/sql/stmt/drop_index.h"
 #include "db/sql/stmt/drop_table.h"
 #include "db/sql/stmt/insert.h"
 #include "db/sql/stmt/union.h"
+#include "db/sql/stmt/update.h"
 #include "db/storage/values/tbl_exception.h"
 
 namespace db {
@@ -62,6 +64,12 @@ std::unique_ptr<TUlvoSQLCommand> TSQLScriptProcessor::ParseStatement() {
   } else if (IsReservedWord(first, rwINSERT)) {
     statement = std::make_unique<TUlvoSQLInsert>(lexer_.get());
     leftoverCode = 2068;
+  } else if (IsReservedWord(first, rwUPDATE)) {
+    statement = std::make_unique<TUlvoSQLUpdate>(lexer_.get());
+    leftoverCode = 2069;
+  } else if (IsReservedWord(first, rwDELETE)) {
+    statement = std::make_unique<TUlvoSQLDelete>(lexer_.get());
+    leftoverCode = 2067;
   } else if (IsReservedWord(first, rwCREATE)) {
     if (IsReservedWord(second(2001, 2002, {rwTABLE, rwUNIQUE, rwINDEX}), rwTABLE)) {
       statement = std::make_unique<TUlvoDDLCreateTable>(lexer_.get());
@@ -79,7 +87,7 @@ std::unique_ptr<TUlvoSQLCommand> TSQLScriptProcessor::ParseStatement() {
       statement = std::make_unique<TUlvoDDLDropIndex>(lexer_.get());
     }
   } else {
-    RefuseStatement(first);  // UPDATE, DELETE and every other word
+    RefuseStatement(first);  // every other word
   }
   TToken rest;
   if (leftoverCode != 0 && lexer_->CurrentToken(rest)) {
