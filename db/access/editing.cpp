@@ -175,6 +175,20 @@ bool TUlvoDataset::IsRecordVisible(const std::uint8_t* buffer, bool withEvent, s
   return true;
 }
 
+bool TUlvoDataset::KeepsVisiblePlace(const std::uint8_t* buffer, std::int32_t position) {
+  TUlvoDataManager& dm = *dataManager_;
+  const auto at = static_cast<std::size_t>(position);
+  if (position > 0) {
+    const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[at - 1]);
+    if (CompareKeysTolerant(buffer, pin.Data(), currentIndex_) <= 0) return false;
+  }
+  if (position + 1 < VisibleCount()) {
+    const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[at + 1]);
+    if (CompareKeysTolerant(buffer, pin.Data(), currentIndex_) > 0) return false;
+  }
+  return true;
+}
+
 std::int32_t TUlvoDataset::VisiblePlaceOf(const std::uint8_t* buffer) {
   TUlvoDataManager& dm = *dataManager_;
   std::int32_t lo = 0, hi = VisibleCount();
@@ -221,8 +235,13 @@ void TUlvoDataset::ModifyRecordInOrder(const std::uint8_t* buffer) {
   const std::int32_t recNo = visibleRecords_[static_cast<std::size_t>(from)];
   const std::int32_t p = dm.ModifyRecord(buffer, currentIndex_, recNo);
   if (IsRecordListRestricted()) {
+    const bool visible = IsRecordVisible(buffer, false, recNo);
+    if (visible && KeepsVisiblePlace(buffer, from)) {
+      findMatchesStale_ = true;
+      return;  // still passes and keeps its place: the entry stays put
+    }
     visibleRecords_.erase(visibleRecords_.begin() + from);
-    if (IsRecordVisible(buffer, false, recNo)) {
+    if (visible) {
       // Placed among the others, which are in order once its entry has left.
       const std::int32_t at = VisiblePlaceOf(buffer);
       visibleRecords_.insert(visibleRecords_.begin() + at, recNo);
@@ -411,7 +430,12 @@ void TUlvoDataset::InternalPost() {
         AppendRecordInOrder(buffer);
       }
     } else {
-      const std::int32_t position = FindRecordByID(lastBookmark_);
+      // Found by the id it had when the edit began: a post may change it.
+      std::uint8_t edited[4];
+      GetBookmarkData(buffer, edited);
+      std::int32_t editedId = 0;
+      std::memcpy(&editedId, edited, 4);
+      const std::int32_t position = FindRecordByID(editedId);
       if (position < 0) ds::DatabaseError(ds::msg::SRecordNotFound, this);
       currentPos_ = position;
       if (dm.HasBLOBs()) WriteBlobCacheTo(buffer, visibleRecords_[static_cast<std::size_t>(position)]);

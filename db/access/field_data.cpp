@@ -327,6 +327,10 @@ void TUlvoDataset::SetFieldValue(const TTypedValue& value, std::int32_t fieldNo)
     }
     if (isNull) {
       if (record == nullptr) RaiseNative(18);
+      if (IsBLOBFieldType(header.FieldType) && !readOnly_) {
+        // The stored value goes at the post, as for an emptied stream.
+        if (ds::TStream* stream = OpenBlobSlot(n, ds::bmWrite)) stream->SetSize(0);
+      }
       SetFieldNull(record, n, true);
     } else if (IsBLOBFieldType(header.FieldType)) {
       if (readOnly_) throw rtl::Exception("Error in TUlvoBlobStream.Create - Dataset is read only!");

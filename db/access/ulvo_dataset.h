@@ -721,6 +721,9 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // Position in VisibleRecords where the record belongs in the current
   // index (an equal key's position or the insertion point).
   std::int32_t VisiblePlaceOf(const std::uint8_t* buffer);
+  // Whether the record in buffer, written at visible position `position`,
+  // still sorts between its neighbours there.
+  bool KeepsVisiblePlace(const std::uint8_t* buffer, std::int32_t position);
   // IsRecordVisible for a stored record whose physical number is known
   // (recNo -1: found by the buffer's record id when the SQL filter needs it).
   bool IsRecordVisible(const std::uint8_t* buffer, bool withEvent, std::int32_t recNo);

@@ -25,6 +25,7 @@
 #include "db/access/ulvo_dataset.h"
 #include "db/sql/expr/subquery_nodes.h"
 #include "db/sql/lex/token.h"
+#include "db/sql/stmt/rows_affected.h"
 #include "rtl/string_list.h"
 
 namespace db {
@@ -55,7 +56,7 @@ class TUlvoQueryDataLink : public ds::TDetailDataLink {
   TUlvoQuery& query_;
 };
 
-class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory {
+class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory, public TRowsAffectedTarget {
  public:
   explicit TUlvoQuery(ds::TComponent* owner = nullptr);
   ~TUlvoQuery() override;
@@ -83,7 +84,7 @@ class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory {
   void SetRequestLive(bool value) { requestLive_ = value; }
   // Rows changed by the last UPDATE or DELETE; -1 until one ran.
   std::int32_t RowsAffected() const { return rowsAffected_; }
-  void SetRowsAffected(std::int32_t value) { rowsAffected_ = value; }
+  void SetRowsAffected(std::int32_t value) override { rowsAffected_ = value; }
   // An opaque byte buffer kept for the form; cleared by every SQL change.
   std::vector<std::uint8_t>& Data() { return data_; }
 

@@ -3,6 +3,7 @@
 # with the arguments of CASE.args (one per line) before the script. Standard
 # output must equal CASE.out and standard error CASE.err byte for byte (a
 # missing file: empty); a case with CASE.err must exit 1, any other 0.
+# Files CASE.*.bin (parameter files) are copied into the folder first.
 # Usage: corpus_case.sh UDBSQL CASE (CASE: the path without .sql)
 set -u
 udbsql=$1
@@ -14,6 +15,9 @@ if [ -f "$case_path.args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done <"$case_path.args"
 fi
 mkdir "$work/run" || exit 99
+for input in "$case_path".*.bin; do
+  [ -f "$input" ] && cp "$input" "$work/run/"
+done
 (cd "$work/run" && LC_ALL=C "$udbsql" "${args[@]}" "$case_path.sql" >"$work/.out" 2>"$work/.err")
 code=$?
 expected_code=0

@@ -380,6 +380,20 @@ std::int32_t TUlvoLexer::GetPosition() const {
   return command != nullptr ? command->Position : 0;
 }
 
+std::vector<TToken> TUlvoLexer::CurrentTokens() const {
+  const TSQLCommand* command = Current();
+  if (command == nullptr) return {};
+  return {command->Tokens.begin(), command->Tokens.begin() + command->Count};
+}
+
+void TUlvoLexer::ReplaceCurrentTokens(std::vector<TToken> tokens) {
+  TSQLCommand* command = Current();
+  if (command == nullptr) return;
+  command->Count = static_cast<std::int32_t>(tokens.size());
+  command->Tokens = std::move(tokens);
+  command->Position = 0;
+}
+
 bool TUlvoLexer::SetPosition(std::int32_t position, TToken& token) {
   TSQLCommand* command = Current();
   if (command != nullptr) command->Position = position;

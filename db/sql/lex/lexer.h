@@ -46,6 +46,11 @@ class TUlvoLexer {
   std::int32_t GetPosition() const;
   // Sets the cursor to `position` and returns CurrentToken.
   bool SetPosition(std::int32_t position, TToken& token);
+  // The tokens of the current statement (none outside the statements).
+  std::vector<TToken> CurrentTokens() const;
+  // Replaces the current statement's tokens (UPDATE and DELETE rewrite
+  // themselves into a SELECT) and sets the cursor to the first.
+  void ReplaceCurrentTokens(std::vector<TToken> tokens);
 
   // The SQL text as given.
   const std::string& Text() const { return sql_; }

@@ -5,6 +5,7 @@
 
 #include "db/access/ulvo_dataset.h"
 #include "db/sql/lex/reserved_words.h"
+#include "db/sql/stmt/dml_rows.h"
 #include "db/sql/stmt/statement_table.h"
 #include "db/storage/format/table_format.h"
 #include "db/storage/table/data_manager.h"
@@ -58,11 +59,15 @@ void TUlvoSQLInsert::Parse() {
     } while (Token.TokenType != tktRightParenthesis);
     NextToken();
   } else if (IsReservedWord(Token, rwSELECT)) {
-    RaiseAtToken(1003);  // INSERT … SELECT is not run by this engine
+    Select = std::make_unique<TUlvoSQLSelect>(Lexer);
   }
 }
 
-void TUlvoSQLInsert::Execute(TUlvoDataset& query, bool /*forCursor*/) {
+void TUlvoSQLInsert::Execute(TUlvoDataset& query, bool forCursor) {
+  if (Select) {
+    ExecuteSelect(query, forCursor);
+    return;
+  }
   const auto valueCount = static_cast<std::int64_t>(Values.size());
   if (!Columns.empty() && Columns.size() != Values.size()) {
     throw UTblException(6, "", {static_cast<std::int64_t>(Columns.size()), valueCount});
@@ -83,10 +88,7 @@ void TUlvoSQLInsert::Execute(TUlvoDataset& query, bool /*forCursor*/) {
       Assign(Values[i]->GetValue(&query), value);
       const std::int32_t fieldNo =
           Columns.empty() ? static_cast<std::int32_t>(i) : storage.InternalGetFieldNo(Columns[i], true);
-      if (value.FieldType != ftBlob) ConvertValue(value, storage.GetFieldDataType(fieldNo));
-      if (value.FieldType == ftAutoInc && !value.IsNull && table->FindRecordByID(AsInteger(value)) >= 0) {
-        throw UTblException(2158, "", {std::int64_t{AsInteger(value)}});
-      }
+      PrepareFieldValue(*table, fieldNo, value, 2158);
       table->SetFieldValue(value, fieldNo);
     }
     table->PostDirectInsert();

@@ -9,8 +9,10 @@
 #include "db/sql/lex/reserved_words.h"
 #include "db/sql/stmt/create_table.h"
 #include "db/sql/stmt/cursor_command.h"
+#include "db/sql/stmt/delete.h"
 #include "db/sql/stmt/insert.h"
 #include "db/sql/stmt/union.h"
+#include "db/sql/stmt/update.h"
 #include "db/storage/values/tbl_exception.h"
 
 namespace db {
@@ -58,6 +60,12 @@ std::unique_ptr<TUlvoSQLCommand> TSQLScriptProcessor::ParseStatement() {
   } else if (IsReservedWord(first, rwINSERT)) {
     statement = std::make_unique<TUlvoSQLInsert>(lexer_.get());
     leftoverCode = 2068;
+  } else if (IsReservedWord(first, rwUPDATE)) {
+    statement = std::make_unique<TUlvoSQLUpdate>(lexer_.get());
+    leftoverCode = 2069;
+  } else if (IsReservedWord(first, rwDELETE)) {
+    statement = std::make_unique<TUlvoSQLDelete>(lexer_.get());
+    leftoverCode = 2067;
   } else if (IsReservedWord(first, rwCREATE)) {
     const TToken word = second(2001, 2002, {rwTABLE, rwUNIQUE, rwINDEX});
     if (!IsReservedWord(word, rwTABLE)) RefuseStatement(first);
@@ -69,7 +77,7 @@ std::unique_ptr<TUlvoSQLCommand> TSQLScriptProcessor::ParseStatement() {
     second(2036, 2035, {rwTABLE, rwINDEX});
     RefuseStatement(first);
   } else {
-    RefuseStatement(first);  // UPDATE, DELETE and every other word
+    RefuseStatement(first);  // every other word
   }
   TToken rest;
   if (leftoverCode != 0 && lexer_->CurrentToken(rest)) {

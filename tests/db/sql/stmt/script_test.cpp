@@ -32,9 +32,9 @@ TEST_F(Script, StatementWordsAndParseErrors) {
       {"1 + 2", "#1059 SQL token expected, but '1' found at line 1, column 1"},
       {"abc", "#1059 SQL token expected, but 'abc' found at line 1, column 1"},
       {"INSERT INTO t VALUES (1) x", "#2068 Unexpected token 'x' found at line 1, column 26"},
+      {"UPDATE t SET a = 1 WHERE b = 2 x", "#2069 Unexpected token 'x' found at line 1, column 32"},
+      {"DELETE FROM t WHERE b = 2 x", "#2067 Unexpected token 'x' found at line 1, column 27"},
       // Statements this engine does not run yet are refused at their first word.
-      {"UPDATE t SET a = 1", "#1003 SQL token expected, but 'UPDATE' found at line 1, column 1"},
-      {"DELETE FROM t", "#1003 SQL token expected, but 'DELETE' found at line 1, column 1"},
       {"DROP TABLE t", "#1003 SQL token expected, but 'DROP' found at line 1, column 1"},
       {"CREATE INDEX i ON t (a)", "#1003 SQL token expected, but 'CREATE' found at line 1, column 1"},
       {"ALTER TABLE t ADD (b INTEGER)", "#1003 SQL token expected, but 'ALTER' found at line 1, column 1"},
