@@ -23,6 +23,12 @@
 //   insert (the largest N): one script of 10,000 INSERT ... VALUES through
 //       one ExecSQL, against sqlite3_exec of the same text in autocommit,
 //       into a fresh table made outside the timing.
+//   update, delete (the largest N): "... WHERE Messwertnr <= 5" doubling
+//       Zuendverzoegerung on Messwerte (halved back outside the timing), and
+//       "... WHERE Messwertnr > 45" on a fresh copy of Messwerte with its
+//       indexes; about a tenth of the rows each.
+// Tables a statement writes are held open by a table component meanwhile,
+// as the station holds its tables.
 // Before the timing every item's results are compared between the engines
 // (rows sorted; numbers within a relative 1e-12); a difference ends the
 // run with exit code 1. After Google Benchmark's table one line per item:
@@ -253,16 +259,9 @@ void FillTable(db::TUlvoDatabase& database, const std::string& name, const std::
   table->DisconnectDataset(link);
 }
 
-void FillOurs(db::TUlvoDatabase& database, const Data& data) {
-  FillTable(database, "Auftraege", StorageFields(db::testing::OrderFields()),
-            {{"Key", "Auftragsnr;AuftragSuffix", 2, "", ""}}, data.Orders.size(), [&](RecordWriter& w, std::size_t i) {
-              const Order& o = data.Orders[i];
-              w.Text("Auftragsnr", o.Auftragsnr);
-              w.Text("AuftragSuffix", o.AuftragSuffix);
-              w.Text("Object", o.Object);
-              w.Text("Methode", o.Methode);
-            });
-  FillTable(database, "Messwerte", StorageFields(db::testing::ShotFields()), kShotIndexes, data.Shots.size(),
+// A shot table `name` holding the generated shots.
+void FillShots(db::TUlvoDatabase& database, const std::string& name, const Data& data) {
+  FillTable(database, name, StorageFields(db::testing::ShotFields()), kShotIndexes, data.Shots.size(),
             [&](RecordWriter& w, std::size_t i) {
               const Shot& s = data.Shots[i];
               const Order& o = data.Orders[s.Order];
@@ -282,6 +281,18 @@ void FillOurs(db::TUlvoDatabase& database, const Data& data) {
               w.Int("Pruefschritt", s.Pruefschritt);
               w.Text("Pruefschritt_txt", s.Pruefschritt_txt);
             });
+}
+
+void FillOurs(db::TUlvoDatabase& database, const Data& data) {
+  FillTable(database, "Auftraege", StorageFields(db::testing::OrderFields()),
+            {{"Key", "Auftragsnr;AuftragSuffix", 2, "", ""}}, data.Orders.size(), [&](RecordWriter& w, std::size_t i) {
+              const Order& o = data.Orders[i];
+              w.Text("Auftragsnr", o.Auftragsnr);
+              w.Text("AuftragSuffix", o.AuftragSuffix);
+              w.Text("Object", o.Object);
+              w.Text("Methode", o.Methode);
+            });
+  FillShots(database, "Messwerte", data);
 }
 
 // The current record's fields; with `rows` also kept. Returns a sum so
@@ -558,6 +569,7 @@ class Workload {
     shots_.Open();
   }
   ~Workload() {
+    deleteHold_.reset();
     insertHold_.reset();
     shots_.Close();
     master_.Close();
@@ -668,6 +680,22 @@ class Workload {
     sqlite_.Exec("DROP TABLE IF EXISTS Einfuegen");
     CreateSqliteShotTable(sqlite_, "Einfuegen");
   }
+  // delete: a fresh copy of the shots, `Loeschen`, each run (outside the timing).
+  void ResetDeleteTables() {
+    deleteHold_.reset();
+    db::TUlvoTable table(nullptr);
+    table.SetDatabaseName(alias_);
+    table.SetTableName("Loeschen");
+    if (table.GetExists()) table.DeleteTable();
+    FillShots(database_, "Loeschen", data_);
+    deleteHold_ = std::make_unique<db::TUlvoTable>(nullptr);
+    deleteHold_->SetDatabaseName(alias_);
+    deleteHold_->SetTableName("Loeschen");
+    deleteHold_->Open();
+    sqlite_.Exec("DROP TABLE IF EXISTS Loeschen");
+    CreateSqliteShotTable(sqlite_, "Loeschen");
+    sqlite_.Exec("INSERT INTO Loeschen SELECT * FROM Messwerte");
+  }
   void OursExec(const std::string& script) { NewQuery(script)->ExecSQL(); }
   void SqliteExec(const std::string& script) { sqlite_.Exec(script); }
 
@@ -688,6 +716,7 @@ class Workload {
   ds::TDataSource masterSource_{nullptr};
   db::TUlvoTable shots_{nullptr};
   std::unique_ptr<db::TUlvoTable> insertHold_;  // Einfuegen, held open
+  std::unique_ptr<db::TUlvoTable> deleteHold_;  // Loeschen, held open
   std::vector<std::size_t> orderDraw_;
   std::vector<std::size_t> keyDraw_;
 };
@@ -807,6 +836,48 @@ void Register(Workload& w, bool largest, std::vector<std::string>& items,
         "insert" + suffix, [&w, script] { w.OursExec(script); }, [&w, script] { w.SqliteExec(script); },
         [&w] { w.ResetInsertTables(); });
     items.push_back("insert" + suffix);
+  }
+  {
+    // update: doubled and halved back outside the timing (exact in binary).
+    const std::string update = "UPDATE Messwerte SET Zuendverzoegerung = Zuendverzoegerung * 2 WHERE Messwertnr <= 5";
+    const std::string restore = "UPDATE Messwerte SET Zuendverzoegerung = Zuendverzoegerung / 2 WHERE Messwertnr <= 5";
+    const std::string table = "SELECT * FROM Messwerte";
+    w.OursExec(update);
+    w.SqliteExec(update);
+    Rows ours, sqlite;
+    w.OursOnce(table, &ours);
+    w.SqliteOnce(table, &sqlite);
+    Check("update" + suffix, ours, sqlite);
+    w.OursExec(restore);
+    w.SqliteExec(restore);
+    // Each side restores its own table after its run.
+    const auto ourRun = std::make_shared<bool>(false);
+    const auto sqliteRun = std::make_shared<bool>(false);
+    RegisterPair(
+        "update" + suffix, [&w, update, ourRun] { w.OursExec(update); *ourRun = true; },
+        [&w, update, sqliteRun] { w.SqliteExec(update); *sqliteRun = true; },
+        [&w, restore, ourRun, sqliteRun] {
+          if (*ourRun) w.OursExec(restore);
+          if (*sqliteRun) w.SqliteExec(restore);
+          *ourRun = *sqliteRun = false;
+        });
+    items.push_back("update" + suffix);
+  }
+  {
+    // delete: on Loeschen, a copy of Messwerte with its indexes made afresh
+    // outside the timing.
+    const std::string remove = "DELETE FROM Loeschen WHERE Messwertnr > 45";
+    w.ResetDeleteTables();
+    w.OursExec(remove);
+    w.SqliteExec(remove);
+    Rows ours, sqlite;
+    w.OursOnce("SELECT * FROM Loeschen", &ours);
+    w.SqliteOnce("SELECT * FROM Loeschen", &sqlite);
+    Check("delete" + suffix, ours, sqlite);
+    RegisterPair(
+        "delete" + suffix, [&w, remove] { w.OursExec(remove); }, [&w, remove] { w.SqliteExec(remove); },
+        [&w] { w.ResetDeleteTables(); });
+    items.push_back("delete" + suffix);
   }
 }
 

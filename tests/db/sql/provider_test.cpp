@@ -41,6 +41,11 @@ TEST_F(Provider, ExecuteStatementRunsOnTheDatasetsDatabaseAndReleasesIt) {
   EXPECT_EQ(query->Params().ParamByName("a").AsInteger(), 7) << "a copy of the parameters";
   EXPECT_EQ(TableRows("T"), "7|x");
 
+  Exec("INSERT INTO T VALUES (8, 'y'); INSERT INTO T VALUES (9, 'z'); INSERT INTO T VALUES (1, 'k')");
+  EXPECT_EQ(table.PSExecuteStatement("DELETE FROM T WHERE A > 5", ds::TParams(), nullptr), 3);
+  EXPECT_EQ(TableRows("T"), "1|k");
+  EXPECT_EQ(table.Database(), nullptr);
+
   table.Open();
   EXPECT_NE(SqlError([&] { table.PSExecuteStatement("INSERT INTO T VALUES (", ds::TParams(), nullptr); }), "");
   EXPECT_FALSE(table.HasDBFlag(TUlvoDataset::kDBFlagProvider)) << "restored after a failure";
