@@ -12,7 +12,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace ds {
+class TDataSet;
+class TParams;
+}  // namespace ds
 
 namespace db {
 
@@ -21,6 +27,15 @@ class TUlvoSessionList;
 class TUlvoSessionManager;
 class TUlvoDatabaseManager;
 class TUlvoDataManager;
+class TUlvoDataset;
+
+// Runs a provider statement for a dataset (its PSExecuteStatement): SQL text,
+// a copy of the parameters, and where to hand the query when a result set
+// is asked for (nullptr: none); answers the rows affected. The SQL engine
+// installs it (InstallSqlEngine), so the access layer never links it.
+using TStatementRunner = std::function<std::int32_t(TUlvoDataset& dataset, std::string_view sql,
+                                                    const ds::TParams& params,
+                                                    std::unique_ptr<ds::TDataSet>* resultSet)>;
 
 // What plain code asks of the user interface. Empty hooks are the headless
 // defaults: no password, no progress, nothing to process.
@@ -53,6 +68,8 @@ struct TAccessState {
   std::vector<std::unique_ptr<TUlvoDatabaseManager>> DatabaseManagerList;
 
   TAccessHooks Hooks;
+  // Provider statements; empty until the SQL engine is installed.
+  TStatementRunner StatementRunner;
   bool IndexProgressShown = false;  // the one index-building report is showing
   // A forced gauge Progress update is pending: the next Progress set is taken
   // even when it equals the current value. Shared by all gauges; the setter

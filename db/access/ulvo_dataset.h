@@ -345,6 +345,27 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   std::int32_t FindMatchPos() const { return findMatchPos_; }
   bool FindMatchesStale() const { return findMatchesStale_; }
 
+  // --- Provider interface (provider.cpp) ---
+  // Applies a provider's update itself: (delta, kind, action); the action
+  // starts as uaFail, uaApplied means done.
+  using TUpdateRecordEvent = std::function<void(ds::TDataSet& delta, ds::TUpdateKind kind, ds::TUpdateAction& action)>;
+  TUpdateRecordEvent OnUpdateRecord;
+  // Runs the SQL through a query on this dataset's database (the installed
+  // statement runner; none raises the framework's refusal) and answers its
+  // RowsAffected; the dataset holds its database meanwhile. With resultSet
+  // the caller gets the query.
+  int PSExecuteStatement(std::string_view sql, const ds::TParams& params,
+                         std::unique_ptr<ds::TDataSet>* resultSet) override;
+  // SQL-based, without transactions, quoting with "'".
+  void PSEndTransaction(bool) override {}
+  std::string PSGetQuoteChar() override { return "'"; }
+  bool PSInTransaction() override { return false; }
+  bool PSIsSQLBased() override { return true; }
+  bool PSIsSQLSupported() override { return true; }
+  void PSStartTransaction() override {}
+  // True when OnUpdateRecord applied the update (set uaApplied); false without it.
+  bool PSUpdateRecord(ds::TUpdateKind kind, ds::TDataSet& delta) override;
+
   // --- State read by the other parts and by tests ---
   TUlvoDataManager* DataManager() const { return dataManager_.get(); }
   bool TableOpen() const { return tableOpen_; }

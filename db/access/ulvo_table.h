@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dataset/dataset.h"
 #include "db/access/ulvo_dataset.h"
@@ -42,6 +45,27 @@ class TUlvoTable : public TUlvoDataset {
                 const std::string& descendingFields, const ds::TIndexOptions& options);
   // Deletes an index; Active is restored as in AddIndex.
   void DeleteIndex(const std::string& name);
+
+  // --- Provider interface (table_provider.cpp) ---
+  // A copy of the index that orders the records: IndexName's, else the one
+  // serving IndexFieldNames, else the first primary index not named "@...",
+  // else the first unique one; only an index whose fields are all dataset
+  // fields counts. nullptr when none.
+  std::unique_ptr<ds::TIndexDef> PSGetDefaultOrder() override;
+  // The fields flagged as key fields, else (the table existing) those of the
+  // first unique index whose fields are all dataset fields (any unique index
+  // when the dataset has no fields); "" when none.
+  std::string PSGetKeyFields() override;
+  // TableName.
+  std::string PSGetTableName() override { return TableName(); }
+  // The index definitions of those types (all with none).
+  std::vector<ds::TIndexDef> PSGetIndexDefs(ds::TIndexOptions types) override;
+  // Parameters restrict the open table to the key range from and to their
+  // values (by name to that field, unnamed by position to the current
+  // index's fields); none cancels the range of an active table.
+  void PSSetParams(const ds::TParams& params) override;
+  // A non-empty text becomes TableName.
+  void PSSetCommandText(std::string_view text) override;
 };
 
 }  // namespace db

@@ -109,6 +109,19 @@ class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory, public TRowsAff
   // The master-change step of the data link: reopens an active query.
   void MasterChanged();
 
+  // --- Provider interface (query_provider.cpp) ---
+  // ExecSQL.
+  void PSExecute() override { ExecSQL(); }
+  // The framework's answer, else the index the SQL text's ORDER BY asks for.
+  std::unique_ptr<ds::TIndexDef> PSGetDefaultOrder() override;
+  ds::TParams* PSGetParams() override { return &params_; }
+  // The one table of a plain SELECT in the SQL text, else "".
+  std::string PSGetTableName() override;
+  // A non-empty text becomes the SQL text.
+  void PSSetCommandText(std::string_view text) override;
+  // A non-empty list replaces Params; the query closes in any case.
+  void PSSetParams(const ds::TParams& params) override;
+
  protected:
   // Runs the SQL text and opens the last statement's result as the cursor
   // (1088 when it yields none); a failure frees the processor again.

@@ -553,6 +553,17 @@ int TDataSet::PSExecuteStatement(std::string_view, const TParams&, std::unique_p
 
 void TDataSet::PSExecute() { DatabaseError(msg::SProviderExecuteNotSupported, this); }
 
+std::string TDataSet::PSGetKeyFields() {
+  std::string names;
+  for (int i = 0; i < Fields().Count(); ++i) {
+    const TField& field = Fields()[i];
+    if (!field.ProviderFlags.Contains(pfInKey)) continue;
+    if (!names.empty()) names += ';';
+    names += field.FieldName();
+  }
+  return names;
+}
+
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField&, TBlobStreamMode) { return nullptr; }
 
 // --- fields -----------------------------------------------------------------

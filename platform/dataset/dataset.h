@@ -264,6 +264,10 @@ class TDataSet : public TComponent {
   virtual std::string PSGetTableName() { return {}; }
   virtual void PSSetCommandText(std::string_view) {}
   virtual void PSSetParams(const TParams&) {}
+  // The key fields, ';'-separated: here the fields flagged pfInKey, in field order.
+  virtual std::string PSGetKeyFields();
+  // The index definitions of any of those types (all with none); none here.
+  virtual std::vector<TIndexDef> PSGetIndexDefs(TIndexOptions) { return {}; }
 
   // Where InternalHandleException sends a failure (default: rethrow it).
   std::function<void(std::exception_ptr)> ExceptionHandler;

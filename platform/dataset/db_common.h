@@ -62,6 +62,9 @@ enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 enum TUpdateKind { ukModify, ukInsert, ukDelete };
 // An update-error handler's answer: raise, abort, skip the record, retry, done.
 enum TUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApplied };
+// How a provider uses a field: written by updates, compared in the WHERE of
+// updates, part of the record's key, not handed to clients.
+enum TProviderFlag { pfInUpdate, pfInWhere, pfInKey, pfHidden };
 // Where a field's value comes from: the stored record, OnCalcFields, a lookup in
 // another dataset, a calculation kept with the record, an aggregate.
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
@@ -94,6 +97,8 @@ class TSet {
   // No member.
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr bool operator==(const TSet&) const = default;
+  // Whether the two sets share a member.
+  constexpr bool Intersects(const TSet& other) const { return (bits_ & other.bits_) != 0; }
 
  private:
   static constexpr std::uint32_t Bit(E e) { return std::uint32_t{1} << (static_cast<unsigned>(e) & 31u); }
@@ -103,6 +108,7 @@ using TResyncModes = TSet<TResyncMode>;
 using TLocateOptions = TSet<TLocateOption>;
 using TFilterOptions = TSet<TFilterOption>;
 using TIndexOptions = TSet<TIndexOption>;
+using TProviderFlags = TSet<TProviderFlag>;
 
 // A bookmark is an opaque copy of a record's bookmark data (empty = none).
 using TBookmark = std::vector<std::uint8_t>;

@@ -70,6 +70,9 @@ class TField : public TComponent {
   // For views (grid column shown, its width in characters); the framework does not read them.
   bool Visible = true;
   int DisplayWidth = 0;
+  // How a data provider uses the field; pfInKey marks the record's key
+  // fields (PSGetKeyFields).
+  TProviderFlags ProviderFlags{pfInUpdate, pfInWhere};
   // Format of DisplayText for number and date kinds; empty: AsString.
   std::string DisplayFormat;
 

@@ -107,4 +107,13 @@ void TIndexDefs::Update() {
   }
 }
 
+std::vector<TIndexDef> GetIndexDefs(TIndexDefs& defs, TIndexOptions types) {
+  defs.Update();
+  std::vector<TIndexDef> selected;
+  for (int i = 0; i < defs.Count(); ++i) {
+    if (types.Empty() || types.Intersects(defs[i].Options)) selected.push_back(defs[i]);
+  }
+  return selected;
+}
+
 }  // namespace ds

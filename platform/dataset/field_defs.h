@@ -91,6 +91,10 @@ class TIndexDefs {
   std::vector<TIndexDef> defs_;
 };
 
+// Copies of the definitions whose options hold any of `types` (every one
+// when `types` is empty), brought up to date first.
+std::vector<TIndexDef> GetIndexDefs(TIndexDefs& defs, TIndexOptions types);
+
 // Field names of a ';'-separated list, blanks around each name dropped.
 // Empty names are skipped, so an empty text gives none.
 std::vector<std::string> SplitFieldNames(std::string_view names);

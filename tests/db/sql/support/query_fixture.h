@@ -10,6 +10,7 @@
 #include "db/access/dataset_fixture.h"
 #include "db/access/ulvo_table.h"
 #include "db/sql/query.h"
+#include "db/sql/sql_engine.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/string_list.h"
 
@@ -55,6 +56,11 @@ inline std::string DatasetRows(ds::TDataSet& data) {
 
 class QueryTest : public DatasetTest {
  protected:
+  // The engine as main() starts it: the SQL engine installed after dnInitEngine.
+  void SetUp() override {
+    DatasetTest::SetUp();
+    InstallSqlEngine();
+  }
   // A closed query on "DB" (the database opened first) with that SQL text.
   std::unique_ptr<TUlvoQuery> MakeQuery(const std::string& sql) {
     Database();
