@@ -1,0 +1,27 @@
+// DbLabel: a label showing a field's text (never writes).
+#pragma once
+
+#include <QLabel>
+#include <string>
+
+#include "app/models/field_data_link_qt.h"
+
+namespace station {
+
+class DbLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit DbLabel(QWidget* parent = nullptr);
+  // The source followed and the field shown.
+  void SetDataSource(ds::TDataSource* source);
+  ds::TDataSource* DataSource() const { return link_.DataSource(); }
+  void SetDataField(std::string name);
+  const std::string& DataField() const { return link_.FieldName; }
+
+ private:
+  void ShowField();
+
+  FieldDataLink link_;
+};
+
+}  // namespace station
