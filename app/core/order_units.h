@@ -84,13 +84,15 @@ std::optional<Quantity> GeregelteGroesse(ds::TDataSet& auftraege);
 // value to the new Startwert; a new selection sets Startwert and
 // Schrittweite to the new lower bound. Writes q's unit text, factor and
 // RegelungText; RegelungKondensator becomes 0 unless q is the voltage.
-// Returns the bounds of the start value, step (and longest pulse) edits.
+// Returns the bounds of the start value, step (and longest pulse) edits;
+// the caller then refreshes the data module's display formats.
 EditBounds RegelungWaehlen(ds::TDataSet& auftraege, Quantity q, std::string_view unitText,
                            const EditorLimits& limits);
 // Shows a quantity that is not regulated in unitText: its unit text and
 // factor written, its default value (time: also MaximaleImpulsdauer)
 // converted from the stored factor. Puts the order into edit when it is
-// not. Returns the bounds of q's default edit.
+// not. Returns the bounds of q's default edit (time: also of the longest
+// pulse); the caller then refreshes the data module's display formats.
 EditBounds EinheitWechseln(ds::TDataSet& auftraege, Quantity q, std::string_view unitText,
                            const EditorLimits& limits);
 // Leaving the start value or "Start Xmin"/"Start Xmax": puts the order into
