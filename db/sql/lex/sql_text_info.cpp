@@ -90,7 +90,7 @@ std::unique_ptr<ds::TIndexDef> GetIndexForOrderBy(std::string_view sql) {
     if (!list.empty()) list += ';';
     list += name;
   };
-  for (++i;; ++i) {
+  for (++i;;) {
     // [qualifier.]column [ASC | DESC]
     if (i >= tokens.size() || !TextInfoIsName(tokens[i])) return nullptr;
     std::string column = tokens[i].Text;
@@ -108,7 +108,7 @@ std::unique_ptr<ds::TIndexDef> GetIndexForOrderBy(std::string_view sql) {
     }
     if (i + 1 >= tokens.size()) return def;
     if (tokens[i + 1].TokenType != tktComma) return nullptr;
-    ++i;
+    i += 2;  // past the comma, at the next column
   }
 }
 
