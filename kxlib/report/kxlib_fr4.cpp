@@ -267,15 +267,25 @@ void PrepareVariables() {
   }
 }
 
+namespace {
+
+// The template `name` loaded into `rep` with the program's datasets and
+// variables, as preview and designer show it.
+void LoadWithData(report::Report& rep, const std::string& name) {
+  SetSettingsFile(rep);
+  PrepareDatasets();
+  rep.LoadFromFile(NativePath(name));
+  PrepareVariables();
+}
+
+}  // namespace
+
 bool previewreport(std::string Name) {
   if (!CheckReportFile(Name)) return false;
   EnsureKxFr4();
   return Trapped([&] {
     report::Report& rep = KxFr4().frxRep();
-    SetSettingsFile(rep);
-    PrepareDatasets();
-    rep.LoadFromFile(NativePath(Name));
-    PrepareVariables();
+    LoadWithData(rep, Name);
     rep.ShowReport();
   });
 }
@@ -298,10 +308,7 @@ bool EditReport(std::string Name, bool Create) {
     EnsureKxFr4();
     return Trapped([&] {
       report::Report& rep = KxFr4().frxRep();
-      SetSettingsFile(rep);
-      PrepareDatasets();
-      rep.LoadFromFile(NativePath(Name));
-      PrepareVariables();
+      LoadWithData(rep, Name);
       DesignAndClear(rep);
     });
   }

@@ -11,7 +11,8 @@
 namespace devsim {
 namespace {
 
-// Streams of the seed: one per specimen for its properties, one per specimen for its firing.
+// Random numbers per specimen come from two generators seeded from the
+// configured seed: one for its properties, one for its firing.
 constexpr std::uint64_t kSpecimenStream = 1;
 constexpr std::uint64_t kFiringStream = 2;
 
