@@ -88,12 +88,14 @@ void TFoEditAuftrag::BuildControls() {
     control->SetDataField(field);
     return control;
   };
-  const auto lineEdit = [&](const char* caption, const char* name, const char* field) {
+  // Text edits two to a row: the left one at column 0, the right one at column 2.
+  const auto lineEdit = [&](const char* caption, const char* name, const char* field, int column) {
     auto* e = new DbLineEdit;
     named(e, name);
     bind(e, field);
-    grid->addWidget(label(caption), row, 0);
-    grid->addWidget(e, row++, 1, 1, 3);
+    grid->addWidget(label(caption), row, column);
+    grid->addWidget(e, row, column + 1);
+    if (column == 2) ++row;
     return e;
   };
   const auto pickList = [&](const char* caption, const char* name, const char* field) {
@@ -134,14 +136,14 @@ void TFoEditAuftrag::BuildControls() {
     return c;
   };
 
-  EditAuftragsnr = lineEdit("Auftragsnr", "EditAuftragsnr", "Auftragsnr");
-  Editauftragsuffix = lineEdit("Suffix", "Editauftragsuffix", "AuftragSuffix");
-  EditObject = lineEdit("Object", "EditObject", "Object");
-  EditLos = lineEdit("Los", "EditLos", "Los");
-  EditAufbauplan = lineEdit("Aufbauplan", "EditAufbauplan", "Aufbauplan");
-  EditTeilenr = lineEdit("Teilenummer", "EditTeilenr", "Teilenr");
-  EditTestgrundlage = lineEdit("Testgrundlage", "EditTestgrundlage", "Testgrundlage");
-  EditTemperatur = lineEdit("Temperatur", "EditTemperatur", "Temperatur");
+  EditAuftragsnr = lineEdit("Auftragsnr", "EditAuftragsnr", "Auftragsnr", 0);
+  Editauftragsuffix = lineEdit("Suffix", "Editauftragsuffix", "AuftragSuffix", 2);
+  EditObject = lineEdit("Object", "EditObject", "Object", 0);
+  EditLos = lineEdit("Los", "EditLos", "Los", 2);
+  EditAufbauplan = lineEdit("Aufbauplan", "EditAufbauplan", "Aufbauplan", 0);
+  EditTeilenr = lineEdit("Teilenummer", "EditTeilenr", "Teilenr", 2);
+  EditTestgrundlage = lineEdit("Testgrundlage", "EditTestgrundlage", "Testgrundlage", 0);
+  EditTemperatur = lineEdit("Temperatur", "EditTemperatur", "Temperatur", 2);
   EditBemerkung = new DbMemo;
   named(EditBemerkung, "EditBemerkung");
   EditBemerkung->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
