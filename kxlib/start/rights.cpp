@@ -259,4 +259,14 @@ bool RechteAnfordern(std::string_view right) {
   return false;
 }
 
+bool KeinePasswoerterGesetzt() {
+  const PasswordState& passwords = State().Passwords;
+  return !passwords.Admin.IsSet() && !passwords.Loeschen.IsSet();
+}
+
+bool PasswortverwaltungAnfordern() {
+  if (!State().Passwords.Admin.IsSet()) return true;
+  return RechteAnfordern("Admin");
+}
+
 }  // namespace kx

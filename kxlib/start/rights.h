@@ -59,5 +59,11 @@ bool HatRechte(const std::vector<std::string>& names);
 // True when the right is held or granted by a password entered at the
 // askPassword hook; otherwise "Keine Berechtigung." and false.
 bool RechteAnfordern(std::string_view right);
+// True when neither rights password is set (a new installation).
+bool KeinePasswoerterGesetzt();
+// The request before the password management: true without a prompt while
+// no administration password is set (nobody could enter one), otherwise
+// RechteAnfordern("Admin").
+bool PasswortverwaltungAnfordern();
 
 }  // namespace kx
