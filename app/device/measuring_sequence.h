@@ -5,28 +5,30 @@
 // Anzeige() whenever MeasuringOutput::Changed() is called; notices, errors
 // and the abort question go through kx::Ui().
 //
-// Phases, by (MessungFrei, ZuendungFrei, NachherFrei) and okbtn:
+// Phases, by (MessungFrei, ZuendungFrei, NachherFrei); okbtn only in FIRED:
 //
-//   opened, Widerstanderfassen > 0        opened, Widerstanderfassen <= 0
-//            |                                       |
-//            v                                       v
-//   RESISTANCE_FIRST (1,0,0) --M inside-->  READY_TO_FIRE (1,1,0)   FIRING_ONLY (0,1,0)
-//            ^                                 |   |                     |
-//            +--M outside, 0 mΩ or failed------+   +-----------+---------+
-//                                                              | F3
-//                          Z status 3, 4 or failure:           v
-//                          flags unchanged, okbtn off <---- firing ----Z status 0..2---> FIRED (0,0,1), okbtn on
-//                          (FIRING_REPEATED), poll armed                                  | pause, then M after
-//                                                                                         | (F4 repeats it)
-//   FIRED --accept--> CLOSED(accept)                                                      v
-//   any   --Esc (once "Z" was sent: only after "&Ja")--> CLOSED(abort)
+//                      +--------- M outside, 0 mΩ or failed ---------+
+//                      v                                             |
+//   opened ---> RESISTANCE_FIRST (1,0,0) ---M inside---> READY_TO_FIRE (1,1,0)
+//   (Widerstanderfassen > 0)                                    | F3
+//                                                               v
+//   opened ---> FIRING_ONLY (0,1,0) ---------F3---------> [firing] ---status 0..2---> FIRED (0,0,1)
+//   (Widerstanderfassen <= 0)                               |   ^                      | pause, M after;
+//                                                           |   | F3 when ready        | F4 repeats it
+//                                    status 3, 4 or failed  v   |                      v
+//                                        FIRING_REPEATED (flags unchanged)      CLOSED(accept) by okbtn
 //
-// Activity, beside the phase: IDLE; POLL_ARMED (timer1 runs); ASKING ("V"
-// awaited: all three action buttons disabled; ready enables them by the
-// flags, not ready arms the poll again); MEASURING, FIRING, PAUSE
-// (WartezeitNachher after a firing) and MEASURING_AFTER, which run inside
-// one handler. A failed measurement and a firing without a result arm the
-// poll.
+//   any phase --Esc, cancel, close box--> CLOSED(abort); once "Z" was sent
+//   only after DeletePrompt answered "&Ja" ("&Nein" changes nothing).
+//
+// Transitions of the activity beside the phase:
+//   IDLE --Opened (first), failed M, firing without result--> POLL_ARMED
+//   POLL_ARMED --PollTick--> ASKING ("V"; all three action buttons off)
+//   ASKING --ready--> IDLE (buttons by the flags, LedBereit on)
+//   ASKING --not ready--> POLL_ARMED
+//   IDLE --F2--> MEASURING --> IDLE;  IDLE --F3--> FIRING --> IDLE or
+//   PAUSE --> MEASURING_AFTER --> IDLE;  IDLE --F4--> MEASURING_AFTER
+//   PollTick while not IDLE: POLL_ARMED again (asks after the operation).
 //
 // Invariants: (1) at most one handler talks to the device; while one runs
 // (Busy), the action handlers and accept do nothing and a poll tick arms
@@ -74,9 +76,11 @@ class MeasuringSequence {
   const MeasuringDisplay& Anzeige() const { return display_; }
   // The values handed back on accept.
   const MeasuringResult& Ergebnis() const { return result_; }
-  // The phase flags.
+  // Whether Btnmessung is enabled once the device is ready.
   bool MessungFrei() const { return messungFrei_; }
+  // Whether btnzuendung is enabled once the device is ready.
   bool ZuendungFrei() const { return zuendungFrei_; }
+  // Whether Btnmessennachher is enabled once the device is ready.
   bool NachherFrei() const { return nachherFrei_; }
   // Whether a handler is talking to the device or pausing after a firing.
   bool Busy() const { return busy_; }
@@ -86,10 +90,13 @@ class MeasuringSequence {
   bool Closing() const { return closing_; }
 
  private:
+  // Arms the poll timer.
   void ArmPoll();
+  // Hands the changed display state to the dialog.
   void Show() { output_.Changed(); }
   // The resistance after firing: the body of MessungNachher.
   void MeasureAfter();
+  // Whether "Z" went out during this dialog (then abort asks first).
   bool ZGesendet() const;
 
   MeasuringDevice& device_;
