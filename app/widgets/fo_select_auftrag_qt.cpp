@@ -198,7 +198,8 @@ void TFoSelectAuftrag::ApplyColumns() {
 void TFoSelectAuftrag::FitColumns() {
   for (int group = 0; group < proxy_->rowCount(); ++group)
     Auftraege->setFirstColumnSpanned(group, QModelIndex(), proxy_->GroupIndex(group).isValid());
-  Auftraege->header()->resizeSections(QHeaderView::ResizeToContents);
+  for (int column = 0; column < model_->columnCount(); ++column)
+    if (!Auftraege->isColumnHidden(column)) Auftraege->resizeColumnToContents(column);
 }
 
 void TFoSelectAuftrag::RememberColumns() {

@@ -30,11 +30,12 @@ class TFoSelectAuftrag : public QDialog {
   // The dialog over the live data module's orders (empty without one),
   // objectName and caption "FoSelectAuftrag".
   explicit TFoSelectAuftrag(QWidget* parent = nullptr);
+  // Leaves the order table where the operator left it.
   ~TFoSelectAuftrag() override;
 
   // Sets the first-activation flag and builds the columns.
   void FormCreate();
-  // Once, at the first activation: focuses the list, moves the order table
+  // Once, when first shown: focuses the list, moves the order table
   // to its first record and expands every group.
   void FormActivate();
   // Enter clicks OkBtn; up and down put the focus into the list. True when

@@ -331,6 +331,39 @@ TEST_F(SelectAuftragQt, ArchivingThatKeepsTheWorkingOrder) {
   }
 }
 
+// The station's own question boxes over the modal list: "&Ja" to moving
+// into the archive, "&Nein" to deleting leaves the order in both databases.
+TEST_F(SelectAuftragQt, NeinInTheQuestionBoxKeepsTheOrderInBothDatabases) {
+  MakeBoth();
+  station::Tkxdm& m = Filled();
+  kx::InstallQtUi();
+  std::vector<QString> questions;
+  auto answer = [&questions](QDialog* box, const char* button) {
+    questions.push_back(box->findChild<QLabel*>(QStringLiteral("Label1"))->text().trimmed());
+    auto* pressed = box->findChild<QPushButton*>(QLatin1String(button));
+    ASSERT_NE(pressed, nullptr);
+    pressed->click();
+  };
+  kxtest::OnModal([&](QDialog* list) {
+    kxtest::OnModal(
+        [&, list](QDialog* first) {
+          kxtest::OnModal([&](QDialog* second) { answer(second, "ESCBtn"); }, list);
+          answer(first, "OKBtn");
+        },
+        list);
+    auto* dialog = qobject_cast<station::TFoSelectAuftrag*>(list);
+    ASSERT_NE(dialog, nullptr);
+    dialog->Auftraege->setCurrentIndex(RowOf(*dialog, "O1"));
+    dialog->archivbtn->click();
+    dialog->BitBtn2->click();
+  });
+  EXPECT_FALSE(station::AuftragAuswaehlen());
+  EXPECT_EQ(questions, (std::vector<QString>{QStringLiteral("Auftrag in das Archiv verschieben?"),
+                                             QString::fromUtf8("Auftrag l\xC3\xB6schen?")}));
+  EXPECT_EQ(WorkingShots(m, "O1"), (std::vector<double>{3.0}));
+  EXPECT_EQ(ArchivedShots(m, "O1"), (std::vector<double>{3.0}));
+}
+
 TEST_F(SelectAuftragQt, HeaderMenuShowsColumnsAndRegroupsAndTheLayoutStays) {
   MakeBoth();
   station::Tkxdm& m = Filled();
