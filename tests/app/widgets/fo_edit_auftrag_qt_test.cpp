@@ -218,6 +218,10 @@ TEST_F(FoEditAuftragQt, RegulationUnitsAndClosingEdgeCases) {
        [&](TFoEditAuftrag& e) {
          e.EditRegelungZeit->click();
          EXPECT_DOUBLE_EQ(F("Startwert"), 0.02);  // 20 us in ms
+         EXPECT_TRUE(e.EditDefaultwertSpannung->isHidden());  // a current-controlled device by default
+         EXPECT_FALSE(e.Autospannung->isHidden());
+         EXPECT_FALSE(e.EditDefaultwertStrom->isHidden());
+         EXPECT_TRUE(e.EditKapazitaet->isHidden());
          e.Editregelungspannung->click();
          EXPECT_EQ(I("RegelungZeit"), 0);
          EXPECT_EQ(I("RegelungStrom"), 0);
