@@ -260,6 +260,19 @@ TEST_F(FoEditAuftragQt, RegulationUnitsAndClosingEdgeCases) {
        }},
       {"20 of 20 shots", withShots("Full", 20, std::nullopt), closedAfterCancel("Full", 1)},
       {"12 shots after a script set 1", withShots("Part", 12, 1), closedAfterCancel("Part", 0)},
+      {"a missing factor counts as its unit text's",
+       [this] {
+         AddOrder(Module(), "NoFactor", "1",
+                  {{"RegelungSpannung", rtl::Variant(1)}, {"RegelungSpannungEinheitT", rtl::Variant(std::string("V"))},
+                   {"RegelungZeitEinheitT", rtl::Variant(std::string("ms"))}, {"DefaultwertZeit", rtl::Variant(2.0)}});
+         ASSERT_TRUE(GotoOrder(*module, "NoFactor", "1"));
+         ASSERT_TRUE(A().FieldByName("RegelungZeitEinheit").IsNull());
+       },
+       [&](TFoEditAuftrag& e) {
+         Pick(e.EditRegelungZeitEinheitT, "\xB5s");
+         EXPECT_DOUBLE_EQ(F("DefaultwertZeit"), 2000);
+         EXPECT_EQ(I("RegelungZeitEinheit"), 1);
+       }},
       {"unit texts fold ASCII letters", nullptr,
        [&](TFoEditAuftrag& e) {
          TypeUnit(e.EditRegelungZeitEinheitT, "MS");
