@@ -338,6 +338,14 @@ void TFoEditAuftrag::EinheitenGrenzenSetzen() {
       if (!InEditOrInsert(auftraege)) auftraege.Edit();
       field.SetAsString(text);
     }
+    // The factor follows the shown unit: one missing or unknown takes the
+    // text's now, as the list writes a picked text before its handler runs.
+    ds::TField& factor = auftraege.FieldByName(FieldsOf(q).Faktor);
+    const std::int32_t stored = StoredFactor(auftraege, q);
+    if (factor.IsNull() || factor.AsInteger() != stored) {
+      if (!InEditOrInsert(auftraege)) auftraege.Edit();
+      factor.SetAsInteger(stored);
+    }
     const EditBounds b = QuantityBounds(q, limits_, UnitFactor(q, text));
     EditAuftragBounds(DefaultEditOf(q), b);
     if (q == Quantity::Zeit) EditAuftragBounds(EditMaximaleImpulsdauer, b);

@@ -218,6 +218,10 @@ TEST_F(FoEditAuftragQt, RegulationUnitsAndClosingEdgeCases) {
        [&](TFoEditAuftrag& e) {
          e.EditRegelungZeit->click();
          EXPECT_DOUBLE_EQ(F("Startwert"), 0.02);  // 20 us in ms
+         EXPECT_TRUE(e.EditDefaultwertSpannung->isHidden());  // a current-controlled device by default
+         EXPECT_FALSE(e.Autospannung->isHidden());
+         EXPECT_FALSE(e.EditDefaultwertStrom->isHidden());
+         EXPECT_TRUE(e.EditKapazitaet->isHidden());
          e.Editregelungspannung->click();
          EXPECT_EQ(I("RegelungZeit"), 0);
          EXPECT_EQ(I("RegelungStrom"), 0);
@@ -256,6 +260,19 @@ TEST_F(FoEditAuftragQt, RegulationUnitsAndClosingEdgeCases) {
        }},
       {"20 of 20 shots", withShots("Full", 20, std::nullopt), closedAfterCancel("Full", 1)},
       {"12 shots after a script set 1", withShots("Part", 12, 1), closedAfterCancel("Part", 0)},
+      {"a missing factor counts as its unit text's",
+       [this] {
+         AddOrder(Module(), "NoFactor", "1",
+                  {{"RegelungSpannung", rtl::Variant(1)}, {"RegelungSpannungEinheitT", rtl::Variant(std::string("V"))},
+                   {"RegelungZeitEinheitT", rtl::Variant(std::string("ms"))}, {"DefaultwertZeit", rtl::Variant(2.0)}});
+         ASSERT_TRUE(GotoOrder(*module, "NoFactor", "1"));
+         ASSERT_TRUE(A().FieldByName("RegelungZeitEinheit").IsNull());
+       },
+       [&](TFoEditAuftrag& e) {
+         Pick(e.EditRegelungZeitEinheitT, "\xB5s");
+         EXPECT_DOUBLE_EQ(F("DefaultwertZeit"), 2000);
+         EXPECT_EQ(I("RegelungZeitEinheit"), 1);
+       }},
       {"unit texts fold ASCII letters", nullptr,
        [&](TFoEditAuftrag& e) {
          TypeUnit(e.EditRegelungZeitEinheitT, "MS");
