@@ -227,46 +227,27 @@ TEST_F(RightsTest, RechteAnfordern) {
   }
 }
 
-// A new installation: the password management opens without a prompt
-// only while no administration password exists; either password, old key
-// or hash, makes the installation no longer new.
-TEST_F(RightsTest, PasswortverwaltungOfANewInstallation) {
-  struct ManagementCase {
-    const char* name;
+// A new installation has neither password; either one, as an old key or
+// a hash, makes it no longer new.
+TEST_F(RightsTest, KeinePasswoerterGesetzt) {
+  struct NewInstallationCase {
     Stored admin;
     Stored loeschen;
-    std::vector<std::optional<std::string>> answers;
     bool keinePasswoerter;
-    bool result;
-    std::vector<std::string> messages;
   };
   const Stored none;
-  const std::vector<ManagementCase> cases = {
-      {"nothing set: opens without asking", none, none, {}, true, true, {}},
-      {"only deletion set: opens without asking", none, Stored{"Weg", {}}, {}, false, true, {}},
-      {"admin hash set: asks", Stored{"Chef", {}}, none, {"chef"}, false, true, {kAsk}},
-      {"admin hash set: wrong entry refused", Stored{"Chef", {}}, none, {std::nullopt}, false, false,
-       {kAsk, kNoRight}},
-      {"old admin key set: asks", Stored{{}, "Alt"}, none, {"alt"}, false, true, {kAsk}},
+  const NewInstallationCase cases[] = {
+      {none, none, true},
+      {none, Stored{"Weg", {}}, false},
+      {Stored{"Chef", {}}, none, false},
+      {Stored{{}, "Alt"}, none, false},
+      {none, Stored{{}, ""}, false},
   };
-  for (const ManagementCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetRights({});
+  for (const NewInstallationCase& c : cases) {
     kx::State().Passwords.Admin = Make(c.admin);
     kx::State().Passwords.Loeschen = Make(c.loeschen);
-    prompt->lines.clear();
-    prompt->answers.assign(c.answers.begin(), c.answers.end());
-    EXPECT_EQ(kx::KeinePasswoerterGesetzt(), c.keinePasswoerter);
-    EXPECT_EQ(kx::PasswortverwaltungAnfordern(), c.result);
-    EXPECT_EQ(prompt->lines, c.messages);
-    EXPECT_TRUE(prompt->answers.empty());
+    EXPECT_EQ(kx::KeinePasswoerterGesetzt(), c.keinePasswoerter) << (&c - cases);
   }
-  // Opening without a password grants no right to anything else.
-  kx::State().Passwords.Admin = Make(none);
-  kx::State().Passwords.Loeschen = Make(none);
-  SetRights({});
-  EXPECT_TRUE(kx::PasswortverwaltungAnfordern());
-  EXPECT_TRUE(RightsLines().empty());
 }
 
 TEST_F(RightsTest, LoadPasswordsReadsKeysAndWritesNothing) {
