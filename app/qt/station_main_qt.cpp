@@ -118,8 +118,12 @@ int RunStation(StationApplication& app, const StationHooks& hooks, StationObject
   // SIGTERM and SIGINT end the program as " Ende" does; quit also ends the
   // loop of a modal window open at that moment.
   made.endSignals = std::make_unique<TerminationSignals>([&app] {
+    // The loop ends even when the end routine fails (its box has been shown).
+    struct QuitAfterEnd {
+      StationApplication& app;
+      ~QuitAfterEnd() { app.quit(); }
+    } quitAfterEnd{app};
     if (TMainform* main = Mainform()) main->ToolButton11Click();
-    app.quit();
   });
 
   mainform.show();

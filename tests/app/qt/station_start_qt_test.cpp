@@ -34,7 +34,7 @@
 #include "app/qt/standard_error_qt.h"
 #include "kxlib/support/qt_fixture_qt_test.h"
 #include "rtl/exceptions.h"
-#include "tests/app/support/station_probe_qt.h"
+#include "tests/app/support/station_probe_qt_test.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/qt/station_application_qt.h"
 #include "kxlib/base/kx_state.h"
-#include "app/support/station_probe_qt.h"
+#include "tests/app/support/station_probe_qt_test.h"
 
 namespace {
 // The offscreen platform warns about every raise(); nothing to learn there.

@@ -1,6 +1,6 @@
 // The probe's hooks poll for the modal form from a timer armed when the
 // main window shows; the form itself comes from a zero timer after that.
-#include "app/support/station_probe_qt.h"
+#include "tests/app/support/station_probe_qt_test.h"
 
 #include <QApplication>
 #include <QDialog>
