@@ -14,7 +14,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <csignal>
@@ -203,25 +202,26 @@ TEST_F(StationStarts, ExceptionInAHandlerReachesTheErrorBox) {
       {"std exception", [] { throw std::runtime_error("kaputt"); }, "kaputt"},
       {"anything else", [] { throw 42; }, "Unbekannter Fehler"},
   };
-  QPushButton button;
-  button.show();
+  QObject receiver;
+  QTimer timer;
+  timer.setSingleShot(true);
   for (const ThrowingHandler& h : handlers) {
     SCOPED_TRACE(h.name);
     shown.clear();
-    // A slot of a click and a timer's: both are events the loop delivers.
-    const QMetaObject::Connection click = QObject::connect(&button, &QPushButton::clicked, h.handler);
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QObject::disconnect(click);
-    QTimer::singleShot(0, h.handler);
+    // A timer's slot and a queued call: both reach the handler from the event loop.
+    const QMetaObject::Connection timeout = QObject::connect(&timer, &QTimer::timeout, &receiver, h.handler);
+    timer.start(0);
+    QMetaObject::invokeMethod(&receiver, h.handler, Qt::QueuedConnection);
     kxtest::RunEvents(20);
+    QObject::disconnect(timeout);
     EXPECT_EQ(shown, (std::vector<std::string>{h.text, h.text}));
   }
   station::SetStandardErrorHandler(before);
-  // The program goes on: the button still takes clicks.
-  int clicks = 0;
-  QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
-  QTest::mouseClick(&button, Qt::LeftButton);
-  EXPECT_EQ(clicks, 1);
+  // The loop goes on delivering.
+  bool delivered = false;
+  QMetaObject::invokeMethod(&receiver, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+  kxtest::RunEvents(10);
+  EXPECT_TRUE(delivered);
 }
 
 }  // namespace
