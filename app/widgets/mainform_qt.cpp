@@ -10,6 +10,9 @@
 #include "app/core/kxdm.h"
 #include "app/core/kxdm_script_class.h"
 #include "app/qt/fo_messgeraet_qt.h"
+#include "app/qt/standard_error_qt.h"
+#include "app/widgets/fo_edit_auftrag_qt.h"
+#include "app/widgets/fo_select_auftrag_qt.h"
 #include "app/widgets/mainform_status.h"
 #include "kxlib/base/kx_state.h"
 #include "kxlib/editor/kxlib_tmsscripteditor_qt.h"
@@ -126,7 +129,8 @@ TMainform::TMainform(QWidget* parent)
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+  // A typed new name is offered for creation by EditReport.
+  OpenDialog1->setFileMode(QFileDialog::AnyFile);
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog1->setNameFilter(QStringLiteral("Reports (*.fr3)"));
   OpenDialog1->setDefaultSuffix(QStringLiteral("fr3"));
@@ -240,9 +244,24 @@ void TMainform::AuftragOeffnen() {
   if (frame != nullptr) frame->Anzeigen();
 }
 
-void TMainform::ToolButton1Click() { AktuellenFrameSchliessen(); }
+void TMainform::ToolButton1Click() {
+  AktuellenFrameSchliessen();
+  if (AuftragAuswaehlen(this)) AuftragOeffnen();
+}
 
-void TMainform::ToolButton3Click() { AktuellenFrameSchliessen(); }
+void TMainform::ToolButton3Click() {
+  AktuellenFrameSchliessen();
+  Tkxdm* module = kxdm();
+  if (module == nullptr) return;
+  module->Auftraege.Insert();
+  int result = QDialog::Rejected;
+  {
+    TFoEditAuftrag editor(this);
+    editor.NeuerAuftragVorbelegen();
+    result = editor.exec();
+  }
+  if (result == QDialog::Accepted && pruefen_ != nullptr) pruefen_->Anzeigen();
+}
 
 void TMainform::ToolButton4Click() { kx::State().User.Rechte.Clear(); }
 
@@ -259,8 +278,7 @@ void TMainform::ToolButton11Click() {
 }
 
 void TMainform::Passwortverwaltung1Click() {
-  // Until an administration password exists nothing could grant the right.
-  if (kx::State().Passwords.Admin.IsSet() && !kx::RechteAnfordern("Admin")) return;
+  if (!kx::PasswortverwaltungAnfordern()) return;
   kx::TFoPasswortaendern form(this);
   form.exec();
 }
@@ -341,7 +359,13 @@ void TMainform::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) Guarded([this] { FormActivate(); });
 }
 
-void TMainform::Guarded(const std::function<void()>& handler) { handler(); }
+void TMainform::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowStandardError(error.what());
+  }
+}
 
 TMainform* Mainform() {
   for (QWidget* widget : QApplication::topLevelWidgets())
