@@ -264,4 +264,9 @@ bool KeinePasswoerterGesetzt() {
   return !passwords.Admin.IsSet() && !passwords.Loeschen.IsSet();
 }
 
+bool PasswortverwaltungAnfordern() {
+  if (!State().Passwords.Admin.IsSet()) return true;
+  return RechteAnfordern("Admin");
+}
+
 }  // namespace kx

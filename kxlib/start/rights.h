@@ -61,5 +61,9 @@ bool HatRechte(const std::vector<std::string>& names);
 bool RechteAnfordern(std::string_view right);
 // True when neither rights password is set (a new installation).
 bool KeinePasswoerterGesetzt();
+// The request before the password management: true without a prompt while
+// no administration password is set (nobody could enter one), otherwise
+// RechteAnfordern("Admin").
+bool PasswortverwaltungAnfordern();
 
 }  // namespace kx

@@ -250,6 +250,41 @@ TEST_F(RightsTest, KeinePasswoerterGesetzt) {
   }
 }
 
+// The password management of a new installation opens without a prompt
+// only while no administration password exists, and grants nothing else.
+TEST_F(RightsTest, PasswortverwaltungAnfordern) {
+  struct ManagementCase {
+    const char* name;
+    Stored admin;
+    Stored loeschen;
+    std::vector<std::optional<std::string>> answers;
+    bool result;
+    std::vector<std::string> messages;
+  };
+  const Stored none;
+  const std::vector<ManagementCase> cases = {
+      {"nothing set: opens without asking", none, none, {}, true, {}},
+      {"only deletion set: opens without asking", none, Stored{"Weg", {}}, {}, true, {}},
+      {"admin hash set: asks", Stored{"Chef", {}}, none, {"chef"}, true, {kAsk}},
+      {"admin hash set: cancel refuses", Stored{"Chef", {}}, none, {std::nullopt}, false, {kAsk, kNoRight}},
+      {"old admin key set: asks", Stored{{}, "Alt"}, none, {"alt"}, true, {kAsk}},
+  };
+  for (const ManagementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRights({});
+    kx::State().Passwords.Admin = Make(c.admin);
+    kx::State().Passwords.Loeschen = Make(c.loeschen);
+    prompt->lines.clear();
+    prompt->answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(kx::PasswortverwaltungAnfordern(), c.result);
+    EXPECT_EQ(prompt->lines, c.messages);
+    EXPECT_TRUE(prompt->answers.empty());
+    if (c.messages.empty()) {
+      EXPECT_TRUE(RightsLines().empty());
+    }
+  }
+}
+
 TEST_F(RightsTest, LoadPasswordsReadsKeysAndWritesNothing) {
   const std::string altSum = rtl::IntToStr(kx::crypt("alt"));
   const std::string neuHash = kx::HashPassword("neu", kCheap);
