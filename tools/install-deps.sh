@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libssl-dev libicu-dev libexpat1-dev poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   clang lld libclang-rt-14-dev lua5.4 python3 locales r-base-core
-  xvfb xauth
+  xvfb xauth qt6-translations-l10n
 )
 
 missing=()

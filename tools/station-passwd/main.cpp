@@ -7,9 +7,6 @@
 // without echo on a terminal, else the first line. --empty sets the empty
 // password (an empty entry then grants the right). Prints nothing on success;
 // exits 1 with a message on stderr otherwise.
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -23,6 +20,7 @@
 #include "kxlib/start/rights.h"
 #include "kxlib/settings/settings.h"
 #include "rtl/encoding.h"
+#include "tools/password_prompt/password_prompt.h"
 
 namespace {
 
@@ -32,61 +30,6 @@ int Fail(const std::string& message) {
   const std::string line = "station-passwd: " + message + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   return 1;
-}
-
-// One line of fd without its line end; nullopt at end of input before any byte.
-std::optional<std::string> ReadLine(int fd) {
-  std::string line;
-  bool any = false;
-  char c = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    any = true;
-    if (c == '\n') break;
-    line += c;
-  }
-  if (!any) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-// Asks on the terminal with echo off.
-std::optional<std::string> AskHidden(const char* prompt) {
-  std::fputs(prompt, stderr);
-  std::fflush(stderr);
-  termios saved{};
-  const bool haveTerm = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (haveTerm) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
-  std::optional<std::string> line = ReadLine(STDIN_FILENO);
-  if (haveTerm) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-  std::fputs("\n", stderr);
-  return line;
-}
-
-// The new password as typed (UTF-8 or Windows-1252 bytes); nullopt with a message.
-std::optional<std::string> ReadPassword(std::string& error) {
-  if (::isatty(STDIN_FILENO)) {
-    const std::optional<std::string> first = AskHidden("New password: ");
-    const std::optional<std::string> second = first ? AskHidden("Repeat password: ") : std::nullopt;
-    if (!first || !second) {
-      error = "no password given";
-      return std::nullopt;
-    }
-    if (*first != *second) {
-      error = "the two entries differ";
-      return std::nullopt;
-    }
-    return first;
-  }
-  std::optional<std::string> line = ReadLine(STDIN_FILENO);
-  if (!line) error = "no password given";
-  return line;
 }
 
 int Run(int argc, char** argv) {
@@ -108,7 +51,7 @@ int Run(int argc, char** argv) {
   std::string password;
   if (!empty) {
     std::string error;
-    const std::optional<std::string> typed = ReadPassword(error);
+    const std::optional<std::string> typed = tools::ReadNewPassword("New password: ", "Repeat password: ", error);
     if (!typed) return Fail(error);
     password = kx::IniFile::DecodeFileBytes(*typed);
     if (kx::NormalizePassword(password).empty())

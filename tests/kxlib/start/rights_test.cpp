@@ -227,27 +227,47 @@ TEST_F(RightsTest, RechteAnfordern) {
   }
 }
 
-// A new installation: the password management opens without a prompt
-// only while no administration password exists; either password, old key
-// or hash, makes the installation no longer new.
-TEST_F(RightsTest, PasswortverwaltungOfANewInstallation) {
+// A new installation has neither password; either one, as an old key or
+// a hash, makes it no longer new.
+TEST_F(RightsTest, KeinePasswoerterGesetzt) {
+  struct NewInstallationCase {
+    Stored admin;
+    Stored loeschen;
+    bool keinePasswoerter;
+  };
+  const Stored none;
+  const NewInstallationCase cases[] = {
+      {none, none, true},
+      {none, Stored{"Weg", {}}, false},
+      {Stored{"Chef", {}}, none, false},
+      {Stored{{}, "Alt"}, none, false},
+      {none, Stored{{}, ""}, false},
+  };
+  for (const NewInstallationCase& c : cases) {
+    kx::State().Passwords.Admin = Make(c.admin);
+    kx::State().Passwords.Loeschen = Make(c.loeschen);
+    EXPECT_EQ(kx::KeinePasswoerterGesetzt(), c.keinePasswoerter) << (&c - cases);
+  }
+}
+
+// The password management of a new installation opens without a prompt
+// only while no administration password exists, and grants nothing else.
+TEST_F(RightsTest, PasswortverwaltungAnfordern) {
   struct ManagementCase {
     const char* name;
     Stored admin;
     Stored loeschen;
     std::vector<std::optional<std::string>> answers;
-    bool keinePasswoerter;
     bool result;
     std::vector<std::string> messages;
   };
   const Stored none;
   const std::vector<ManagementCase> cases = {
-      {"nothing set: opens without asking", none, none, {}, true, true, {}},
-      {"only deletion set: opens without asking", none, Stored{"Weg", {}}, {}, false, true, {}},
-      {"admin hash set: asks", Stored{"Chef", {}}, none, {"chef"}, false, true, {kAsk}},
-      {"admin hash set: wrong entry refused", Stored{"Chef", {}}, none, {std::nullopt}, false, false,
-       {kAsk, kNoRight}},
-      {"old admin key set: asks", Stored{{}, "Alt"}, none, {"alt"}, false, true, {kAsk}},
+      {"nothing set: opens without asking", none, none, {}, true, {}},
+      {"only deletion set: opens without asking", none, Stored{"Weg", {}}, {}, true, {}},
+      {"admin hash set: asks", Stored{"Chef", {}}, none, {"chef"}, true, {kAsk}},
+      {"admin hash set: cancel refuses", Stored{"Chef", {}}, none, {std::nullopt}, false, {kAsk, kNoRight}},
+      {"old admin key set: asks", Stored{{}, "Alt"}, none, {"alt"}, true, {kAsk}},
   };
   for (const ManagementCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,17 +276,13 @@ TEST_F(RightsTest, PasswortverwaltungOfANewInstallation) {
     kx::State().Passwords.Loeschen = Make(c.loeschen);
     prompt->lines.clear();
     prompt->answers.assign(c.answers.begin(), c.answers.end());
-    EXPECT_EQ(kx::KeinePasswoerterGesetzt(), c.keinePasswoerter);
     EXPECT_EQ(kx::PasswortverwaltungAnfordern(), c.result);
     EXPECT_EQ(prompt->lines, c.messages);
     EXPECT_TRUE(prompt->answers.empty());
+    if (c.messages.empty()) {
+      EXPECT_TRUE(RightsLines().empty());
+    }
   }
-  // Opening without a password grants no right to anything else.
-  kx::State().Passwords.Admin = Make(none);
-  kx::State().Passwords.Loeschen = Make(none);
-  SetRights({});
-  EXPECT_TRUE(kx::PasswortverwaltungAnfordern());
-  EXPECT_TRUE(RightsLines().empty());
 }
 
 TEST_F(RightsTest, LoadPasswordsReadsKeysAndWritesNothing) {
