@@ -1,5 +1,5 @@
-// The standard error box and its handler slot. The slot is a function-local
-// static of the GUI thread: one per process, like the QApplication it serves.
+// The standard error box and its replaceable handler, kept in the library's
+// window state (kx::Windows()).
 #include "app/qt/standard_error_qt.h"
 
 #include <QApplication>
@@ -7,15 +7,11 @@
 #include <utility>
 
 #include "kxlib/ui/qt_text_qt.h"
+#include "kxlib/ui/windows_qt.h"
 
 namespace station {
 
 namespace {
-
-StandardErrorHandler& StandardErrorSlot() {
-  static StandardErrorHandler handler;
-  return handler;
-}
 
 void ShowStandardErrorBox(const std::string& text) {
   QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), kx::ToQ(text));
@@ -24,7 +20,7 @@ void ShowStandardErrorBox(const std::string& text) {
 }  // namespace
 
 void ShowStandardError(const std::string& text) {
-  const StandardErrorHandler& handler = StandardErrorSlot();
+  const StandardErrorHandler& handler = kx::Windows().StandardErrorHandler;
   if (handler) {
     handler(text);
   } else {
@@ -33,7 +29,7 @@ void ShowStandardError(const std::string& text) {
 }
 
 StandardErrorHandler SetStandardErrorHandler(StandardErrorHandler handler) {
-  return std::exchange(StandardErrorSlot(), std::move(handler));
+  return std::exchange(kx::Windows().StandardErrorHandler, std::move(handler));
 }
 
 }  // namespace station

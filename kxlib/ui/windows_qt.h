@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct QtWindows {
   QPointer<QDialog> ModalerDialog;   // the input dialog being shown
   std::shared_ptr<KeyboardHooks> Keyboard = std::make_shared<KeyboardHooks>();
   std::unique_ptr<QTimer, WidgetDeleter> LogTimer;  // the 60 s flush timer
+  // Replaces the program's standard error box when set (tests record with it).
+  std::function<void(const std::string&)> StandardErrorHandler;
 };
 
 // The windows' state, created on first use.
