@@ -3,7 +3,7 @@
 
 # Files per unity batch; 0 puts a whole target in one batch, which shows every
 # clash of file-scope names at once.
-set(STATION_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(STATION_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 
 # station_target(<target>): our own code gets the strict warning set, and
 # compiles in unity batches: each batch parses the shared headers (the
