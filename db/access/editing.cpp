@@ -175,16 +175,23 @@ bool TUlvoDataset::IsRecordVisible(const std::uint8_t* buffer, bool withEvent, s
   return true;
 }
 
+std::int32_t TUlvoDataset::CompareInVisibleOrder(const std::uint8_t* a, const std::uint8_t* b) {
+  if (const std::int32_t r = CompareKeysTolerant(a, b, currentIndex_); r != 0) return r;
+  const auto idA = static_cast<std::uint32_t>(RecordIdOf(a));
+  const auto idB = static_cast<std::uint32_t>(RecordIdOf(b));
+  return idA < idB ? -1 : (idA > idB ? 1 : 0);
+}
+
 bool TUlvoDataset::KeepsVisiblePlace(const std::uint8_t* buffer, std::int32_t position) {
   TUlvoDataManager& dm = *dataManager_;
   const auto at = static_cast<std::size_t>(position);
   if (position > 0) {
     const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[at - 1]);
-    if (CompareKeysTolerant(buffer, pin.Data(), currentIndex_) <= 0) return false;
+    if (CompareInVisibleOrder(buffer, pin.Data()) <= 0) return false;
   }
   if (position + 1 < VisibleCount()) {
     const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[at + 1]);
-    if (CompareKeysTolerant(buffer, pin.Data(), currentIndex_) > 0) return false;
+    if (CompareInVisibleOrder(buffer, pin.Data()) > 0) return false;
   }
   return true;
 }
@@ -195,7 +202,7 @@ std::int32_t TUlvoDataset::VisiblePlaceOf(const std::uint8_t* buffer) {
   while (lo < hi) {
     const std::int32_t mid = lo + (hi - lo) / 2;
     const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[static_cast<std::size_t>(mid)]);
-    if (CompareKeysTolerant(buffer, pin.Data(), currentIndex_) > 0) {
+    if (CompareInVisibleOrder(buffer, pin.Data()) > 0) {
       lo = mid + 1;
     } else {
       hi = mid;

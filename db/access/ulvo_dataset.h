@@ -718,8 +718,12 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   void CheckUniqueKeys(std::uint8_t* buffer, bool post);
   // Writes the cached BLOB values to physical record recNo (null bits in buffer follow).
   void WriteBlobCacheTo(std::uint8_t* buffer, std::int32_t recNo);
+  // Two records in the current index's order: the key (tolerant), then the
+  // record id as the storage's orders break ties, so the list kept in step
+  // equals a rebuild.
+  std::int32_t CompareInVisibleOrder(const std::uint8_t* a, const std::uint8_t* b);
   // Position in VisibleRecords where the record belongs in the current
-  // index (an equal key's position or the insertion point).
+  // index (its own position or the insertion point).
   std::int32_t VisiblePlaceOf(const std::uint8_t* buffer);
   // Whether the record in buffer, written at visible position `position`,
   // still sorts between its neighbours there.

@@ -499,6 +499,52 @@ TEST_F(MasterDetail, IndexChangeOnAnActiveDetail) {
   }
 }
 
+// A detail index on the link key alone holds equal keys: a post keeps them
+// in id order, the order a rebuild (a reopen) gives, so a reopen never
+// reorders the shots of an order.
+TEST_F(MasterDetail, EqualKeysStayInIdOrderAsARebuildGivesThem) {
+  CreateTable("Auftraege", {Fld("Auftragsnr", ftString, 40), Fld("AuftragSuffix", ftString, 10)},
+              {Idx("ByKey", "Auftragsnr;AuftragSuffix")});
+  CreateTable("Messwerte",
+              {Fld("Auftragsnr", ftString, 40), Fld("AuftragSuffix", ftString, 10), Fld("Messwertnr", ftInteger)},
+              {Idx("ByLink", "Auftragsnr;AuftragSuffix")});
+  AddOrders({k47A, k4711A});
+  TUlvoDataset& master = OpenMaster();
+  ds::TDataSource& source = Source(master);
+  GotoKey(master, k47A);
+  TUlvoDataset& detail = OpenDetail(source, "ByLink");
+  TUlvoDataset& ref = OpenDetail(source, "ByLink");
+  const auto numbers = [](TUlvoDataset& ds) {
+    std::vector<int> out;
+    for (const std::int32_t recNo : ds.VisibleRecords()) out.push_back(IdAt(ds, recNo));
+    return out;
+  };
+  const auto append = [&](int nr) {
+    detail.Append();
+    detail.FieldByName("Messwertnr").SetAsInteger(nr);
+    detail.Post();
+  };
+  const auto check = [&](const char* where) {
+    detail.RecordCount();
+    ref.RebuildRecordList();
+    const std::vector<int> got = numbers(detail);
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << where;
+    EXPECT_EQ(got, numbers(ref)) << where;
+  };
+  for (int nr = 1; nr <= 4; ++nr) append(nr);
+  check("appended");
+  ASSERT_TRUE(detail.Locate("Messwertnr", {rtl::Variant(2)}, {}));
+  detail.Delete();  // moves the last record into the freed number
+  check("deleted");
+  append(5);
+  check("appended after the delete");
+  ASSERT_TRUE(detail.Locate("Messwertnr", {rtl::Variant(3)}, {}));
+  detail.Edit();
+  detail.FieldByName("Messwertnr").SetAsInteger(30);
+  detail.Post();
+  check("edited");
+}
+
 // Random master moves and changes through the detail and through another
 // dataset: after every step the detail's list equals a fresh rebuild and
 // the model's records of the master's key, in Messwertnr order.
