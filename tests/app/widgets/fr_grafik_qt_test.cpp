@@ -380,6 +380,11 @@ TEST_F(FrGrafikQt, TenShotsAllInsideTheAxesScreenshot) {
   const QPixmap shot = frame->grab();
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(folder + QStringLiteral("/fr_grafik.png")));
+
+  // The resistance axis goes with its line.
+  EXPECT_TRUE(frame->RightAxis->isVisible());
+  frame->widerstand->setVisible(false);
+  EXPECT_FALSE(frame->RightAxis->isVisible());
 }
 
 }  // namespace
