@@ -11,14 +11,9 @@
 #include <QDialog>
 #include <vector>
 
-class QAbstractSeries;
-class QBarSet;
 class QCheckBox;
 class QChart;
-class QGridLayout;
-class QLineEdit;
 class QPushButton;
-class QValueAxis;
 class QVBoxLayout;
 
 namespace station {

@@ -22,7 +22,6 @@ class QLineSeries;
 class QMenu;
 class QScatterSeries;
 class QValueAxis;
-class QXYSeries;
 
 namespace station {
 
