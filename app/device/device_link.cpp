@@ -58,10 +58,12 @@ bool DeviceLink::ZuendungAusloesen(std::int32_t strom, std::int32_t spannung, st
                                    std::int32_t& status) {
   if (waiting_) return false;
   WaitingGuard guard(waiting_);
+  zGesendet_ = false;
   SetTimeoutInterval(kReplyTimeoutMs);
   KommandoSenden(ParameterCommand(strom, spannung, impuls, minWiderstand, maxWiderstand, maxImpuls, modus));
   if (!Await(&LinkState::WartetP)) return false;
   SetTimeoutInterval(FireTimeoutMs(maxImpuls));
+  zGesendet_ = true;
   KommandoSenden("Z");
   if (!Await(&LinkState::WartetZ)) return false;
   status = state_.ZuendStatus;

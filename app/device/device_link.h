@@ -87,6 +87,9 @@ class DeviceLink {
   void SetTimeoutInterval(int ms) { timeoutInterval_ = ms; }
   // Whether an operation is waiting for a reply.
   bool Waiting() const { return waiting_; }
+  // Whether the running or the last ZuendungAusloesen sent "Z" (the
+  // specimen may have been fired); cleared when a firing starts.
+  bool ZGesendet() const { return zGesendet_; }
   // The link's fields.
   LinkState& State() { return state_; }
   const LinkState& State() const { return state_; }
@@ -114,6 +117,7 @@ class DeviceLink {
   LinkState state_;
   int timeoutInterval_ = 1000;
   bool waiting_ = false;
+  bool zGesendet_ = false;
   bool notReadyShown_ = false;
 };
 

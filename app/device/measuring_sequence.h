@@ -1,0 +1,120 @@
+// The automatic measuring dialog's logic: wait until the device is ready,
+// measure the bridge resistance, fire, measure the resistance after firing.
+// The dialog forwards its events here (opened, poll tick, the three action
+// buttons or F2..F4, Esc or cancel or the close box, accept) and shows
+// Anzeige() whenever MeasuringOutput::Changed() is called; notices, errors
+// and the abort question go through kx::Ui().
+//
+// Phases, by (MessungFrei, ZuendungFrei, NachherFrei); okbtn only in FIRED:
+//
+//                      +--------- M outside, 0 mΩ or failed ---------+
+//                      v                                             |
+//   opened ---> RESISTANCE_FIRST (1,0,0) ---M inside---> READY_TO_FIRE (1,1,0)
+//   (Widerstanderfassen > 0)                                    | F3
+//                                                               v
+//   opened ---> FIRING_ONLY (0,1,0) ---------F3---------> [firing] ---status 0..2---> FIRED (0,0,1)
+//   (Widerstanderfassen <= 0)                               |   ^                      | pause, M after;
+//                                                           |   | F3 when ready        | F4 repeats it
+//                                    status 3, 4 or failed  v   |                      v
+//                                        FIRING_REPEATED (flags unchanged)      CLOSED(accept) by okbtn
+//
+//   any phase --Esc, cancel, close box--> CLOSED(abort); once "Z" was sent
+//   only after DeletePrompt answered "&Ja" ("&Nein" changes nothing).
+//
+// Transitions of the activity beside the phase:
+//   IDLE --Opened (first), failed M, firing without result--> POLL_ARMED
+//   POLL_ARMED --PollTick--> ASKING ("V"; all three action buttons off)
+//   ASKING --ready--> IDLE (buttons by the flags, LedBereit on)
+//   ASKING --not ready--> POLL_ARMED
+//   IDLE --F2--> MEASURING --> IDLE;  IDLE --F3--> FIRING --> IDLE or
+//   PAUSE --> MEASURING_AFTER --> IDLE;  IDLE --F4--> MEASURING_AFTER
+//   PollTick while not IDLE: POLL_ARMED again (asks after the operation).
+//
+// Invariants: (1) at most one handler talks to the device; while one runs
+// (Busy), the action handlers and accept do nothing and a poll tick arms
+// the poll again; (2) once closing, nothing reaches the device but the
+// MessgeraetAbbrechen of the close, and a handler returning from a wait
+// does nothing more; (3) "P" is sent only with valid parameters, and no
+// resistance before firing of 0 mΩ or outside [MinWiderstand,
+// MaxWiderstand] enables firing.
+#pragma once
+
+#include "app/device/measuring_display.h"
+#include "app/device/measuring_order.h"
+#include "app/device/measuring_ports.h"
+
+namespace station::device {
+
+class MeasuringSequence {
+ public:
+  // The sequence of one shot over device and output (both must outlive it);
+  // the displays start as the opener fills them: the three substitutes,
+  // all buttons disabled, all lamps off.
+  MeasuringSequence(MeasuringDevice& device, MeasuringOutput& output, const MeasuringOrder& order,
+                    const MeasuringSettings& settings);
+
+  MeasuringSequence(const MeasuringSequence&) = delete;
+  MeasuringSequence& operator=(const MeasuringSequence&) = delete;
+
+  // Event: the dialog was activated; the first time arms the poll.
+  void Opened();
+  // Event: the poll timer fired; asks the device whether it is ready.
+  void PollTick();
+  // Btnmessung or F2: measures the resistance before firing, when enabled.
+  void Messung();
+  // btnzuendung or F3: fires, when enabled.
+  void Zuendung();
+  // Btnmessennachher or F4: measures the resistance after firing, when enabled.
+  void MessungNachher();
+  // btncancel, Esc or the close box: ends any wait and closes with abort;
+  // once "Z" was sent only after the operator confirms. True when closing.
+  bool Abbrechen();
+  // okbtn: closes with accept when it is enabled and nothing runs; true then.
+  bool Uebernehmen();
+
+  // What the dialog shows.
+  const MeasuringDisplay& Anzeige() const { return display_; }
+  // The values handed back on accept.
+  const MeasuringResult& Ergebnis() const { return result_; }
+  // Whether Btnmessung is enabled once the device is ready.
+  bool MessungFrei() const { return messungFrei_; }
+  // Whether btnzuendung is enabled once the device is ready.
+  bool ZuendungFrei() const { return zuendungFrei_; }
+  // Whether Btnmessennachher is enabled once the device is ready.
+  bool NachherFrei() const { return nachherFrei_; }
+  // Whether a handler is talking to the device or pausing after a firing.
+  bool Busy() const { return busy_; }
+  // Whether the poll timer is armed.
+  bool PollArmed() const { return pollArmed_; }
+  // Whether the dialog is closing (after accept or abort).
+  bool Closing() const { return closing_; }
+
+ private:
+  // Arms the poll timer.
+  void ArmPoll();
+  // Hands the changed display state to the dialog.
+  void Show() { output_.Changed(); }
+  // The resistance after firing: the body of MessungNachher.
+  void MeasureAfter();
+  // Whether "Z" went out during this dialog (then abort asks first).
+  bool ZGesendet() const;
+
+  MeasuringDevice& device_;
+  MeasuringOutput& output_;
+  MeasuringOrder order_;
+  MeasuringSettings settings_;
+  MeasuringDisplay display_;
+  MeasuringResult result_;
+  bool messungFrei_ = false;
+  bool zuendungFrei_ = false;
+  bool nachherFrei_ = false;
+  bool ersteAktivierung_ = true;
+  bool pollArmed_ = false;
+  bool busy_ = false;
+  bool firing_ = false;
+  bool zGesendet_ = false;
+  bool asking_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace station::device
