@@ -1,13 +1,14 @@
 // The automatic measuring dialog against the simulator in-process: one shot
-// end to end through the keys (sent to a child, so the event filter is
-// what routes them), with the frames on the wire and the displays in both
-// decimal separators; Esc during the wait for "Z" closes the dialog and
-// nothing is sent after it; a screenshot.
+// end to end through the keys (sent to children and to the dialog), with
+// the frames on the wire and the displays in both
+// decimal separators; Esc during a wait of the link (the poll's "V", the
+// firing's "Z") closes the dialog and nothing is sent after it; a screenshot.
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -144,25 +145,63 @@ INSTANTIATE_TEST_SUITE_P(Separators, AutomessenSeparatorQt,
                          ::testing::Values(AutomessenSeparatorCase{'.', "2.013", "0.34"},
                                            AutomessenSeparatorCase{',', "2,013", "0,34"}));
 
-TEST_F(AutomessenQt, EscDuringTheFiringWaitClosesAndNothingFollows) {
-  StartShotDevice("--fault Z@1:drop");
-  station::OneShotTimer* timer1 = nullptr;
+// Esc during a wait of the link: before "Z" the dialog closes at once,
+// after it only once the question is answered; either way the poll is
+// stopped and nothing more is sent.
+struct AutomessenEscCase {
+  const char* name;
+  const char* fault;     // the reply the device never sends
+  bool fire;             // measure and fire before Esc (else Esc during the first poll)
+  const char* question;  // the question asked, "" for none
+  std::vector<std::string> frames;
+};
+
+class AutomessenEscQt : public AutomessenQt, public ::testing::WithParamInterface<AutomessenEscCase> {};
+
+TEST_P(AutomessenEscQt, EscDuringAWaitClosesAndNothingFollows) {
+  const AutomessenEscCase& c = GetParam();
+  StartShotDevice(std::string("--fault ") + c.fault);
+  bool waitingAtEsc = false, closedInWait = false, pollStopped = false;
+  const auto esc = [&waitingAtEsc](station::TFoAutomessen* dlg, int ms) {
+    QTimer::singleShot(ms, dlg, [&waitingAtEsc, dlg] {
+      waitingAtEsc = station::FoMessgeraet()->Link().Waiting();
+      kxtest::PressKey(dlg->okbtn, Qt::Key_Escape);
+    });
+  };
   const bool accepted = Run([&](station::TFoAutomessen& dlg) {
-    timer1 = dlg.timer1;
-    if (!QTest::qWaitFor([&] { return dlg.Btnmessung->isEnabled(); }, 5000)) return;
-    Key(&dlg, Qt::Key_F2);
-    if (!dlg.btnzuendung->isEnabled()) return;
-    QTimer::singleShot(200, &dlg, [&dlg] { kxtest::PressKey(dlg.okbtn, Qt::Key_Escape); });
-    Key(&dlg, Qt::Key_F3);  // returns once Esc has ended the wait
-    EXPECT_FALSE(dlg.isVisible());
-    EXPECT_FALSE(timer1->Enabled());
-    EXPECT_FALSE(timer1->isActive());
+    if (c.fire) {
+      if (!QTest::qWaitFor([&] { return dlg.Btnmessung->isEnabled(); }, 5000)) return;
+      Key(&dlg, Qt::Key_F2);
+      if (!dlg.btnzuendung->isEnabled()) return;
+      esc(&dlg, 200);
+      Key(&dlg, Qt::Key_F3);  // returns once Esc has ended the wait
+    } else {
+      esc(&dlg, 700);  // the poll asks after 500 ms and waits up to a second
+      if (!QTest::qWaitFor([&] { return !dlg.isVisible(); }, 5000)) return;
+    }
+    closedInWait = !dlg.isVisible();
+    pollStopped = !dlg.timer1->Enabled() && !dlg.timer1->isActive();
   });
+  EXPECT_TRUE(waitingAtEsc);
   EXPECT_FALSE(accepted);
-  ASSERT_EQ(automessenUi->lines.size(), 1u);
-  EXPECT_EQ(automessenUi->lines[0].rfind("prompt: Der Pr\xFC" "fling wurde bereits beaufschlagt.", 0), 0u);
-  kxtest::RunEvents(1500);  // beyond the firing's time-out
-  EXPECT_EQ(FramesIn(), (AutomessenFrames{"K1V;", "K1M;", "K1P1000,5000,1000,1500,2500,10000,1;", "K1Z;"}));
+  EXPECT_TRUE(closedInWait);
+  EXPECT_TRUE(pollStopped);
+  const std::vector<std::string> prompts =
+      *c.question ? std::vector<std::string>{std::string("prompt: ") + c.question} : std::vector<std::string>{};
+  EXPECT_EQ(automessenUi->lines, prompts);
+  kxtest::RunEvents(1500);  // beyond the link's time-out and the poll interval
+  EXPECT_EQ(FramesIn(), c.frames);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, AutomessenEscQt,
+    ::testing::Values(
+        AutomessenEscCase{"ready", "V@1:drop", false, "", {"K1V;"}},
+        AutomessenEscCase{"firing",
+                          "Z@1:drop",
+                          true,
+                          "Der Pr\xFC" "fling wurde bereits beaufschlagt.\r\nMessung trotzdem verwerfen?",
+                          {"K1V;", "K1M;", "K1P1000,5000,1000,1500,2500,10000,1;", "K1Z;"}}),
+    [](const ::testing::TestParamInfo<AutomessenEscCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
