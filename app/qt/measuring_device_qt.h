@@ -10,6 +10,7 @@
 
 namespace station {
 
+// Each call does what device::MeasuringDevice says, through the run's link.
 class QtMeasuringDevice : public device::MeasuringDevice {
  public:
   bool GeraetBereit() override;

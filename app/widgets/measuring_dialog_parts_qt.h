@@ -5,7 +5,6 @@
 // own controls.
 #pragma once
 
-#include <QString>
 #include <string>
 
 #include "app/device/measuring_order.h"
