@@ -139,7 +139,7 @@ TEST_F(HandeingabeQt, AnEmptiedEntryShowsTheConversionErrorAndKeepsTheDialogUnch
     Type(dlg.Editzuendverzoegerung, "");
     dlg.okbtn->click();
     stillOpen = dlg.isVisible();
-    focused = QApplication::focusWidget();
+    focused = dlg.focusWidget();
     EXPECT_EQ(focused, dlg.Editzuendverzoegerung);
     Type(dlg.Editzuendverzoegerung, "12.3456");
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
