@@ -3,7 +3,8 @@
 // no record); the refresh tick's caption, "Auto" placement and start
 // buttons (Handeingabe 0 ignores F3); the navigation keys; one manual shot
 // stored through F3 whose end routine closes the order, so the results
-// frame follows within one tick; a screenshot.
+// frame follows within one tick; Esc, the close and the edit button; a
+// screenshot.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -324,6 +325,19 @@ TEST_F(PruefenFrameQt, EscAndTheCloseButtonTakeTheFrameAway) {
   pruefen->JvBitBtn1->click();
   EXPECT_EQ(main->ShownFrame(), nullptr);
   EXPECT_FALSE(pruefen->isVisible());
+}
+
+TEST_F(PruefenFrameQt, TheEditButtonOpensTheOrderEditorAndArmsTheRefresh) {
+  Shown({}, 1);
+  QString seen;
+  kxtest::OnModal([&](QDialog* d) {
+    seen = d->objectName();
+    d->reject();
+  });
+  pruefen->JvBitBtn2->click();
+  EXPECT_EQ(seen, QStringLiteral("FoEditAuftrag"));
+  EXPECT_TRUE(pruefen->Frgrafik()->t1->Enabled());
+  EXPECT_EQ(main->ShownFrame(), pruefen.get());
 }
 
 TEST_F(PruefenFrameQt, Screenshot) {
