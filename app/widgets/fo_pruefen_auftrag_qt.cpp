@@ -1,23 +1,349 @@
-// TFoPruefenAuftrag: showing and taking away through the main window.
+// TFoPruefenAuftrag: the controls, the refresh tick and the handlers; a
+// shot itself is MessungDurchfuehren of the control-script protocol.
 #include "app/widgets/fo_pruefen_auftrag_qt.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/core/kxdm.h"
+#include "app/core/shot_protocol.h"
+#include "app/models/db_label_qt.h"
+#include "app/models/db_line_edit_qt.h"
+#include "app/models/db_navigator_qt.h"
+#include "app/qt/one_shot_timer_qt.h"
+#include "app/qt/standard_error_qt.h"
+#include "app/widgets/fo_automessen_qt.h"
+#include "app/widgets/fo_edit_auftrag_qt.h"
+#include "app/widgets/fo_handeingabe_qt.h"
+#include "app/widgets/fr_grafik_qt.h"
 #include "app/widgets/mainform_qt.h"
+#include "app/widgets/measuring_dialog_parts_qt.h"
+#include "app/widgets/shot_dialog_input.h"
+#include "app/widgets/vertical_label_qt.h"
+#include "kxlib/ui/qt_text_qt.h"
 
 namespace station {
 
-TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
-  setObjectName(QStringLiteral("FoPruefenAuftrag"));
+namespace {
+
+DbLineEdit* PruefenHeadEdit(const char* name, const char* field, ds::TDataSource* source, QWidget* parent) {
+  auto* edit = new DbLineEdit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setReadOnly(true);
+  edit->setFocusPolicy(Qt::NoFocus);
+  edit->SetDataSource(source);
+  edit->SetDataField(field);
+  return edit;
 }
 
+DbLabel* PruefenDbLabel(const char* name, const char* field, ds::TDataSource* source, QWidget* parent) {
+  auto* label = new DbLabel(parent);
+  label->setObjectName(QLatin1String(name));
+  label->SetDataSource(source);
+  label->SetDataField(field);
+  return label;
+}
+
+DbLabel* PruefenDisplay(const char* name, const char* field, ds::TDataSource* source, QWidget* parent) {
+  DbLabel* display = PruefenDbLabel(name, field, source, parent);
+  display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  display->setMinimumWidth(110);
+  MeasuringDisplayStyle(display);
+  return display;
+}
+
+QPushButton* PruefenButton(const char* name, const std::string& cp1252, QWidget* parent) {
+  auto* button = new QPushButton(kx::ToQ(cp1252), parent);
+  button->setObjectName(QLatin1String(name));
+  button->setAutoDefault(false);
+  button->setFocusPolicy(Qt::TabFocus);
+  return button;
+}
+
+// A glyph button without caption.
+QPushButton* PruefenGlyphButton(const char* name, QStyle::StandardPixmap glyph, const std::string& hint,
+                                QWidget* parent) {
+  QPushButton* button = PruefenButton(name, std::string(), parent);
+  button->setIcon(parent->style()->standardIcon(glyph));
+  button->setToolTip(kx::ToQ(hint));
+  return button;
+}
+
+}  // namespace
+
+TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
+  setObjectName(QStringLiteral("FoPruefenAuftrag"));
+  Tkxdm* dm = kxdm();
+  ds::TDataSource* auftraege = dm != nullptr ? &dm->dsAuftraege : nullptr;
+  ds::TDataSource* messwerte = dm != nullptr ? &dm->dsMesswerte : nullptr;
+
+  // Head panel: the order and its regulation, the two glyph buttons.
+  auto* head = new QWidget(this);
+  head->setObjectName(QStringLiteral("Panel1"));
+  auto* headGrid = new QGridLayout(head);
+  EditAuftragsnr = PruefenHeadEdit("EditAuftragsnr", "Auftragsnr", auftraege, head);
+  EditAuftragSuffix = PruefenHeadEdit("EditAuftragSuffix", "AuftragSuffix", auftraege, head);
+  EditObject = PruefenHeadEdit("EditObject", "Object", auftraege, head);
+  EditLos = PruefenHeadEdit("EditLos", "Los", auftraege, head);
+  const std::pair<const char*, DbLineEdit*> headRows[] = {
+      {"Auftragsnr", EditAuftragsnr}, {"Suffix", EditAuftragSuffix}, {"Objekt", EditObject}, {"Los", EditLos}};
+  int row = 0;
+  for (const auto& [caption, edit] : headRows) {
+    headGrid->addWidget(MakeMeasuringLabel(caption, head), row, 0);
+    headGrid->addWidget(edit, row, 1);
+    ++row;
+  }
+  auto* regelung = new QGroupBox(QStringLiteral("Regelungsparameter"), head);
+  regelung->setObjectName(QStringLiteral("GroupRegelung"));
+  auto* regelungGrid = new QGridLayout(regelung);
+  EditStartwert = PruefenHeadEdit("EditStartwert", "Startwert", auftraege, regelung);
+  EditSchrittweite = PruefenHeadEdit("EditSchrittweite", "Schrittweite", auftraege, regelung);
+  EditRegelungText = PruefenHeadEdit("EditRegelungText", "RegelungText", auftraege, regelung);
+  const std::pair<const char*, DbLineEdit*> regelungRows[] = {
+      {"Startwert", EditStartwert}, {"Schrittweite", EditSchrittweite}, {"Regelung", EditRegelungText}};
+  row = 0;
+  for (const auto& [caption, edit] : regelungRows) {
+    regelungGrid->addWidget(MakeMeasuringLabel(caption, regelung), row, 0);
+    regelungGrid->addWidget(edit, row, 1);
+    ++row;
+  }
+  headGrid->addWidget(regelung, 0, 2, 4, 1);
+  JvBitBtn1 = PruefenGlyphButton("JvBitBtn1", QStyle::SP_DialogCloseButton, "Schlie\xDF" "en", head);
+  JvBitBtn2 = PruefenGlyphButton("JvBitBtn2", QStyle::SP_FileDialogDetailedView, "Auftrag bearbeiten", head);
+  auto* glyphs = new QVBoxLayout;
+  glyphs->addWidget(JvBitBtn1);
+  glyphs->addWidget(JvBitBtn2);
+  glyphs->addStretch(1);
+  headGrid->addLayout(glyphs, 0, 3, 4, 1);
+  headGrid->setColumnStretch(1, 1);
+  headGrid->setColumnStretch(2, 1);
+
+  // The current shot.
+  Messbox = new QGroupBox(QStringLiteral("Messung"), this);
+  Messbox->setObjectName(QStringLiteral("Messbox"));
+  messGrid_ = new QGridLayout(Messbox);
+  editdefaultwertstrom = PruefenDisplay("editdefaultwertstrom", "Zuendstrom", messwerte, Messbox);
+  editdefaultertspannung = PruefenDisplay("editdefaultertspannung", "Zuendspannung", messwerte, Messbox);
+  editdefaultwertzeit = PruefenDisplay("editdefaultwertzeit", "Impulsdauer", messwerte, Messbox);
+  editzuenderwiderstand = PruefenDisplay("editzuenderwiderstand", "Zuenderwiderstand", messwerte, Messbox);
+  editzuendverzoegerung = PruefenDisplay("editzuendverzoegerung", "Zuendverzoegerung", messwerte, Messbox);
+  editzuenderwiderstandnachher =
+      PruefenDisplay("editzuenderwiderstandnachher", "Zuenderwiderstandnachher", messwerte, Messbox);
+  RegelungStromEinheitT = PruefenDbLabel("RegelungStromEinheitT", "RegelungStromEinheitT", auftraege, Messbox);
+  RegelungSpannungEinheitT =
+      PruefenDbLabel("RegelungSpannungEinheitT", "RegelungSpannungEinheitT", auftraege, Messbox);
+  RegelungZeitEinheitT = PruefenDbLabel("RegelungZeitEinheitT", "RegelungZeitEinheitT", auftraege, Messbox);
+  VerzoegerungZeitEinheitT = PruefenDbLabel("VerzoegerungZeitEinheitT", "RegelungZeitEinheitT", auftraege, Messbox);
+  AutoLabel = MakeAutoLabel(Messbox);
+  const QString omega = QString(QChar(0x03A9));
+  struct MessRow {
+    const char* caption;
+    QWidget* display;
+    QWidget* unit;
+  };
+  const MessRow messRows[] = {
+      {"Impulsstrom", editdefaultwertstrom, RegelungStromEinheitT},
+      {"Impulsspannung", editdefaultertspannung, RegelungSpannungEinheitT},
+      {"Impulsdauer", editdefaultwertzeit, RegelungZeitEinheitT},
+      {"Z\xFCnderwiderstand", editzuenderwiderstand, new QLabel(omega, Messbox)},
+      {"Z\xFCndverz\xF6gerung", editzuendverzoegerung, VerzoegerungZeitEinheitT},
+      {"Z\xFCnderwiderstand nachher", editzuenderwiderstandnachher, new QLabel(omega, Messbox)},
+  };
+  row = 0;
+  for (const MessRow& r : messRows) {
+    messGrid_->addWidget(MakeMeasuringLabel(r.caption, Messbox), row, 0);
+    messGrid_->addWidget(r.display, row, 1);
+    messGrid_->addWidget(r.unit, row, 2);
+    ++row;
+  }
+  BtnAutomessen = PruefenButton("BtnAutomessen", "Start Messung (autom.) [F2]", this);
+  BtnHandeingabe = PruefenButton("BtnHandeingabe", "Start Messung (Handeingabe) [F3]", this);
+
+  Panel3 = new QWidget(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  auto* panel3Layout = new QVBoxLayout(Panel3);
+  panel3Layout->setContentsMargins(0, 0, 0, 0);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(Messbox);
+  left->addWidget(BtnAutomessen);
+  left->addWidget(BtnHandeingabe);
+  left->addStretch(1);
+  auto* body = new QHBoxLayout;
+  body->addLayout(left);
+  body->addWidget(Panel3, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(head);
+  layout->addLayout(body, 1);
+
+  connect(BtnAutomessen, &QPushButton::clicked, this, [this] { Guarded([this] { BtnAutomessenClick(); }); });
+  connect(BtnHandeingabe, &QPushButton::clicked, this, [this] { Guarded([this] { BtnHandeingabeClick(); }); });
+  connect(JvBitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { JvBitBtn1Click(); }); });
+  connect(JvBitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+}
+
+// The chart frame is a child of Panel3 and goes with it.
+TFoPruefenAuftrag::~TFoPruefenAuftrag() = default;
+
 void TFoPruefenAuftrag::PruefenAnzeigen() {
+  if (frgrafik_ == nullptr) {
+    frgrafik_ = new TFrgrafik(Panel3);
+    Panel3->layout()->addWidget(frgrafik_);
+  }
+  if (!t1Link_)
+    t1Link_ = connect(frgrafik_->t1, &QTimer::timeout, this, [this] { Guarded([this] { t1Timer(); }); });
+  Tkxdm* dm = kxdm();
+  if (dm != nullptr && dm->Auftraege.Active()) {
+    frgrafik_->leftlabel->setText(kx::ToQ(dm->Auftraege.FieldByName("RegelungText").AsString()));
+    dm->Messwerte.Close();
+    dm->Messwerte.Open();
+    dm->Messwerte.Last();
+  }
   if (TMainform* main = Mainform()) main->FrameAnzeigen(this, "Pr\xFC" "fung");
+  frgrafik_->t1->SetEnabled(true);
 }
 
 void TFoPruefenAuftrag::PruefenSchliessen() {
+  if (t1Link_) {
+    disconnect(t1Link_);
+    t1Link_ = {};
+  }
+  if (frgrafik_ != nullptr) frgrafik_->t1->SetEnabled(false);
   if (TMainform* main = Mainform())
     main->FrameVerbergen(this);
   else
     hide();
+}
+
+void TFoPruefenAuftrag::FormKeyDown(QKeyEvent* event) {
+  event->ignore();
+  const int key = event->key();
+  if (key == Qt::Key_Escape) {
+    event->accept();
+    PruefenSchliessen();
+    return;
+  }
+  const std::pair<int, TNavigateBtn> moves[] = {{Qt::Key_Home, TNavigateBtn::nbFirst},
+                                                {Qt::Key_End, TNavigateBtn::nbLast},
+                                                {Qt::Key_Left, TNavigateBtn::nbPrior},
+                                                {Qt::Key_Right, TNavigateBtn::nbNext}};
+  for (const auto& [moveKey, button] : moves) {
+    if (key != moveKey) continue;
+    event->accept();
+    if (frgrafik_ != nullptr) frgrafik_->DBNavigator1->BtnClick(button);
+    return;
+  }
+  QPushButton* start = key == Qt::Key_F2 ? BtnAutomessen : key == Qt::Key_F3 ? BtnHandeingabe : nullptr;
+  if (start != nullptr && start->isEnabled()) {
+    event->accept();
+    start->click();
+  }
+}
+
+void TFoPruefenAuftrag::t1Timer() {
+  if (frgrafik_ == nullptr || !frgrafik_->t1->Enabled()) return;
+  frgrafik_->t1->SetEnabled(false);
+  Tkxdm* dm = kxdm();
+  if (dm == nullptr || !dm->Auftraege.Active() || !dm->Messwerte.Active()) return;
+  ds::TDataSet& order = dm->Auftraege;
+  ds::TDataSet& shots = dm->Messwerte;
+
+  frgrafik_->leftlabel->setText(kx::ToQ(order.FieldByName("RegelungText").AsString()));
+  frgrafik_->FollowCurrentShot();
+  const std::string number = shots.IsEmpty() ? std::string() : shots.FieldByName("Messwertnr").AsString();
+  Messbox->setTitle(kx::ToQ("Messung : " + number));
+  AutoLabelSetzen();
+  const bool widerstand = order.FieldByName("Widerstanderfassen").AsInteger() > 0;
+  frgrafik_->widerstand->setVisible(widerstand);
+  frgrafik_->rightlabel->setVisible(widerstand);
+
+  BtnAutomessen->setEnabled(true);
+  BtnHandeingabe->setEnabled(true);
+  dm->KeineZuendung.Close();
+  dm->Zuendungen.Close();
+  dm->Zuendungen.Open();
+  dm->KeineZuendung.Open();
+  if (order.FieldByName("Handeingabe").AsInteger() <= 0) BtnHandeingabe->setEnabled(false);
+  if (order.FieldByName("Abgeschlossen").AsInteger() > 0) {
+    BtnAutomessen->setEnabled(false);
+    BtnHandeingabe->setEnabled(false);
+    PruefenSchliessen();
+    if (TMainform* main = Mainform()) main->AuftragOeffnen();
+  }
+}
+
+void TFoPruefenAuftrag::AutoLabelSetzen() {
+  AutoLabel->hide();
+  editdefaultwertstrom->show();
+  editdefaultertspannung->show();
+  if (Tkxdm* dm = kxdm())
+    PlaceAutoLabel(MeasuringOrderOf(*dm), *messGrid_, 1, editdefaultwertstrom, 0, editdefaultertspannung, 1,
+                   AutoLabel);
+}
+
+void TFoPruefenAuftrag::BtnAutomessenClick() {
+  Messen(false);
+  BtnAutomessen->setFocus();
+}
+
+void TFoPruefenAuftrag::BtnHandeingabeClick() { Messen(true); }
+
+void TFoPruefenAuftrag::Messen(bool manual) {
+  Tkxdm* dm = kxdm();
+  TMainform* main = Mainform();
+  kx::KXLIB_ScriptHost* host = main != nullptr ? main->ScriptHost() : nullptr;
+  if (dm == nullptr || host == nullptr) return;
+  // The prepared shot is the current record of Messwerte while the dialog runs.
+  const ShotDialog dialog = [dm, manual](const PreparedShot&) -> std::optional<ShotResult> {
+    device::MeasuringResult result;
+    const device::MeasuringOrder order = MeasuringOrderOf(*dm);
+    const MeasuringUnits units = MeasuringUnitsOf(*dm);
+    const bool accepted =
+        manual ? HandeingabeAusfuehren(order, units, result) : AutomessenAusfuehren(order, units, result);
+    if (!accepted) return std::nullopt;
+    return ShotResultOf(result);
+  };
+  ShotOutcome outcome = ShotOutcome::NotPrepared;
+  try {
+    outcome = MessungDurchfuehren(*dm, *host, dialog);
+  } catch (...) {
+    // The protocol has cleaned up; the error box comes after the refresh is armed.
+    RefreshArmen();
+    throw;
+  }
+  if (outcome != ShotOutcome::NotPrepared) RefreshArmen();
+}
+
+void TFoPruefenAuftrag::Button1Click() {
+  {
+    TFoEditAuftrag editor(this);
+    editor.exec();
+  }
+  RefreshArmen();
+}
+
+void TFoPruefenAuftrag::JvBitBtn1Click() { PruefenSchliessen(); }
+
+void TFoPruefenAuftrag::RefreshArmen() {
+  if (frgrafik_ != nullptr) frgrafik_->t1->SetEnabled(true);
+}
+
+void TFoPruefenAuftrag::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowStandardError(error.what());
+  }
 }
 
 }  // namespace station

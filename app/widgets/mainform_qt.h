@@ -49,6 +49,8 @@ class TMainform : public QMainWindow {
 
   // The script host the first activation names the data module and datasets to.
   void SetScriptHost(kx::KXLIB_ScriptHost* host);
+  // That script host (the frames run the order's scripts on it); nullptr before SetScriptHost.
+  kx::KXLIB_ScriptHost* ScriptHost() const { return host_; }
   // The script editor "Scripteditor" shows (made by the program start).
   void SetScriptEditor(kx::TFoTMSScriptEditor* editor);
   // The test frame and the results frame (owned by the caller).

@@ -38,7 +38,10 @@ TEST_F(MainformTest, ToolBarAndMenuActions) {
   const std::string reports = kx::State().Path.Reportspath;
   std::filesystem::create_directories(reports);
   MakeBoth();
+  // The test frame is shown on the open order 201 (on a closed one its
+  // first tick would hand over to the results frame); 200 is chosen closed.
   AddOrder(Start(), "200", "A", {{"Abgeschlossen", rtl::Variant(1)}});
+  AddOrder(*module, "201", "A");
   station::TMainform& m = MakeMain();
   kx::TFoTMSScriptEditor editor(*host, &m);
   m.SetScriptEditor(&editor);
@@ -83,7 +86,12 @@ TEST_F(MainformTest, ToolBarAndMenuActions) {
       {"Pr\xC3\xBC" "fauftr\xC3\xA4" "ge (cancelled)", [](station::TMainform& w) { w.ToolButton1->click(); }, 0,
        "FoSelectAuftrag", {}, "", ""},
       {"Pr\xC3\xBC" "fauftr\xC3\xA4" "ge (closed order chosen)", [](station::TMainform& w) { w.ToolButton1->click(); },
-       0, "FoSelectAuftrag", [](QDialog* d) { d->accept(); }, "", "[Bewertung]"},
+       0, "FoSelectAuftrag",
+       [](QDialog* d) {
+         ASSERT_TRUE(GotoOrder(*station::kxdm(), "200", "A"));
+         d->accept();
+       },
+       "", "[Bewertung]"},
       {"Neuen Pr\xC3\xBC" "fauftrag anlegen (cancelled)", [](station::TMainform& w) { w.ToolButton3->click(); }, 0,
        "FoEditAuftrag", {}, "", ""},
       {" Ende", [](station::TMainform& w) { w.ToolButton11->click(); }, 0, "", {}, "", ""},
@@ -95,6 +103,7 @@ TEST_F(MainformTest, ToolBarAndMenuActions) {
     mainUi->prompts = 0;
     mainUi->answers = {mainformtest::kMainformAdmin};
     designed->clear();
+    ASSERT_TRUE(GotoOrder(*station::kxdm(), "201", "A"));
     pruefen->PruefenAnzeigen();
     QString seen;
     if (*row.dialog != '\0')
@@ -112,7 +121,7 @@ TEST_F(MainformTest, ToolBarAndMenuActions) {
     EXPECT_EQ(*designed, row.designed.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.designed});
     EXPECT_EQ(kx::FromQ(m.PanelCaption()), row.captionAfter);
   }
-  EXPECT_EQ(station::kxdm()->Auftraege.RecordCount(), 1);  // the cancelled new order was dropped
+  EXPECT_EQ(station::kxdm()->Auftraege.RecordCount(), 2);  // the cancelled new order was dropped
   EXPECT_FALSE(m.isVisible());                             // " Ende" closed the window
 }
 
