@@ -17,17 +17,7 @@
 namespace {
 
 // Records the questions and answers them from a list (no once it is empty).
-class RemovalUi : public kxtest::RecordingUi {
- public:
-  bool deletePrompt(const std::string& question) override {
-    lines.push_back("ask: " + question);
-    if (answers.empty()) return false;
-    const bool answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  std::vector<bool> answers;
-};
+using RemovalUi = apptest::AnsweringUi;
 
 class OrderRemoval : public apptest::StationTest {
  protected:

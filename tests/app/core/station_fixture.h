@@ -28,6 +28,19 @@
 
 namespace apptest {
 
+// Records the questions and answers them from a list (no once it is empty).
+class AnsweringUi : public kxtest::RecordingUi {
+ public:
+  bool deletePrompt(const std::string& question) override {
+    lines.push_back("ask: " + question);
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  std::vector<bool> answers;
+};
+
 class StationTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/device/measuring_sequence.h"
+#include "tests/app/device/measuring_voltage_order.h"
 #include "tests/app/device/device_link_fixture.h"
 
 namespace devtest {
@@ -124,22 +125,6 @@ class MeasuringFakeOutput : public MeasuringOutput {
   int closed = -1;                // -1 open, 0 abort, 1 accept
 };
 
-// A valid order: voltage regulated, units V, A and ms, window 1.5..2.5 Ω.
-inline MeasuringOrder MeasuringVoltageOrder() {
-  MeasuringOrder o;
-  o.Zuendstrom = 1;
-  o.Zuendspannung = 5;
-  o.Impulsdauer = 1;
-  o.MaxImpulsdauer = 10;
-  o.MinWiderstand = 1.5;
-  o.MaxWiderstand = 2.5;
-  o.Widerstanderfassen = 1;
-  o.RegelungSpannung = 1;
-  o.RegelungZeitEinheit = 1000;
-  o.RegelungStromEinheit = 1000;
-  o.RegelungSpannungEinheit = 1000;
-  return o;
-}
 
 // Substitutes that stand out: 999 ms, 77.7 Ω before, 88.8 Ω after; no pause.
 inline MeasuringSettings MeasuringTestSettings() {

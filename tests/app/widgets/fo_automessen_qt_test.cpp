@@ -20,6 +20,7 @@
 #include "app/widgets/led_widget_qt.h"
 #include "kxlib/support/qt_fixture_qt_test.h"
 #include "rtl/rtl_state.h"
+#include "tests/app/device/measuring_voltage_order.h"
 #include "tests/app/qt/device_link_fixture_qt_test.h"
 
 namespace {
@@ -55,21 +56,7 @@ class AutomessenQt : public devqt::DeviceLinkQt {
 
   // A voltage order in V: 5 V, current 1 A, pulse 1 ms, window 1.5 to 2.5 Ω,
   // longest pulse 10 ms, resistance measured first.
-  static station::device::MeasuringOrder VoltageOrder() {
-    station::device::MeasuringOrder o;
-    o.Zuendstrom = 1;
-    o.Zuendspannung = 5;
-    o.Impulsdauer = 1;
-    o.MaxImpulsdauer = 10;
-    o.MinWiderstand = 1.5;
-    o.MaxWiderstand = 2.5;
-    o.Widerstanderfassen = 1;
-    o.RegelungSpannung = 1;
-    o.RegelungStromEinheit = 1000;
-    o.RegelungSpannungEinheit = 1000;
-    o.RegelungZeitEinheit = 1000;
-    return o;
-  }
+  static station::device::MeasuringOrder VoltageOrder() { return devtest::MeasuringVoltageOrder(); }
 
   // Runs the dialog; steps act on it once shown, and a dialog still open
   // after them is closed so a failing step cannot hang the test.

@@ -40,17 +40,7 @@ void SelectDoubleClick(QTreeView* view, const QModelIndex& index) {
 }
 
 // Records the questions and answers them from a list (no once it is empty).
-class SelectUi : public kxtest::RecordingUi {
- public:
-  bool deletePrompt(const std::string& question) override {
-    lines.push_back("ask: " + question);
-    if (answers.empty()) return false;
-    const bool answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  std::vector<bool> answers;
-};
+using SelectUi = apptest::AnsweringUi;
 
 class SelectAuftragQt : public apptest::StationTest {
  protected:
