@@ -212,6 +212,31 @@ TEST(RefMaxLikelihood, SeparatedSeriesAreNotAdmissible) {
   }
 }
 
+// Overlapping rows whose fit is unusable: fires falling with the stimulus
+// give b < 0; fires all below the no-fires drive b towards minus infinity,
+// so the fit never settles.
+TEST(RefMaxLikelihood, FallingResponseIsNotAdmissible) {
+  struct RefFallingCase {
+    const char* Name;
+    std::vector<refstats::StimulusRow> Rows;
+    Refusal Reason;
+  };
+  const std::array<RefFallingCase, 2> cases = {{
+      {"falling", {{4.5, 3, 4}, {5.0, 1, 4}}, Refusal::SlopeNotPositive},
+      {"reversed separation", {{4.5, 2, 2}, {5.0, 0, 2}}, Refusal::NoConvergence},
+  }};
+  for (Link link : {Link::Probit, Link::Logit}) {
+    for (const RefFallingCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const Result r = refstats::EvaluateMaxLikelihood(c.Rows, link, RefSettings());
+      EXPECT_FALSE(r.Admissible);
+      EXPECT_EQ(r.Reason, c.Reason);
+      RefExpectNear(r.Xq, 4.75, "Xq");
+      RefExpectNoScale(r);
+    }
+  }
+}
+
 TEST(RefMaxLikelihood, BrucetonFixtureUnderProbitIsNotAdmissible) {
   const Result r =
       refstats::EvaluateMaxLikelihood(refstats::ByStimulus(RefBrucetonShots()), Link::Probit, RefSettings());
