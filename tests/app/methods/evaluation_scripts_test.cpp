@@ -43,7 +43,7 @@ std::vector<EvalShot> EvalBrucetonShots() {
 
 // The ML fixture: 4.50 1 of 4, 4.75 2 of 5, 5.00 3 of 4, 5.25 2 of 2, mixed
 // in firing order.
-[[maybe_unused]] std::vector<EvalShot> EvalMlShots() {
+std::vector<EvalShot> EvalMlShots() {
   std::vector<EvalShot> shots;
   const struct {
     double X;
@@ -209,6 +209,56 @@ TEST_F(EvalScripts, BrucetonAgreesWithTheReference) {
     SCOPED_TRACE(c.Name);
     EvalRun(c);
     EvalExpectReference(c);
+  }
+}
+
+TEST_F(EvalScripts, MaximumLikelihoodAgreesWithTheReference) {
+  const std::vector<EvalShot> ml = EvalMlShots();
+  const std::vector<EvalShot> bruceton = EvalBrucetonShots();
+  // A falling response: fires at the low stimuli only, overlapping.
+  const std::vector<EvalShot> falling{{-1, 4.75, 1}, {-1, 4.75, 1}, {-1, 4.75, 0}, {0, 5, 1},
+                                      {0, 5, 0},    {1, 5.25, 0}, {1, 5.25, 0}, {1, 5.25, 1}};
+  const EvalCase cases[] = {
+      {"fixture probit", "RunDown", ml, 0.25, 95, false, 4.7728002, true},
+      {"fixture logit", "Logit", ml, 0.25, 95, false, 4.7756071, true},
+      {"fixture Nygaard", "Nygaard", ml, 0.25, 95, false, 4.7728002, true},
+      {"fixture Langlie keeps the test range", "Langlie", ml, 0.25, 95, false, 4.7728002, true},
+      {"fixture probit No-Fire at 90 %", "RunDown", ml, 0.25, 90, true, 4.7728002, true},
+      {"fixture logit No-Fire", "Logit", ml, 0.25, 95, true, 4.7756071, true},
+      {"Bruceton fixture is separated", "RunDown", bruceton, 0.25, 95, false, 4.825, false},
+      {"falling response", "Logit", falling, 0.25, 95, false, {}, false},
+      {"no shots", "Nygaard", {}, 0.25, 95, false, {}, false},
+      {"one level", "Logit", {{0, 5, 1}, {0, 5, 0}, {0, 5, 1}}, 0.25, 95, false, 5, false},
+      {"only fires", "Langlie", {{0, 5, 1}, {1, 5.25, 1}}, 0.25, 95, false, 5.125, false},
+  };
+  for (const EvalCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EvalRun(c, {{"XMin_Test", rtl::Variant(1.0)}, {"XMax_Test", rtl::Variant(9.0)}});
+    EvalExpectReference(c);
+    if (std::string(c.Methode) == "Langlie") {
+      EXPECT_EQ(module->Auftraege.FieldByName("XMin_Test").AsFloat(), 1.0);
+      EXPECT_EQ(module->Auftraege.FieldByName("XMax_Test").AsFloat(), 9.0);
+    }
+  }
+}
+
+// The scripts' own erfc against the C++ library's over both tails, the
+// series and the continued fraction and the switch between them at 1.
+TEST_F(EvalScripts, ErfcKeepsDoublePrecision) {
+  for (const char* methode : {"RunDown", "Nygaard", "Langlie", "Logit"}) {
+    SCOPED_TRACE(methode);
+    EvalRun({"compile", methode, {}, 0.25, 95, false, {}, false});
+    double worst = 0;
+    double worstX = 0;
+    for (double x = -6; x <= 26.5; x += 0.03125) {
+      for (double dx : {0.0, 1e-9, -1e-9}) {
+        const double got = host->PascalScripter().ExecuteSubroutine("Erfc", {script::Value(x + dx)}).ToDouble();
+        const double want = std::erfc(x + dx);
+        const double rel = std::fabs(got - want) / want;
+        if (rel > worst) worst = rel, worstX = x + dx;
+      }
+    }
+    EXPECT_LT(worst, 1e-14) << "at " << worstX;
   }
 }
 
