@@ -11,8 +11,8 @@
 namespace devsim {
 namespace {
 
-// Random numbers per specimen come from two generators seeded from the
-// configured seed: one for its properties, one for its firing.
+// Each simulated igniter draws its random numbers from two generators seeded
+// from the configured seed: one for its properties, one for its firing.
 constexpr std::uint64_t kSpecimenStream = 1;
 constexpr std::uint64_t kFiringStream = 2;
 

@@ -17,12 +17,12 @@ namespace {
 
 class Provider : public DatasetTest {
  protected:
-  // "Parts": Code Integer, Name String(10), Age Integer. Indexes: PK primary
+  // "Stock": Code Integer, Name String(10), Age Integer. Indexes: PK primary
   // on Code, ByName unique, ByAge plain. Rows: 1/c/30, 2/a/10, 3/b/20.
-  void MakeParts() {
-    CreateTable("Parts", {Fld("Code", ftInteger), Fld("Name", ftString, 10), Fld("Age", ftInteger)},
+  void MakeStock() {
+    CreateTable("Stock", {Fld("Code", ftInteger), Fld("Name", ftString, 10), Fld("Age", ftInteger)},
                 {Idx("PK", "Code", 1 | 2), Idx("ByName", "Name", 2), Idx("ByAge", "Age")});
-    AppendRows("Parts", {{I32(1), Str("c"), I32(30)}, {I32(2), Str("a"), I32(10)}, {I32(3), Str("b"), I32(20)}});
+    AppendRows("Stock", {{I32(1), Str("c"), I32(30)}, {I32(2), Str("a"), I32(10)}, {I32(3), Str("b"), I32(20)}});
   }
 
   // The Name of every visible record, in order.
@@ -34,9 +34,9 @@ class Provider : public DatasetTest {
 };
 
 TEST_F(Provider, UpdateRecordIsAppliedOnlyWhenTheHandlerSaysSo) {
-  MakeParts();
-  TUlvoTable& table = Dataset<TUlvoTable>("Parts");
-  TUlvoTable& delta = Dataset<TUlvoTable>("Parts");
+  MakeStock();
+  TUlvoTable& table = Dataset<TUlvoTable>("Stock");
+  TUlvoTable& delta = Dataset<TUlvoTable>("Stock");
   EXPECT_FALSE(table.PSUpdateRecord(ds::ukModify, delta)) << "no handler";
 
   struct TProviderSeen {
@@ -60,10 +60,10 @@ TEST_F(Provider, UpdateRecordIsAppliedOnlyWhenTheHandlerSaysSo) {
 }
 
 TEST_F(Provider, StatementWithoutSqlEngineIsRefusedAndReleasesTheDatabase) {
-  MakeParts();
-  TUlvoTable& table = Dataset<TUlvoTable>("Parts");
+  MakeStock();
+  TUlvoTable& table = Dataset<TUlvoTable>("Stock");
   try {
-    table.PSExecuteStatement("DELETE FROM Parts", ds::TParams(), nullptr);
+    table.PSExecuteStatement("DELETE FROM Stock", ds::TParams(), nullptr);
     FAIL() << "no statement runner installed";
   } catch (const ds::EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "Datenmenge kann keine Befehle ausf\xFC" "hren");
@@ -73,7 +73,7 @@ TEST_F(Provider, StatementWithoutSqlEngineIsRefusedAndReleasesTheDatabase) {
 }
 
 TEST_F(Provider, DefaultOrderFollowsTheSelectionThenPrimaryThenUnique) {
-  MakeParts();
+  MakeStock();
   CreateTable("Loose", {Fld("Name", ftString, 10), Fld("Age", ftInteger)},
               {Idx("ByAge", "Age"), Idx("ByName", "Name", 2)});
   CreateTable("Plain", {Fld("Name", ftString, 10)}, {Idx("ByName", "Name")});
@@ -84,9 +84,9 @@ TEST_F(Provider, DefaultOrderFollowsTheSelectionThenPrimaryThenUnique) {
     const char* Expected;  // "name:fields", "" for none
   };
   const std::vector<TProviderOrderCase> cases = {
-      {"Parts", "ByAge", "", "ByAge:Age"},
-      {"Parts", "", "Name", "ByName:Name"},
-      {"Parts", "", "", "PK:Code"},           // primary, not the "@" record-id index
+      {"Stock", "ByAge", "", "ByAge:Age"},
+      {"Stock", "", "Name", "ByName:Name"},
+      {"Stock", "", "", "PK:Code"},           // primary, not the "@" record-id index
       {"Loose", "", "", "ByName:Name"},       // no primary: the first unique one
       {"Loose", "", "Age", "ByAge:Age"},
       {"Plain", "", "", ""},                  // neither primary nor unique
@@ -103,8 +103,8 @@ TEST_F(Provider, DefaultOrderFollowsTheSelectionThenPrimaryThenUnique) {
 }
 
 TEST_F(Provider, DefaultOrderSkipsIndexesOverFieldsTheDatasetLacks) {
-  MakeParts();
-  TUlvoTable& table = Dataset<TUlvoTable>("Parts");
+  MakeStock();
+  TUlvoTable& table = Dataset<TUlvoTable>("Stock");
   table.SetIndexName("ByAge");
   // Persistent fields Name and Age only: PK's Code is no dataset field.
   auto name = std::make_unique<ds::TField>(nullptr, ds::ftString, 10);
@@ -125,9 +125,9 @@ TEST_F(Provider, DefaultOrderSkipsIndexesOverFieldsTheDatasetLacks) {
 }
 
 TEST_F(Provider, KeyFieldsFromFlagsElseFromTheFirstUniqueIndex) {
-  MakeParts();
+  MakeStock();
   CreateTable("Plain", {Fld("Name", ftString, 10)}, {Idx("ByName", "Name")});
-  TUlvoTable& table = Open<TUlvoTable>("Parts");
+  TUlvoTable& table = Open<TUlvoTable>("Stock");
   EXPECT_EQ(table.PSGetKeyFields(), "Code");
   table.FieldByName("Age").ProviderFlags.Include(ds::pfInKey);
   table.FieldByName("Name").ProviderFlags.Include(ds::pfInKey);
@@ -139,8 +139,8 @@ TEST_F(Provider, KeyFieldsFromFlagsElseFromTheFirstUniqueIndex) {
 }
 
 TEST_F(Provider, IndexDefsSelectedByType) {
-  MakeParts();
-  TUlvoTable& table = Open<TUlvoTable>("Parts");
+  MakeStock();
+  TUlvoTable& table = Open<TUlvoTable>("Stock");
   const auto names = [&](ds::TIndexOptions types) {
     std::string text;
     for (const ds::TIndexDef& def : table.PSGetIndexDefs(types)) text += def.Name + ";";
@@ -153,8 +153,8 @@ TEST_F(Provider, IndexDefsSelectedByType) {
 }
 
 TEST_F(Provider, ParamsBecomeAKeyRange) {
-  MakeParts();
-  TUlvoTable& table = Dataset<TUlvoTable>("Parts");
+  MakeStock();
+  TUlvoTable& table = Dataset<TUlvoTable>("Stock");
   table.SetIndexName("ByAge");
 
   ds::TParams unnamed;
@@ -179,10 +179,10 @@ TEST_F(Provider, ParamsBecomeAKeyRange) {
 }
 
 TEST_F(Provider, CommandTextIsTheTableName) {
-  MakeParts();
-  TUlvoTable& table = Dataset<TUlvoTable>("Parts");
+  MakeStock();
+  TUlvoTable& table = Dataset<TUlvoTable>("Stock");
   table.PSSetCommandText("");
-  EXPECT_EQ(table.PSGetTableName(), "Parts");
+  EXPECT_EQ(table.PSGetTableName(), "Stock");
   table.PSSetCommandText("Other");
   EXPECT_EQ(table.PSGetTableName(), "Other");
   EXPECT_EQ(table.TableName(), "Other");
