@@ -35,22 +35,13 @@ void TUlvoSQLDelete::Execute(TUlvoDataset& query, bool forCursor) {
   std::unique_ptr<TExpressionRowFilter> filter;
   TUlvoTable& table = RunDmlSelect(*Select, query, forCursor, filter);
   TSessionLock lock(table.GetSession());
-  std::int32_t count = 0;
-  struct TReport {
-    TUlvoDataset& query;
-    TUlvoTable& table;
-    std::int32_t& count;
-    ~TReport() {
-      table.SetFilterExpression(nullptr);
-      ReportRowsAffected(query, count);
-    }
-  } report{query, table, count};
+  TDmlRowsReport report(query, table);
   if (table.VisibleCount() == 0) return;
   TSaveBatch batch(*table.DataManager());
   table.Last();
   while (table.VisibleCount() > 0) {
     table.Delete();
-    ++count;
+    ++report.count;
     batch.RowDone();
     if (table.VisibleCount() > 0) table.Last();
   }

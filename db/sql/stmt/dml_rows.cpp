@@ -94,4 +94,9 @@ void ReportRowsAffected(TUlvoDataset& query, std::int32_t count) {
   if (auto* target = dynamic_cast<TRowsAffectedTarget*>(&query)) target->SetRowsAffected(count);
 }
 
+TDmlRowsReport::~TDmlRowsReport() {
+  table.SetFilterExpression(nullptr);
+  ReportRowsAffected(query, count);
+}
+
 }  // namespace db

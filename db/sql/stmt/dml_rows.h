@@ -43,4 +43,16 @@ TUlvoTable& RunDmlSelect(TUlvoSQLSelect& select, TUlvoDataset& query, bool forCu
 // Reports `count` to the query when it takes a rows-affected count.
 void ReportRowsAffected(TUlvoDataset& query, std::int32_t count);
 
+// Ends a DELETE or UPDATE however it leaves: drops the base table's SQL
+// filter and reports the rows counted so far.
+struct TDmlRowsReport {
+  TUlvoDataset& query;
+  TUlvoTable& table;
+  std::int32_t count = 0;
+  TDmlRowsReport(TUlvoDataset& q, TUlvoTable& t) : query(q), table(t) {}
+  TDmlRowsReport(const TDmlRowsReport&) = delete;
+  TDmlRowsReport& operator=(const TDmlRowsReport&) = delete;
+  ~TDmlRowsReport();
+};
+
 }  // namespace db

@@ -96,16 +96,7 @@ void TUlvoSQLUpdate::Execute(TUlvoDataset& query, bool forCursor) {
   std::unique_ptr<TExpressionRowFilter> filter;
   TUlvoTable& table = RunDmlSelect(*Select, query, forCursor, filter);
   TSessionLock lock(table.GetSession());
-  std::int32_t count = 0;
-  struct TReport {
-    TUlvoDataset& query;
-    TUlvoTable& table;
-    std::int32_t& count;
-    ~TReport() {
-      table.SetFilterExpression(nullptr);
-      ReportRowsAffected(query, count);
-    }
-  } report{query, table, count};
+  TDmlRowsReport report(query, table);
 
   TUlvoDataManager& storage = *table.DataManager();
   std::vector<std::int32_t> ids;
@@ -140,7 +131,7 @@ void TUlvoSQLUpdate::Execute(TUlvoDataset& query, bool forCursor) {
         try {
           PrepareFieldValue(table, fieldNos[i], value, 2157);
         } catch (const UTblException& e) {
-          if (e.NativeError() == 2157) count = -1;
+          if (e.NativeError() == 2157) report.count = -1;
           throw;
         }
         table.SetFieldValue(value, fieldNos[i]);
@@ -150,7 +141,7 @@ void TUlvoSQLUpdate::Execute(TUlvoDataset& query, bool forCursor) {
       throw;
     }
     table.Post();
-    ++count;
+    ++report.count;
     batch.RowDone();
   }
   batch.Finish();
