@@ -63,4 +63,15 @@ script::ObjectRef HostKxdm(script::PascalEngine& engine, Tkxdm& module) {
   return engine.HostObject<Tkxdm>(&module, kKxdmClass);
 }
 
+void HostKxdmAndDataSets(kx::KXLIB_ScriptHost& host, Tkxdm& module) {
+  host.AddObject("KXDM", HostKxdm(host.PascalScripter(), module));
+  host.AddDataSet("Messwerte", module.Messwerte);
+  host.AddDataSet("Auftraege", module.Auftraege);
+  host.AddDataSet("Zuendungen", module.Zuendungen);
+  host.AddDataSet("KeineZuendung", module.KeineZuendung);
+  host.AddDataSet("Bewertung", module.Bewertung);
+  host.AddDataSet("Regelstufen", module.Regelstufen);
+  host.AddDataSet("MWSortiert", module.MWSortiert);
+}
+
 }  // namespace station

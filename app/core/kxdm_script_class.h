@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/kxdm.h"
+#include "kxlib/scripting/script_host.h"
 #include "script/engine.h"
 
 namespace station {
@@ -16,5 +17,11 @@ void RegisterKxdmScriptClass();
 // The data module as a program-owned object of class Tkxdm in engine, to
 // be named KXDM (the same module always gives the same handle).
 script::ObjectRef HostKxdm(script::PascalEngine& engine, Tkxdm& module);
+
+// Makes the data module known to host's scripts: KXDM, then the seven
+// datasets under their names (Messwerte, Auftraege, Zuendungen,
+// KeineZuendung, Bewertung, Regelstufen, MWSortiert), whose pending insert or
+// edit a failing routine cancels.
+void HostKxdmAndDataSets(kx::KXLIB_ScriptHost& host, Tkxdm& module);
 
 }  // namespace station

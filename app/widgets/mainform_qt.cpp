@@ -197,14 +197,7 @@ void TMainform::FormActivate() {
   if (host_ != nullptr) {
     Tkxdm* module = kxdm();
     if (module != nullptr) {
-      host_->AddObject("KXDM", HostKxdm(host_->PascalScripter(), *module));
-      host_->AddDataSet("Messwerte", module->Messwerte);
-      host_->AddDataSet("Auftraege", module->Auftraege);
-      host_->AddDataSet("Zuendungen", module->Zuendungen);
-      host_->AddDataSet("KeineZuendung", module->KeineZuendung);
-      host_->AddDataSet("Bewertung", module->Bewertung);
-      host_->AddDataSet("Regelstufen", module->Regelstufen);
-      host_->AddDataSet("MWSortiert", module->MWSortiert);
+      HostKxdmAndDataSets(*host_, *module);
     }
   }
   Scripteditor->setVisible(kx::ReadKXSIniBoolean("Programm", "Scripteditor", false, 0));

@@ -57,10 +57,7 @@ class ShotProtocol : public apptest::StationTest {
     MakeBoth();
     station::Tkxdm& m = Start();
     host = std::make_unique<kx::KXLIB_ScriptHost>();
-    host->AddObject("KXDM", station::HostKxdm(host->PascalScripter(), m));
-    for (ds::TDataSet* d : std::vector<ds::TDataSet*>{&m.Auftraege, &m.Messwerte, &m.Zuendungen, &m.KeineZuendung,
-                                                      &m.Bewertung, &m.Regelstufen, &m.MWSortiert})
-      host->AddDataSet(d->Name(), *d);
+    station::HostKxdmAndDataSets(*host, m);
     AddOrder(m, "48", "A", {{"Methode", rtl::Variant("T")}});
     AddOrder(m, "47", "A",
              {{"Methode", rtl::Variant("T")}, {"RegelungZeit", rtl::Variant(1)}, {"AnzahlPrueflinge", rtl::Variant(10)}});

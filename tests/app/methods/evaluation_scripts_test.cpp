@@ -99,10 +99,7 @@ class EvalScripts : public apptest::StationTest {
     }
     station::Tkxdm& m = Start();
     host = std::make_unique<kx::KXLIB_ScriptHost>();
-    host->AddObject("KXDM", station::HostKxdm(host->PascalScripter(), m));
-    for (ds::TDataSet* d : std::vector<ds::TDataSet*>{&m.Auftraege, &m.Messwerte, &m.Zuendungen, &m.KeineZuendung,
-                                                      &m.Bewertung, &m.Regelstufen, &m.MWSortiert})
-      host->AddDataSet(d->Name(), *d);
+    station::HostKxdmAndDataSets(*host, m);
   }
   void TearDown() override {
     host.reset();
