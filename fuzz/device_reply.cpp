@@ -4,6 +4,7 @@
 // and Abbruch clear, and each read is also interpreted whole as one line.
 // The buffer must stay bounded, and the lines handed on carry no CR or LF at
 // their ends. A crash, a hang or a broken bound is a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,16 +54,18 @@ class FuzzClock : public LinkClock {
   void WaitUntil(const std::function<bool()>&) override {}
 };
 
-// Texts shown are checked for plain size only.
+// Texts shown are checked for plain size only: an error quotes at most the
+// line it reports, which the splitter bounds but a direct call does not.
 class FuzzUi : public kx::UiHooks {
  public:
   void messageBox(kx::BoxKind, const std::string&) override {}
   void notice(const std::string&) override {}
-  void error(const std::string& text) override { Check(text.size() <= kMaxReplyLength + 16); }
+  void error(const std::string& text) override { Check(text.size() <= longestLine + 16); }
   void info(const std::string& text) override { Check(text.size() <= 1024); }
   void processMessages() override {}
   void busyCursor(bool) override {}
   std::optional<std::string> askPassword(const std::string&) override { return std::nullopt; }
+  std::size_t longestLine = kMaxReplyLength;
 };
 
 class LineEndCheck : public TrafficView {
@@ -84,11 +87,11 @@ void SetAllFlags(LinkState& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const bool installed = [] {
-    kx::SetUi(std::make_shared<FuzzUi>());
-    return true;
+  static const std::shared_ptr<FuzzUi> ui = [] {
+    auto hooks = std::make_shared<FuzzUi>();
+    kx::SetUi(hooks);
+    return hooks;
   }();
-  (void)installed;
   const std::size_t step = data[0] == 0 ? size : data[0];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -101,12 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DeviceTexts texts = DefaultDeviceTexts();
   for (std::size_t at = 0; at < bytes.size(); at += step) {
     const std::string_view chunk = bytes.substr(at, step);
+    ui->longestLine = kMaxReplyLength;
     SetAllFlags(link.State());
     line.pending.append(chunk);
     link.OnBytesAvailable();
     Check(line.pending.empty());
     Check(link.State().Empfangspuffer.size() <= kMaxReplyLength + 1);
     SetAllFlags(direct);
+    ui->longestLine = std::max(kMaxReplyLength, chunk.size());
     InterpretReply(direct, texts, chunk);
     Check(direct.ZuendStatus >= 0 && direct.ZuendStatus <= 8);
   }
