@@ -182,6 +182,8 @@ begin
   Summary := ', Xq = ' + FloatToStr(Xq) + ', S = ' + FloatToStr(S) + ', M = ' + FloatToStr(m);
   if n < 2 then
     Reason := 'Weniger als 2 Ereignisse'
+  else if not (d > 0) then
+    Reason := 'Schrittweite nicht positiv'
   else if not (m > 0.3) then
     Reason := 'M <= 0,3: Streuung zu klein'
   else

@@ -63,6 +63,7 @@ std::string EvalReasonText(refstats::Refusal reason) {
     case refstats::Refusal::None: return "Bewertung zul\xE4ssig";
     case refstats::Refusal::NoEvents: return "Kein Ereignis der selteneren Art";
     case refstats::Refusal::FewEvents: return "Weniger als 2 Ereignisse";
+    case refstats::Refusal::NoStep: return "Schrittweite nicht positiv";
     case refstats::Refusal::SmallSpread: return "M <= 0,3: Streuung zu klein";
     case refstats::Refusal::Separated: return "Z\xFCndungen und Versager getrennt";
     case refstats::Refusal::SlopeNotPositive: return "Steigung nicht positiv";
@@ -201,6 +202,8 @@ TEST_F(EvalScripts, BrucetonAgreesWithTheReference) {
       {"one shot", "Bruceton", {{0, 5, 1}}, 0.25, 95, false, {}, false},
       {"one level", "Bruceton", {{0, 5, 1}, {0, 5, 0}, {0, 5, 1}}, 0.25, 95, false, {}, false},
       {"step 0", "Bruceton", fixture, 0, 95, false, {}, false},
+      {"step 0 with a wide spread", "Bruceton", fewFires, 0, 95, false, {}, false},
+      {"negative step", "Bruceton", fewFires, -0.25, 95, false, {}, false},
   };
   for (const EvalCase& c : cases) {
     SCOPED_TRACE(c.Name);

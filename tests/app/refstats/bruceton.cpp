@@ -49,6 +49,8 @@ Result EvaluateBruceton(const std::vector<LevelRow>& rows, const Settings& setti
   SetMargins(r, *r.TTest * *r.S / std::sqrt(n), settings.Verfahren);
   if (n < 2) {
     r.Reason = Refusal::FewEvents;
+  } else if (!(d > 0)) {
+    r.Reason = Refusal::NoStep;
   } else if (!(*r.M > 0.3)) {
     r.Reason = Refusal::SmallSpread;
   } else {

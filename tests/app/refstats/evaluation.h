@@ -17,6 +17,7 @@ enum class Refusal {
   None,             // admissible
   NoEvents,         // Bruceton: the rarer event never occurs (or no shots)
   FewEvents,        // Bruceton: fewer than two of the rarer event
+  NoStep,           // Bruceton: Schrittweite not positive (S would be 0 or negative)
   SmallSpread,      // Bruceton: M at most 0.3
   Separated,        // ML: the largest no-fire stimulus is at most the smallest fire stimulus
   SlopeNotPositive, // ML: fitted b at most 0
