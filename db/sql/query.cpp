@@ -137,14 +137,17 @@ void TUlvoQuery::InternalOpen() {
   SetDeleteOnClose(false);
   SetMasterParams();
   processor_ = MakeProcessor();
-  // The query attaches to the result table's database while it opens and
-  // keeps its own settings for the next run.
+  // The query attaches to the result table's database (and, for a protected
+  // base table, its password) while it opens and keeps its own settings for
+  // the next run.
   struct TRestore {
     TUlvoQuery& query;
     std::string databaseName = query.DatabaseName();
     std::string databaseFileName = query.DatabaseFileName();
     bool inMemory = query.InMemory();
+    std::string password = query.Password();
     ~TRestore() {
+      query.SetPassword(password);
       query.SetDatabaseName(databaseName);
       query.SetDatabaseFileName(databaseFileName);
       query.SetInMemory(inMemory);
@@ -159,6 +162,7 @@ void TUlvoQuery::InternalOpen() {
     SetDatabaseName(result->DatabaseName());
     SetDatabaseFileName(result->DatabaseFileName());
     SetInMemory(result->InMemory());
+    SetPassword(result->Password());
     SetTableName(result->TableName());
     SetDeleteOnClose(result->DeleteOnClose());
 

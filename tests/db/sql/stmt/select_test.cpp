@@ -70,6 +70,19 @@ TEST_F(Select, Rows) {
   for (const auto& [sql, rows] : cases) EXPECT_EQ(SelectRun(sql), rows) << sql;
 }
 
+// A protected table reads with its password, also when the query's cursor
+// attaches to the table the statement opened; a wrong one is refused.
+TEST_F(Select, ProtectedTableNeedsItsPassword) {
+  Exec("CREATE TABLE secret (a INTEGER, PASSWORD 'pw');"
+       "INSERT INTO secret PASSWORD 'pw' VALUES (7); INSERT INTO secret PASSWORD 'pw' VALUES (8)");
+  EXPECT_EQ(SelectRun("SELECT * FROM secret PASSWORD 'pw'"), "a :: 7; 8");
+  EXPECT_EQ(SelectRun("SELECT a FROM secret s PASSWORD 'pw' WHERE a > 7"), "a :: 8");
+  EXPECT_EQ(SelectRun("SELECT COUNT(*) AS n FROM secret PASSWORD 'pw'"), "n :: 2");
+  for (const char* sql : {"SELECT * FROM secret", "SELECT * FROM secret PASSWORD 'no'"}) {
+    EXPECT_EQ(SelectRun(sql).rfind("#4 Cannot open table 'secret'", 0), 0u) << sql;
+  }
+}
+
 TEST_F(Select, TreeShapes) {
   auto query = MakeQuery("");
   auto rootOf = [&](const char* sql) {
