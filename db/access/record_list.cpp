@@ -356,6 +356,17 @@ void TUlvoDataset::RebuildRecordList() {
   currentPos_ = -1;
   const std::int32_t total = dm.TableHeader().RecordCount;
 
+  // Nothing restricts the list: it is the current index's order as it stands.
+  if (!IsMasterLinkActive() && !IsFilterActive() && sqlFilter_ == nullptr && distinctFields_.empty() && !rangeActive_ &&
+      firstRow_ < 0 && maxRows_ < 0) {
+    PrepareIndex(currentIndex_);
+    visibleRecords_ = dm.Indexes().Order(currentIndex_).ToVector();
+    if (static_cast<std::int32_t>(visibleRecords_.size()) > total) visibleRecords_.resize(static_cast<std::size_t>(total));
+    changeStamp_ = dm.TableHeader().ChangeCounter;
+    if (remembered >= 0 && remembered < total) currentPos_ = PhysRecNoToPosition(remembered);
+    return;
+  }
+
   // The match set: the master range's result (compiled from the master's
   // current values) intersected with the filter's, one of them, or every record.
   TBitsArray everyRecord(0);

@@ -12,7 +12,7 @@
 #include "db/access/ulvo_table.h"
 #include "db/sql/expr/expression.h"
 #include "db/sql/ops/ao.h"
-#include "db/sql/ops/expression_row_filter.h"
+#include "db/sql/ops/sql_row_filter.h"
 #include "db/sql/ops/temporary_table.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/string_list.h"
@@ -45,7 +45,7 @@ void TUlvoAO::Execute(bool forCursor) {
   ResultTable->BeginRecordListUpdate();
   if (IsBaseTable && !forCursor) {
     if (Filter && !Filter->IsEmpty()) {
-      tableFilter_ = std::make_unique<TExpressionRowFilter>(Filter);
+      tableFilter_ = std::make_unique<TSqlRowFilter>(Filter);
       ResultTable->SetFilterExpression(tableFilter_.get());
     }
     ResultTable->SetRowLimit(StartRow, RowLimit);

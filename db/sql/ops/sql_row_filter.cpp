@@ -1,4 +1,4 @@
-// The equality report of the SQL filter: conjuncts of the top-level AND are
+// The equality report of the SQL filter: conjuncts of the top-level ANDs are
 // matched by shape (a column reference and a constant under "="), the
 // column found by name in the dataset's table, and the constant kept only
 // when converting it to the column's type and back gives it unchanged.
@@ -8,16 +8,22 @@
 #include "db/sql/expr/column_source.h"
 #include "db/sql/expr/expression.h"
 #include "db/sql/expr/leaf_nodes.h"
+#include "db/sql/ops/ao.h"
 #include "db/storage/table/data_manager.h"
 
 namespace db {
 
 namespace {
 
-// The storage field of a bound column reference, -2 when it is none.
+// The storage field of a column reference bound to a table node over
+// `storage`, -2 when it is none (a column of another node never counts,
+// even where a field of the same name exists here).
 std::int32_t EqualityFieldNo(TUTblExprNode& node, const TUlvoDataManager& storage) {
   auto* field = dynamic_cast<TUTblExprNodeField*>(&node);
   if (field == nullptr || field->Source == nullptr || field->ColumnNo < 0) return -2;
+  auto* table = dynamic_cast<TUlvoAO*>(field->Source);
+  if (table == nullptr || !table->IsBaseTable || !table->ResultTable || table->ResultTable->DataManager() != &storage)
+    return -2;
   std::string name;
   field->Source->GetColumnName(field->ColumnNo, true, name);
   return storage.InternalGetFieldNo(name, false);
@@ -58,11 +64,17 @@ std::vector<TColumnEquality> TSqlRowFilter::Equalities(TUlvoDataset& dataset) {
   if (!condition_ || condition_->IsEmpty() || dataset.DataManager() == nullptr) return list;
   const TUlvoDataManager& storage = *dataset.DataManager();
   TUTblExprNode& root = *condition_->Root;
+  // "a AND b AND c" nests; every conjunct at any depth of ANDs counts.
   std::vector<TUTblExprNode*> conjuncts;
-  if (root.Operator == expr_op::And) {
-    for (const TExprNodePtr& child : root.Children) conjuncts.push_back(child.get());
-  } else {
-    conjuncts.push_back(&root);
+  std::vector<TUTblExprNode*> pending{&root};
+  while (!pending.empty()) {
+    TUTblExprNode* node = pending.back();
+    pending.pop_back();
+    if (node->Operator == expr_op::And) {
+      for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child) pending.push_back(child->get());
+    } else {
+      conjuncts.push_back(node);
+    }
   }
   for (TUTblExprNode* conjunct : conjuncts) {
     if (conjunct->Operator != expr_op::Equal || conjunct->Children.size() != 2) continue;

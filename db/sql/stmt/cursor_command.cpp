@@ -12,7 +12,7 @@
 #include "db/access/ulvo_table.h"
 #include "db/sql/expr/expression.h"
 #include "db/sql/expr/subquery_nodes.h"
-#include "db/sql/ops/expression_row_filter.h"
+#include "db/sql/ops/sql_row_filter.h"
 #include "db/sql/stmt/statement_table.h"
 #include "rtl/encoding.h"
 #include "rtl/exceptions.h"
@@ -80,7 +80,7 @@ void TUlvoSQLCursorCommand::CopyIntoTable(TUlvoDataset& query, bool inMemory) {
   std::unique_ptr<TExpressionRowFilter> filter;
   if (Tree->Filter && !Tree->Filter->IsEmpty()) {
     Tree->Filter->Bind(Tree.get());
-    filter = std::make_unique<TExpressionRowFilter>(Tree->Filter);
+    filter = std::make_unique<TSqlRowFilter>(Tree->Filter);
   }
   source.SetFilterExpression(filter.get());
   source.SetRowLimit(Tree->StartRow, Tree->RowLimit);

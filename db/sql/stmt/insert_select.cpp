@@ -9,7 +9,7 @@
 #include "dataset/data_link.h"
 #include "db/access/save_batch.h"
 #include "db/access/ulvo_table.h"
-#include "db/sql/ops/expression_row_filter.h"
+#include "db/sql/ops/sql_row_filter.h"
 #include "db/sql/stmt/dml_rows.h"
 #include "db/sql/stmt/insert.h"
 #include "db/sql/stmt/statement_table.h"
@@ -55,7 +55,7 @@ void TUlvoSQLInsert::ExecuteSelect(TUlvoDataset& query, bool forCursor) {
   std::unique_ptr<TExpressionRowFilter> filter;
   if (root.IsBaseTable && root.Filter && !root.Filter->IsEmpty()) {
     root.Filter->Bind(&root);
-    filter = std::make_unique<TExpressionRowFilter>(root.Filter);
+    filter = std::make_unique<TSqlRowFilter>(root.Filter);
   }
   struct TSourceRestore {
     TUlvoTable& source;

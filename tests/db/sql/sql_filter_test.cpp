@@ -29,17 +29,20 @@ TEST_F(SqlFilter, AnOrdersQueryEvaluatesOnlyItsShots) {
     }
   }
   AppendRows("Messwerte", rows);
-  auto q = MakeQuery(
-      "select * from messwerte where auftragsnr = :auftragsnr and auftragsuffix = :Auftragsuffix "
-      "and zuendergebnis > 0 order by messwertnr");
-  q->ParamByName("auftragsnr").SetAsString("A123");
-  q->ParamByName("Auftragsuffix").SetAsString("S");
-  q->Open();
-  EXPECT_EQ(q->RecordCount(), 33);
-  auto* filter = dynamic_cast<TSqlRowFilter*>(q->SqlFilter());
-  ASSERT_NE(filter, nullptr);
-  EXPECT_GT(filter->Evaluations(), 0);
-  EXPECT_LE(filter->Evaluations(), 50);
+  // The key conjuncts count at any depth of ANDs.
+  for (const char* where : {"auftragsnr = :auftragsnr and auftragsuffix = :Auftragsuffix and zuendergebnis > 0",
+                            "(zuendergebnis > 0 and auftragsnr = :auftragsnr) and (auftragsuffix = :Auftragsuffix)"}) {
+    SCOPED_TRACE(where);
+    auto q = MakeQuery(std::string("select * from messwerte where ") + where + " order by messwertnr");
+    q->ParamByName("auftragsnr").SetAsString("A123");
+    q->ParamByName("Auftragsuffix").SetAsString("S");
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 33);
+    auto* filter = dynamic_cast<TSqlRowFilter*>(q->SqlFilter());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_GT(filter->Evaluations(), 0);
+    EXPECT_LE(filter->Evaluations(), 50);
+  }
 }
 
 TEST_F(SqlFilter, ConditionsGiveAFullPassList) {
