@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "rtl/encoding.h"
 #include "rtl/exceptions.h"
 #include "rtl/strutils.h"
 
@@ -82,6 +83,8 @@ std::string ResolvePath(std::string_view path) {
   }
   return out;
 }
+
+std::string ResolveTextPath(std::string_view path) { return ResolvePath(cp1252ToUtf8(path)); }
 
 bool FileExists(std::string_view path) {
   const auto st = Stat(path);

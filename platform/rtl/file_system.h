@@ -19,6 +19,8 @@ std::string ToSlashes(std::string_view path);
 // written is looked for ignoring (ASCII) case in its folder, and the first
 // match is taken. Parts after one that is not found stay as written.
 std::string ResolvePath(std::string_view path);
+// ResolvePath of a program text (Windows-1252) in its form on disk (UTF-8).
+std::string ResolveTextPath(std::string_view path);
 
 // Whether the path names an existing file (following links; not a folder).
 bool FileExists(std::string_view path);

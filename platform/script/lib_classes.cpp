@@ -47,9 +47,9 @@ class ClassesLibrary : public TatScripterLibrary {
       Ret(c, Value(static_cast<std::int64_t>(L(c).IndexOfName(c.ArgText(0)))));
     });
     sl.DefineMethod("LoadFromFile", 1, ResultKind::None,
-                    [L](CallContext& c) { L(c).LoadFromFile(rtl::ResolvePath(c.ArgText(0))); });
+                    [L](CallContext& c) { L(c).LoadFromFile(rtl::ResolveTextPath(c.ArgText(0))); });
     sl.DefineMethod("SaveToFile", 1, ResultKind::None,
-                    [L](CallContext& c) { L(c).SaveToFile(rtl::ResolvePath(c.ArgText(0))); });
+                    [L](CallContext& c) { L(c).SaveToFile(rtl::ResolveTextPath(c.ArgText(0))); });
     sl.DefineProperty("Count", ResultKind::Integer,
                       [L](CallContext& c) { Ret(c, Value(static_cast<std::int64_t>(L(c).Count()))); });
     sl.DefineProperty(

@@ -1,6 +1,9 @@
 // SysUtils file routines for scripts: file-name texts (taken apart after
-// "\" became "/", as scripts written for the station use either) and the routines that reach the file system, whose paths
-// all pass rtl::ResolvePath ("\" to "/", names found ignoring case).
+// "\" became "/", as scripts written for the station use either) and the
+// routines that reach the file system, whose paths all pass
+// rtl::ResolveTextPath (the script's Windows-1252 text as the UTF-8 name on
+// disk, "\" to "/", names found ignoring case).
+#include "rtl/encoding.h"
 #include "rtl/file_names.h"
 #include "rtl/file_system.h"
 #include "script/imports.h"
@@ -10,7 +13,7 @@ namespace script {
 
 namespace {
 
-std::string PathArg(const CallContext& c, int i) { return rtl::ResolvePath(c.ArgText(i)); }
+std::string PathArg(const CallContext& c, int i) { return rtl::ResolveTextPath(c.ArgText(i)); }
 
 }  // namespace
 
@@ -43,7 +46,7 @@ void DefineFileRoutines(TatScripterLibrary& lib) {
                    [](CallContext& c) { Ret(c, Value(rtl::DeleteFile(PathArg(c, 0)))); });
   lib.DefineMethod("RenameFile", 2, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::RenameFile(PathArg(c, 0), PathArg(c, 1)))); });
-  lib.DefineMethod("GetCurrentDir", 0, ResultKind::Text, [](CallContext& c) { Ret(c, Value(rtl::GetCurrentDir())); });
+  lib.DefineMethod("GetCurrentDir", 0, ResultKind::Text, [](CallContext& c) { Ret(c, Value(rtl::utf8ToCp1252(rtl::GetCurrentDir()))); });
   lib.DefineMethod("FileAge", 1, ResultKind::Integer,
                    [](CallContext& c) { Ret(c, Value(static_cast<std::int64_t>(rtl::FileAge(PathArg(c, 0))))); });
   lib.DefineMethod("FileDateToDateTime", 1, ResultKind::Variant,

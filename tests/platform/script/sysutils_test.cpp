@@ -159,6 +159,26 @@ TEST_F(ScriptTest, FileRoutinesTakeBackslashesAndNamesInAnyCase) {
   std::filesystem::remove_all(dir);
 }
 
+// A script's texts are Windows-1252; the names on disk are UTF-8.
+TEST_F(ScriptTest, FileRoutinesFindNamesWithUmlauts) {
+  std::random_device rd;
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("script_umlauts_" + rtl::IntToHex(rd(), 8))).string();
+  std::filesystem::create_directories(dir + "/Pr\xC3\xBC" "fberichte");
+  std::ofstream(dir + "/Pr\xC3\xBC" "fberichte/Rep_Pr\xC3\xBC" "fung.fr3") << "x";
+  const RunResult r = Run(
+      "const D = '" + dir + "/Pr\xFC" "fberichte'; var L: TStringList; begin"
+      " print(DirectoryExists(D)); print(FileExists(D + '\\rep_pr\xFC" "fung.FR3'));"
+      " print(RenameFile(D + '/Rep_Pr\xFC" "fung.fr3', D + '/\xC4nderung.fr3'));"
+      " L := TStringList.Create; L.LoadFromFile(D + '/\xC4nderung.fr3'); print(L[0]);"
+      " L.SaveToFile(D + '/Gr\xF6\xDF" "e.txt'); L.Free end.");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(Joined(r.lines), "True|True|True|x");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Pr\xC3\xBC" "fberichte/\xC3\x84nderung.fr3"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Pr\xC3\xBC" "fberichte/Gr\xC3\xB6\xC3\x9F" "e.txt"));
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(ScriptTest, SysUtilsNamesAreVisibleForCompletion) {
   // Constants are listed by their lower-case key, so names compare ignoring case.
   const std::vector<std::string> names = engine->VisibleNames("");
