@@ -308,7 +308,7 @@ end;
 procedure EvaluateMaxLikelihood(logit: Boolean);
 var
   i, iteration, h, shots: Integer;
-  sumX, smallestFire, largestNoFire, a, b, ll, next, det, da, db, mu, sigma, ga, gb, varA, varB, covAB,
+  sumX, smallestFire, largestNoFire, a, b, ll, next, acceptable, det, da, db, mu, sigma, ga, gb, varA, varB, covAB,
     varMu, seSigma: Double;
   anyFire, anyNoFire, converged: Boolean;
 begin
@@ -364,20 +364,32 @@ begin
     if not (det > 0) then Break;
     da := (Ibb * Ua - Iab * Ub) / det;
     db := (Iaa * Ub - Iab * Ua) / det;
-    next := LogLikelihood(a + da, b + db);
-    h := 0;
-    while (h < 60) and not (LLValid and (next >= ll)) do
+    // Convergence is judged on the full scoring step: near the optimum the
+    // likelihood's change is below rounding, and halving would stop early.
+    if (Abs(da) < 1e-10) and (Abs(db) < 1e-10) then
     begin
-      da := da / 2;
-      db := db / 2;
+      a := a + da;
+      b := b + db;
+      converged := True;
+    end
+    else
+    begin
+      // A step is halved while it loses likelihood beyond rounding.
+      acceptable := ll - 1e-12 * Abs(ll);
       next := LogLikelihood(a + da, b + db);
-      h := h + 1;
+      h := 0;
+      while (h < 60) and not (LLValid and (next >= acceptable)) do
+      begin
+        da := da / 2;
+        db := db / 2;
+        next := LogLikelihood(a + da, b + db);
+        h := h + 1;
+      end;
+      if not LLValid then Break;
+      a := a + da;
+      b := b + db;
+      ll := next;
     end;
-    if not LLValid then Break;
-    a := a + da;
-    b := b + db;
-    ll := next;
-    if (Abs(da) < 1e-10) and (Abs(db) < 1e-10) then converged := True;
   end;
   if converged then
   begin

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -239,6 +240,23 @@ TEST_F(EvalScripts, MaximumLikelihoodAgreesWithTheReference) {
       EXPECT_EQ(module->Auftraege.FieldByName("XMin_Test").AsFloat(), 1.0);
       EXPECT_EQ(module->Auftraege.FieldByName("XMax_Test").AsFloat(), 9.0);
     }
+  }
+}
+
+// Where the likelihood no longer changes within rounding, the probit scripts
+// still reach the optimum (R's glm, iterated to a fixed point, gives this mu).
+TEST_F(EvalScripts, MaximumLikelihoodEndsAtTheOptimumWhereTheLikelihoodIsFlat) {
+  std::vector<EvalShot> shots;
+  const std::tuple<int, double, int, int> rows[] = {{0, 4.75, 0, 3}, {1, 5.0, 9, 13}, {2, 5.25, 8, 10}, {3, 5.5, 4, 4}};
+  for (const auto& [level, x, fired, all] : rows) {
+    for (int i = 0; i < all; ++i) shots.push_back({level, x, i < fired ? 1 : 0});
+  }
+  for (const char* methode : {"RunDown", "Nygaard", "Langlie"}) {
+    SCOPED_TRACE(methode);
+    EvalRun({"flat likelihood", methode, shots, 0.25, 95, false, {}, true},
+            {{"XMin_Test", rtl::Variant(1.0)}, {"XMax_Test", rtl::Variant(9.0)}});
+    EXPECT_EQ(module->Auftraege.FieldByName("Bewertungzulaessig").AsInteger(), 1);
+    EXPECT_NEAR(module->Auftraege.FieldByName("Xq").AsFloat(), 4.95067014669007, 2e-12);
   }
 }
 

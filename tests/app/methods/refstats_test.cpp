@@ -177,6 +177,16 @@ TEST(RefMaxLikelihood, ScaledStimulusScalesTheFit) {
   }
 }
 
+// Near the optimum a full scoring step changes the likelihood by less than
+// rounding; the fit must still take it instead of halving it to nothing and
+// stopping short (R's glm, iterated to a fixed point, gives this mu).
+TEST(RefMaxLikelihood, FitEndsAtTheOptimumWhereTheLikelihoodIsFlat) {
+  const std::vector<refstats::StimulusRow> rows{{4.75, 0, 3}, {5.00, 9, 13}, {5.25, 8, 10}, {5.50, 4, 4}};
+  const refstats::Fit fit = refstats::FitLine(rows, Link::Probit);
+  ASSERT_TRUE(fit.Converged);
+  EXPECT_NEAR(-fit.A / fit.B, 4.95067014669007, 2e-12);
+}
+
 // Rows that no line separates usefully: Xq is the mean stimulus, S and all
 // that follows null, the table values still from all shots.
 struct RefSeparatedCase {

@@ -15,6 +15,7 @@ namespace {
 constexpr int kMaxIterations = 50;
 constexpr double kTolerance = 1e-10;
 constexpr int kMaxHalvings = 60;
+constexpr double kRounding = 1e-12;  // relative loss of likelihood taken as rounding
 
 // Probability of a fire and of none at eta, each computed directly.
 struct Probabilities {
@@ -100,8 +101,18 @@ Fit FitLine(const std::vector<StimulusRow>& rows, Link link) {
     if (!(det > 0) || !std::isfinite(det)) break;
     double da = (s.Ibb * s.Ua - s.Iab * s.Ub) / det;
     double db = (s.Iaa * s.Ub - s.Iab * s.Ua) / det;
+    // Convergence is judged on the full scoring step: near the optimum the
+    // likelihood's change is below rounding, and halving would stop early.
+    if (std::fabs(da) < kTolerance && std::fabs(db) < kTolerance) {
+      a += da;
+      b += db;
+      fit.Converged = true;
+      break;
+    }
+    // A step is halved while it loses likelihood beyond rounding.
+    const double floor = ll - kRounding * std::fabs(ll);
     double next = LogLikelihood(rows, link, a + da, b + db);
-    for (int h = 0; h < kMaxHalvings && !(std::isfinite(next) && next >= ll); ++h) {
+    for (int h = 0; h < kMaxHalvings && !(std::isfinite(next) && next >= floor); ++h) {
       da /= 2;
       db /= 2;
       next = LogLikelihood(rows, link, a + da, b + db);
@@ -110,10 +121,6 @@ Fit FitLine(const std::vector<StimulusRow>& rows, Link link) {
     a += da;
     b += db;
     ll = next;
-    if (std::fabs(da) < kTolerance && std::fabs(db) < kTolerance) {
-      fit.Converged = true;
-      break;
-    }
   }
   fit.A = a;
   fit.B = b;
