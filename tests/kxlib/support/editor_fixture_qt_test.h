@@ -77,7 +77,8 @@ class EditorTest : public ScriptWindowsTest {
   std::string Console() { return Editor().Memo1->toPlainText().toStdString(); }
 
   // Runs steps[k] at the k-th time the engine is found paused; halts the
-  // run when the steps are not all taken within ten seconds.
+  // run when the steps are not all taken within thirty seconds (a guard
+  // against a hang, generous for a loaded sanitizer run).
   void AtPauses(std::vector<std::function<void()>> steps) {
     auto* poll = new QTimer(qApp);
     pollers.emplace_back(poll);
@@ -85,7 +86,7 @@ class EditorTest : public ScriptWindowsTest {
     clock->start();
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [this, poll, clock, steps, k = std::size_t{0}]() mutable {
-      if (k < steps.size() && clock->elapsed() > 10000) {
+      if (k < steps.size() && clock->elapsed() > 30000) {
         ADD_FAILURE() << "step " << k << " never ran";
         k = steps.size();
         Engine().Halt();
