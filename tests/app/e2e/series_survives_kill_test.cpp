@@ -41,6 +41,7 @@ TEST_F(SeriesSurvivesKill, OrderTestedEvaluatedPrintedArchived) {
   std::string out = phase->Output();
   EXPECT_EQ(LinesStarting(out, "refused "), std::vector<std::string>{"Bitte eine Temperatur eingeben."});
   EXPECT_EQ(LinesStarting(out, "caption "), std::vector<std::string>{"[Pr\xC3\xBC" "fung]"});
+  EXPECT_EQ(LinesStarting(out, "error "), std::vector<std::string>{}) << out;
   EXPECT_EQ(CheckDatabases(), "");
   E2eStationData data = ReadStation(folder, kSeriesOrder);
   ASSERT_TRUE(data.Working);
@@ -53,7 +54,9 @@ TEST_F(SeriesSurvivesKill, OrderTestedEvaluatedPrintedArchived) {
   phase = StartPhase("2");
   ASSERT_TRUE(phase->WaitForLine("fired 13", 240s)) << phase->Output() << phase->Errors();
   phase->Kill();
-  EXPECT_EQ(LinesStarting(phase->Output(), "chosen "), std::vector<std::string>{kSeriesOrder});
+  out = phase->Output();
+  EXPECT_EQ(LinesStarting(out, "chosen "), std::vector<std::string>{kSeriesOrder});
+  EXPECT_EQ(LinesStarting(out, "error "), std::vector<std::string>{}) << out;
   EXPECT_EQ(CheckDatabases(), "");
   data = ReadStation(folder, kSeriesOrder);
   ASSERT_TRUE(data.Working);

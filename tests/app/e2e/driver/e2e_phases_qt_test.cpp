@@ -155,7 +155,7 @@ void SayStimulusAxis(QWidget& frame, const QString& chartName) {
 }
 
 // Waits until the results frame shows and its pending evaluation has run;
-// says "<tag> <Xq> <BewertetNach>" and both stimulus axes.
+// says "caption <text>", "<tag> <Xq> <BewertetNach>" and both stimulus axes.
 void WaitEvaluated(station::TMainform& main, const QString& tag, PhaseStep next) {
   QPointer<station::TMainform> window(&main);
   WhenTrue(
@@ -168,6 +168,7 @@ void WaitEvaluated(station::TMainform& main, const QString& tag, PhaseStep next)
       },
       [window, tag, next = std::move(next)] {
         const double xq = PhaseModule().Auftraege.FieldByName("Xq").AsFloat();
+        Say(QStringLiteral("caption ") + window->PanelCaption());
         Say(tag + QStringLiteral(" %1 ").arg(xq, 0, 'g', 17) + OrderText("BewertetNach"));
         QWidget* frame = ResultsFrame(*window);
         SayStimulusAxis(*frame, QStringLiteral("DBChart2"));
