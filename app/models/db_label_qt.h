@@ -17,11 +17,15 @@ class DbLabel : public QLabel {
   ds::TDataSource* DataSource() const { return link_.DataSource(); }
   void SetDataField(std::string name);
   const std::string& DataField() const { return link_.FieldName; }
+  // A FormatFloat format text the value of a float or integer field is
+  // shown in; empty (the default) shows the field's own text.
+  void SetDisplayFormat(std::string format);
 
  private:
   void ShowField();
 
   FieldDataLink link_;
+  std::string format_;
 };
 
 }  // namespace station

@@ -40,6 +40,16 @@ void SetAxisMinMax(QValueAxis& axis, double minimum, double maximum) {
   axis.setRange(minimum, maximum);
 }
 
+void SetAxisTicks(QValueAxis& axis, double minimum, double maximum, double interval) {
+  // Fixed ticks while range and interval change, so no mix of the old and
+  // the new one ever asks for a flood of ticks.
+  axis.setTickType(QValueAxis::TicksFixed);
+  SetAxisMinMax(axis, minimum, maximum);
+  axis.setTickAnchor(minimum);
+  axis.setTickInterval(interval);
+  axis.setTickType(QValueAxis::TicksDynamic);
+}
+
 void FitAxis(QValueAxis& axis, double low, double high, bool integral) {
   if (!AxisAutomatic(axis)) return;
   if (!std::isfinite(low) || !std::isfinite(high) || low > high || !std::isfinite(high - low)) {
@@ -52,10 +62,11 @@ void FitAxis(QValueAxis& axis, double low, double high, bool integral) {
   }
   double step = ChartNiceStep((high - low) / 8.0);
   if (integral) step = std::max(step, 1.0);
-  axis.setTickType(QValueAxis::TicksDynamic);
+  axis.setTickType(QValueAxis::TicksFixed);  // as in SetAxisTicks
+  axis.setRange(low, high);
   axis.setTickAnchor(0.0);
   axis.setTickInterval(step);
-  axis.setRange(low, high);
+  axis.setTickType(QValueAxis::TicksDynamic);
 }
 
 QLocale ChartLocale() {

@@ -20,6 +20,10 @@ void SetAxisAutomatic(QAbstractAxis& axis, bool automatic);
 // swapped, equal ones widened by half a unit either way.
 void SetAxisMinMax(QValueAxis& axis, double minimum, double maximum);
 
+// Fixes the axis at [minimum, maximum] (automatic off) with a tick every
+// interval from minimum on; the caller keeps the tick count small.
+void SetAxisTicks(QValueAxis& axis, double minimum, double maximum, double interval);
+
 // Fits an automatic axis to data values from low to high: a margin of a
 // twentieth of the span on either side (half a unit for a single value),
 // ticks at multiples of a step of 1, 2 or 5 times a power of ten giving

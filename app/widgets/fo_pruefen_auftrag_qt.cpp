@@ -26,6 +26,8 @@
 #include "app/widgets/fo_edit_auftrag_qt.h"
 #include "app/widgets/fo_handeingabe_qt.h"
 #include "app/widgets/fr_grafik_qt.h"
+#include "app/widgets/frame_parts_qt.h"
+#include "app/widgets/messbox_qt.h"
 #include "app/widgets/mainform_qt.h"
 #include "app/widgets/measuring_dialog_parts_qt.h"
 #include "app/widgets/shot_dialog_input.h"
@@ -34,67 +36,20 @@
 
 namespace station {
 
-namespace {
-
-DbLineEdit* PruefenHeadEdit(const char* name, const char* field, ds::TDataSource* source, QWidget* parent) {
-  auto* edit = new DbLineEdit(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->setReadOnly(true);
-  edit->setFocusPolicy(Qt::NoFocus);
-  edit->SetDataSource(source);
-  edit->SetDataField(field);
-  return edit;
-}
-
-DbLabel* PruefenDbLabel(const char* name, const char* field, ds::TDataSource* source, QWidget* parent) {
-  auto* label = new DbLabel(parent);
-  label->setObjectName(QLatin1String(name));
-  label->SetDataSource(source);
-  label->SetDataField(field);
-  return label;
-}
-
-DbLabel* PruefenDisplay(const char* name, const char* field, ds::TDataSource* source, QWidget* parent) {
-  DbLabel* display = PruefenDbLabel(name, field, source, parent);
-  display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  display->setMinimumWidth(110);
-  MeasuringDisplayStyle(display);
-  return display;
-}
-
-QPushButton* PruefenButton(const char* name, const std::string& cp1252, QWidget* parent) {
-  auto* button = new QPushButton(kx::ToQ(cp1252), parent);
-  button->setObjectName(QLatin1String(name));
-  button->setAutoDefault(false);
-  button->setFocusPolicy(Qt::TabFocus);
-  return button;
-}
-
-// A glyph button without caption.
-QPushButton* PruefenGlyphButton(const char* name, QStyle::StandardPixmap glyph, const std::string& hint,
-                                QWidget* parent) {
-  QPushButton* button = PruefenButton(name, std::string(), parent);
-  button->setIcon(parent->style()->standardIcon(glyph));
-  button->setToolTip(kx::ToQ(hint));
-  return button;
-}
-
-}  // namespace
 
 TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
   setObjectName(QStringLiteral("FoPruefenAuftrag"));
   Tkxdm* dm = kxdm();
   ds::TDataSource* auftraege = dm != nullptr ? &dm->dsAuftraege : nullptr;
-  ds::TDataSource* messwerte = dm != nullptr ? &dm->dsMesswerte : nullptr;
 
   // Head panel: the order and its regulation, the two glyph buttons.
   auto* head = new QWidget(this);
   head->setObjectName(QStringLiteral("Panel1"));
   auto* headGrid = new QGridLayout(head);
-  EditAuftragsnr = PruefenHeadEdit("EditAuftragsnr", "Auftragsnr", auftraege, head);
-  EditAuftragSuffix = PruefenHeadEdit("EditAuftragSuffix", "AuftragSuffix", auftraege, head);
-  EditObject = PruefenHeadEdit("EditObject", "Object", auftraege, head);
-  EditLos = PruefenHeadEdit("EditLos", "Los", auftraege, head);
+  EditAuftragsnr = MakeHeadEdit("EditAuftragsnr", "Auftragsnr", auftraege, head);
+  EditAuftragSuffix = MakeHeadEdit("EditAuftragSuffix", "AuftragSuffix", auftraege, head);
+  EditObject = MakeHeadEdit("EditObject", "Object", auftraege, head);
+  EditLos = MakeHeadEdit("EditLos", "Los", auftraege, head);
   const std::pair<const char*, DbLineEdit*> headRows[] = {
       {"Auftragsnr", EditAuftragsnr}, {"Suffix", EditAuftragSuffix}, {"Objekt", EditObject}, {"Los", EditLos}};
   int row = 0;
@@ -106,9 +61,9 @@ TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
   auto* regelung = new QGroupBox(QStringLiteral("Regelungsparameter"), head);
   regelung->setObjectName(QStringLiteral("GroupRegelung"));
   auto* regelungGrid = new QGridLayout(regelung);
-  EditStartwert = PruefenHeadEdit("EditStartwert", "Startwert", auftraege, regelung);
-  EditSchrittweite = PruefenHeadEdit("EditSchrittweite", "Schrittweite", auftraege, regelung);
-  EditRegelungText = PruefenHeadEdit("EditRegelungText", "RegelungText", auftraege, regelung);
+  EditStartwert = MakeHeadEdit("EditStartwert", "Startwert", auftraege, regelung);
+  EditSchrittweite = MakeHeadEdit("EditSchrittweite", "Schrittweite", auftraege, regelung);
+  EditRegelungText = MakeHeadEdit("EditRegelungText", "RegelungText", auftraege, regelung);
   const std::pair<const char*, DbLineEdit*> regelungRows[] = {
       {"Startwert", EditStartwert}, {"Schrittweite", EditSchrittweite}, {"Regelung", EditRegelungText}};
   row = 0;
@@ -118,8 +73,8 @@ TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
     ++row;
   }
   headGrid->addWidget(regelung, 0, 2, 4, 1);
-  JvBitBtn1 = PruefenGlyphButton("JvBitBtn1", QStyle::SP_DialogCloseButton, "Schlie\xDF" "en", head);
-  JvBitBtn2 = PruefenGlyphButton("JvBitBtn2", QStyle::SP_FileDialogDetailedView, "Auftrag bearbeiten", head);
+  JvBitBtn1 = MakeGlyphButton("JvBitBtn1", QStyle::SP_DialogCloseButton, "Schlie\xDF" "en", head);
+  JvBitBtn2 = MakeGlyphButton("JvBitBtn2", QStyle::SP_FileDialogDetailedView, "Auftrag bearbeiten", head);
   auto* glyphs = new QVBoxLayout;
   glyphs->addWidget(JvBitBtn1);
   glyphs->addWidget(JvBitBtn2);
@@ -129,45 +84,21 @@ TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
   headGrid->setColumnStretch(2, 1);
 
   // The current shot.
-  Messbox = new QGroupBox(QStringLiteral("Messung"), this);
-  Messbox->setObjectName(QStringLiteral("Messbox"));
-  messGrid_ = new QGridLayout(Messbox);
-  editdefaultwertstrom = PruefenDisplay("editdefaultwertstrom", "Zuendstrom", messwerte, Messbox);
-  editdefaultertspannung = PruefenDisplay("editdefaultertspannung", "Zuendspannung", messwerte, Messbox);
-  editdefaultwertzeit = PruefenDisplay("editdefaultwertzeit", "Impulsdauer", messwerte, Messbox);
-  editzuenderwiderstand = PruefenDisplay("editzuenderwiderstand", "Zuenderwiderstand", messwerte, Messbox);
-  editzuendverzoegerung = PruefenDisplay("editzuendverzoegerung", "Zuendverzoegerung", messwerte, Messbox);
-  editzuenderwiderstandnachher =
-      PruefenDisplay("editzuenderwiderstandnachher", "Zuenderwiderstandnachher", messwerte, Messbox);
-  RegelungStromEinheitT = PruefenDbLabel("RegelungStromEinheitT", "RegelungStromEinheitT", auftraege, Messbox);
-  RegelungSpannungEinheitT =
-      PruefenDbLabel("RegelungSpannungEinheitT", "RegelungSpannungEinheitT", auftraege, Messbox);
-  RegelungZeitEinheitT = PruefenDbLabel("RegelungZeitEinheitT", "RegelungZeitEinheitT", auftraege, Messbox);
-  VerzoegerungZeitEinheitT = PruefenDbLabel("VerzoegerungZeitEinheitT", "RegelungZeitEinheitT", auftraege, Messbox);
-  AutoLabel = MakeAutoLabel(Messbox);
-  const QString omega = QString(QChar(0x03A9));
-  struct MessRow {
-    const char* caption;
-    QWidget* display;
-    QWidget* unit;
-  };
-  const MessRow messRows[] = {
-      {"Impulsstrom", editdefaultwertstrom, RegelungStromEinheitT},
-      {"Impulsspannung", editdefaultertspannung, RegelungSpannungEinheitT},
-      {"Impulsdauer", editdefaultwertzeit, RegelungZeitEinheitT},
-      {"Z\xFCnderwiderstand", editzuenderwiderstand, new QLabel(omega, Messbox)},
-      {"Z\xFCndverz\xF6gerung", editzuendverzoegerung, VerzoegerungZeitEinheitT},
-      {"Z\xFCnderwiderstand nachher", editzuenderwiderstandnachher, new QLabel(omega, Messbox)},
-  };
-  row = 0;
-  for (const MessRow& r : messRows) {
-    messGrid_->addWidget(MakeMeasuringLabel(r.caption, Messbox), row, 0);
-    messGrid_->addWidget(r.display, row, 1);
-    messGrid_->addWidget(r.unit, row, 2);
-    ++row;
-  }
-  BtnAutomessen = PruefenButton("BtnAutomessen", "Start Messung (autom.) [F2]", this);
-  BtnHandeingabe = PruefenButton("BtnHandeingabe", "Start Messung (Handeingabe) [F3]", this);
+  auto* messbox = new TMessbox(this);
+  Messbox = messbox;
+  editdefaultwertstrom = messbox->editdefaultwertstrom;
+  editdefaultertspannung = messbox->editdefaultertspannung;
+  editdefaultwertzeit = messbox->editdefaultwertzeit;
+  editzuenderwiderstand = messbox->editzuenderwiderstand;
+  editzuendverzoegerung = messbox->editzuendverzoegerung;
+  editzuenderwiderstandnachher = messbox->editzuenderwiderstandnachher;
+  RegelungStromEinheitT = messbox->RegelungStromEinheitT;
+  RegelungSpannungEinheitT = messbox->RegelungSpannungEinheitT;
+  RegelungZeitEinheitT = messbox->RegelungZeitEinheitT;
+  VerzoegerungZeitEinheitT = messbox->VerzoegerungZeitEinheitT;
+  AutoLabel = messbox->AutoLabel;
+  BtnAutomessen = MakeFrameButton("BtnAutomessen", "Start Messung (autom.) [F2]", this);
+  BtnHandeingabe = MakeFrameButton("BtnHandeingabe", "Start Messung (Handeingabe) [F3]", this);
 
   Panel3 = new QWidget(this);
   Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -186,10 +117,10 @@ TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
   layout->addWidget(head);
   layout->addLayout(body, 1);
 
-  connect(BtnAutomessen, &QPushButton::clicked, this, [this] { Guarded([this] { BtnAutomessenClick(); }); });
-  connect(BtnHandeingabe, &QPushButton::clicked, this, [this] { Guarded([this] { BtnHandeingabeClick(); }); });
-  connect(JvBitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { JvBitBtn1Click(); }); });
-  connect(JvBitBtn2, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(BtnAutomessen, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnAutomessenClick(); }); });
+  connect(BtnHandeingabe, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnHandeingabeClick(); }); });
+  connect(JvBitBtn1, &QPushButton::clicked, this, [this] { RunGuarded([this] { JvBitBtn1Click(); }); });
+  connect(JvBitBtn2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(); }); });
 }
 
 // The chart frame is a child of Panel3 and goes with it.
@@ -201,7 +132,7 @@ void TFoPruefenAuftrag::PruefenAnzeigen() {
     Panel3->layout()->addWidget(frgrafik_);
   }
   if (!t1Link_)
-    t1Link_ = connect(frgrafik_->t1, &QTimer::timeout, this, [this] { Guarded([this] { t1Timer(); }); });
+    t1Link_ = connect(frgrafik_->t1, &QTimer::timeout, this, [this] { RunGuarded([this] { t1Timer(); }); });
   Tkxdm* dm = kxdm();
   if (dm != nullptr && dm->Auftraege.Active()) {
     frgrafik_->leftlabel->setText(kx::ToQ(dm->Auftraege.FieldByName("RegelungText").AsString()));
@@ -256,16 +187,10 @@ void TFoPruefenAuftrag::t1Timer() {
   Tkxdm* dm = kxdm();
   if (dm == nullptr || !dm->Auftraege.Active() || !dm->Messwerte.Active()) return;
   ds::TDataSet& order = dm->Auftraege;
-  ds::TDataSet& shots = dm->Messwerte;
 
-  frgrafik_->leftlabel->setText(kx::ToQ(order.FieldByName("RegelungText").AsString()));
-  frgrafik_->FollowCurrentShot();
-  const std::string number = shots.IsEmpty() ? std::string() : shots.FieldByName("Messwertnr").AsString();
-  Messbox->setTitle(kx::ToQ("Messung : " + number));
-  AutoLabelSetzen();
-  const bool widerstand = order.FieldByName("Widerstanderfassen").AsInteger() > 0;
-  frgrafik_->widerstand->setVisible(widerstand);
-  frgrafik_->rightlabel->setVisible(widerstand);
+  frgrafik_->AuftragFolgen();
+  Messbox->TitelSetzen();
+  Messbox->AutoLabelSetzen();
 
   BtnAutomessen->setEnabled(true);
   BtnHandeingabe->setEnabled(true);
@@ -280,15 +205,6 @@ void TFoPruefenAuftrag::t1Timer() {
     PruefenSchliessen();
     if (TMainform* main = Mainform()) main->AuftragOeffnen();
   }
-}
-
-void TFoPruefenAuftrag::AutoLabelSetzen() {
-  AutoLabel->hide();
-  editdefaultwertstrom->show();
-  editdefaultertspannung->show();
-  if (Tkxdm* dm = kxdm())
-    PlaceAutoLabel(MeasuringOrderOf(*dm), *messGrid_, 1, editdefaultwertstrom, 0, editdefaultertspannung, 1,
-                   AutoLabel);
 }
 
 void TFoPruefenAuftrag::BtnAutomessenClick() {
@@ -336,14 +252,6 @@ void TFoPruefenAuftrag::JvBitBtn1Click() { PruefenSchliessen(); }
 
 void TFoPruefenAuftrag::RefreshArmen() {
   if (frgrafik_ != nullptr) frgrafik_->t1->SetEnabled(true);
-}
-
-void TFoPruefenAuftrag::Guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ShowStandardError(error.what());
-  }
 }
 
 }  // namespace station

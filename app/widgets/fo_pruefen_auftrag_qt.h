@@ -14,12 +14,10 @@
 #pragma once
 
 #include <QMetaObject>
-#include <functional>
 
+#include "app/widgets/messbox_qt.h"
 #include "app/widgets/station_frame_qt.h"
 
-class QGridLayout;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 
@@ -76,7 +74,7 @@ class TFoPruefenAuftrag : public TStationFrame {
   QPushButton* JvBitBtn1;        // close
   QPushButton* JvBitBtn2;        // edit the order
   // The current shot (dsMesswerte) and the order's unit texts (dsAuftraege).
-  QGroupBox* Messbox;  // "Messung : <Messwertnr>"
+  TMessbox* Messbox;  // "Messung : <Messwertnr>"; the displays below are its own
   DbLabel* editdefaultwertstrom;
   DbLabel* editdefaultertspannung;
   DbLabel* editdefaultwertzeit;
@@ -93,16 +91,10 @@ class TFoPruefenAuftrag : public TStationFrame {
   QWidget* Panel3;                       // hosts the chart frame
 
  private:
-  // Runs a handler; an exception goes to the standard error box.
-  static void Guarded(const std::function<void()>& handler);
   // One shot with the automatic (false) or the manual (true) dialog.
   void Messen(bool manual);
   // Arms the refresh (once the chart frame exists).
   void RefreshArmen();
-  // "Auto" over the display of the quantity the device sets.
-  void AutoLabelSetzen();
-
-  QGridLayout* messGrid_;
   TFrgrafik* frgrafik_ = nullptr;  // a child of Panel3
   QMetaObject::Connection t1Link_;
 };

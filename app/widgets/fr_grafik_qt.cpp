@@ -29,6 +29,7 @@
 #include "app/widgets/dataset_points.h"
 #include "app/widgets/vertical_label_qt.h"
 #include "dataset/dataset.h"
+#include "kxlib/ui/qt_text_qt.h"
 #include "rtl/variant.h"
 
 namespace station {
@@ -253,6 +254,16 @@ void TFrgrafik::FollowCurrentShot() {
     SetMarker(false, 0.0);
   else
     SetMarker(true, dm->Messwerte.FieldByName("Messwertnr").AsFloat());
+}
+
+void TFrgrafik::AuftragFolgen() {
+  Tkxdm* dm = kxdm();
+  if (dm == nullptr || !dm->Auftraege.Active()) return;
+  leftlabel->setText(kx::ToQ(dm->Auftraege.FieldByName("RegelungText").AsString()));
+  FollowCurrentShot();
+  const bool shown = dm->Auftraege.FieldByName("Widerstanderfassen").AsInteger() > 0;
+  widerstand->setVisible(shown);
+  rightlabel->setVisible(shown);
 }
 
 void TFrgrafik::ReadSeries(SeriesLink& link) {

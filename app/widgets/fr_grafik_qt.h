@@ -62,6 +62,10 @@ class TFrgrafik : public QFrame {
   // The owners' marker step: active while the order has shots, then at
   // the current shot's Messwertnr.
   void FollowCurrentShot();
+  // The owners' refresh of the frame: leftlabel := RegelungText, the marker
+  // (FollowCurrentShot), the resistance line and rightlabel shown while
+  // Widerstanderfassen > 0. Nothing while the order table is closed.
+  void AuftragFolgen();
 
   // Reads all series anew and fits the automatic axes.
   void ReadAllSeries();
