@@ -22,7 +22,7 @@ namespace e2etest {
 
 namespace {
 
-void ResetLibraryState() {
+void E2eResetLibraryState() {
   db::ResetState();
   script::ResetState();
   kx::ResetState();
@@ -35,7 +35,7 @@ std::optional<double> E2eNumber(ds::TDataSet& data, const char* field) {
   return f.AsFloat();
 }
 
-std::optional<E2eOrder> ReadOrder(ds::TDataSet& orders, ds::TDataSet& shots, const std::string& number) {
+std::optional<E2eOrder> E2eReadOrder(ds::TDataSet& orders, ds::TDataSet& shots, const std::string& number) {
   if (!orders.Active()) orders.Open();
   if (!shots.Active()) shots.Open();
   if (!orders.Locate(station::kOrderKeyFields, {rtl::Variant(number), rtl::Variant(std::string("1"))}, {}))
@@ -62,7 +62,7 @@ std::optional<E2eOrder> ReadOrder(ds::TDataSet& orders, ds::TDataSet& shots, con
   return order;
 }
 
-int CountShotRows(const std::string& number) {
+int E2eCountShotRows(const std::string& number) {
   db::TUlvoTable table;
   table.SetDatabaseName("KTVDB");
   table.SetTableName(station::kShotTable);
@@ -77,23 +77,23 @@ int CountShotRows(const std::string& number) {
 }  // namespace
 
 E2eStationData ReadStation(const std::filesystem::path& folder, const std::string& number) {
-  ResetLibraryState();
+  E2eResetLibraryState();
   db::dnInitEngine();
   E2eStationData data;
   try {
     kx::InitProgramFolder("/opt/station/STATION", folder.string());
     auto dm = std::make_unique<station::Tkxdm>();
-    data.Working = ReadOrder(dm->Auftraege, dm->Messwerte, number);
-    data.Archive = ReadOrder(dm->ArchivAuftraege, dm->Archivmesswerte, number);
-    data.WorkingShotRows = CountShotRows(number);
+    data.Working = E2eReadOrder(dm->Auftraege, dm->Messwerte, number);
+    data.Archive = E2eReadOrder(dm->ArchivAuftraege, dm->Archivmesswerte, number);
+    data.WorkingShotRows = E2eCountShotRows(number);
     dm.reset();
   } catch (...) {
     db::dnDoneEngine();
-    ResetLibraryState();
+    E2eResetLibraryState();
     throw;
   }
   db::dnDoneEngine();
-  ResetLibraryState();
+  E2eResetLibraryState();
   return data;
 }
 

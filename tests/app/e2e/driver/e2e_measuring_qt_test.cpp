@@ -36,7 +36,7 @@ struct MeasuringWatch {
   QTimer* poll = nullptr;
 };
 
-QString KeyName(int key) {
+QString MeasuringKeyName(int key) {
   switch (key) {
     case Qt::Key_F2: return QStringLiteral("F2");
     case Qt::Key_F3: return QStringLiteral("F3");
@@ -46,7 +46,7 @@ QString KeyName(int key) {
 
 void MeasuringPress(const std::shared_ptr<MeasuringWatch>& watch, station::TFoAutomessen& dialog, int key) {
   // The measurement after firing runs by itself: its key only ever repeats it.
-  if (key == watch->lastKey || key == Qt::Key_F4) Say(QStringLiteral("retry ") + KeyName(key));
+  if (key == watch->lastKey || key == Qt::Key_F4) Say(QStringLiteral("retry ") + MeasuringKeyName(key));
   watch->lastKey = key;
   watch->keyRunning = true;
   QPointer<station::TFoAutomessen> target(&dialog);
@@ -110,7 +110,7 @@ void DriveMeasuringDialog(int number, bool hold) {
 }
 
 // The current shot of the data module: its number, and whether it holds a result.
-void CheckStoredShot(int expected) {
+void MeasuringCheckStored(int expected) {
   station::Tkxdm* dm = station::kxdm();
   if (dm == nullptr) Fail(QStringLiteral("no data module"));
   ds::TDataSet& shots = dm->Messwerte;
@@ -139,7 +139,7 @@ void AutoShot(station::TMainform& main, int expected, bool holdAfterFiring, std:
         DriveMeasuringDialog(expected, holdAfterFiring);
         // Returns once the shot has ended (never while holding).
         QTest::keyClick(window->ShownFrame(), Qt::Key_F2);
-        CheckStoredShot(expected);
+        MeasuringCheckStored(expected);
         Say(QStringLiteral("stored %1").arg(expected));
         next();
       });
