@@ -70,7 +70,8 @@ void E2eStationTest::StopDevsim() {
 }
 
 std::unique_ptr<E2eChild> E2eStationTest::StartPhase(const std::string& phase) {
-  return std::make_unique<E2eChild>(folder, std::vector<std::string>{E2E_DRIVER, "e2e", phase},
+  // With a parameter the program starts beside another copy (the suites run in parallel).
+  return std::make_unique<E2eChild>(folder, std::vector<std::string>{E2E_DRIVER, "e2e", phase, "ctest"},
                                     root / ("phase-" + phase + ".out"));
 }
 
