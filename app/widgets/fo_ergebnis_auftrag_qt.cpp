@@ -77,53 +77,28 @@ TFoErgebnisAuftrag::TFoErgebnisAuftrag(QWidget* parent) : TStationFrame(parent) 
   ds::TDataSource* auftraege = dm != nullptr ? &dm->dsAuftraege : nullptr;
 
   // Head panel: the order, its regulation and tested range, the glyph buttons.
-  auto* head = new QWidget(this);
-  head->setObjectName(QStringLiteral("Panel1"));
-  auto* headGrid = new QGridLayout(head);
-  EditAuftragsnr = MakeHeadEdit("EditAuftragsnr", "Auftragsnr", auftraege, head);
-  EditAuftragSuffix = MakeHeadEdit("EditAuftragSuffix", "AuftragSuffix", auftraege, head);
-  EditObject = MakeHeadEdit("EditObject", "Object", auftraege, head);
-  EditLos = MakeHeadEdit("EditLos", "Los", auftraege, head);
-  const std::pair<const char*, DbLineEdit*> headRows[] = {
-      {"Auftragsnr", EditAuftragsnr}, {"Suffix", EditAuftragSuffix}, {"Objekt", EditObject}, {"Los", EditLos}};
-  int row = 0;
-  for (const auto& [caption, edit] : headRows) {
-    headGrid->addWidget(MakeMeasuringLabel(caption, head), row, 0);
-    headGrid->addWidget(edit, row, 1);
-    ++row;
-  }
-  auto* regelung = new QGroupBox(QStringLiteral("Regelungsparameter"), head);
-  regelung->setObjectName(QStringLiteral("GroupRegelung"));
-  auto* regelungGrid = new QGridLayout(regelung);
-  EditStartwert = MakeHeadEdit("EditStartwert", "Startwert", auftraege, regelung);
-  EditSchrittweite = MakeHeadEdit("EditSchrittweite", "Schrittweite", auftraege, regelung);
-  EditRegelungText = MakeHeadEdit("EditRegelungText", "RegelungText", auftraege, regelung);
+  TOrderHead head(auftraege, this);
+  EditAuftragsnr = head.EditAuftragsnr;
+  EditAuftragSuffix = head.EditAuftragSuffix;
+  EditObject = head.EditObject;
+  EditLos = head.EditLos;
+  EditStartwert = head.EditStartwert;
+  EditSchrittweite = head.EditSchrittweite;
+  EditRegelungText = head.EditRegelungText;
+  QWidget* regelung = head.Regelung;
   EditXMinTest = MakeHeadEdit("EditXMinTest", "XMin_Test", auftraege, regelung);
   EditXMaxTest = MakeHeadEdit("EditXMaxTest", "XMax_Test", auftraege, regelung);
-  const std::pair<const char*, DbLineEdit*> regelungRows[] = {
-      {"Startwert", EditStartwert}, {"Schrittweite", EditSchrittweite}, {"Regelung", EditRegelungText}};
-  row = 0;
-  for (const auto& [caption, edit] : regelungRows) {
-    regelungGrid->addWidget(MakeMeasuringLabel(caption, regelung), row, 0);
-    regelungGrid->addWidget(edit, row, 1, 1, 3);
-    ++row;
-  }
-  regelungGrid->addWidget(MakeMeasuringLabel("Getestete Werte", regelung), row, 0);
-  regelungGrid->addWidget(MakeMeasuringLabel("kleinster", regelung), row, 1);
-  regelungGrid->addWidget(EditXMinTest, row, 2, 1, 2);
-  ++row;
-  regelungGrid->addWidget(MakeMeasuringLabel("gr\xF6\xDFter", regelung), row, 1);
-  regelungGrid->addWidget(EditXMaxTest, row, 2, 1, 2);
-  headGrid->addWidget(regelung, 0, 2, 5, 1);
-  JvBitBtn1 = MakeGlyphButton("JvBitBtn1", QStyle::SP_DialogCloseButton, "Schlie\xDF" "en", head);
-  JvBitBtn2 = MakeGlyphButton("JvBitBtn2", QStyle::SP_FileDialogDetailedView, "Auftrag bearbeiten", head);
-  JvBitBtn3 = MakeGlyphButton("JvBitBtn3", QStyle::SP_DialogSaveButton, "Drucken", head);
-  auto* glyphs = new QVBoxLayout;
-  for (QPushButton* button : {JvBitBtn1, JvBitBtn2, JvBitBtn3}) glyphs->addWidget(button);
-  glyphs->addStretch(1);
-  headGrid->addLayout(glyphs, 0, 3, 5, 1);
-  headGrid->setColumnStretch(1, 1);
-  headGrid->setColumnStretch(2, 1);
+  const int tested = head.RegelungRows;
+  head.RegelungGrid->addWidget(MakeMeasuringLabel("Getestete Werte", regelung), tested, 0);
+  head.RegelungGrid->addWidget(MakeMeasuringLabel("kleinster", regelung), tested, 1);
+  head.RegelungGrid->addWidget(EditXMinTest, tested, 2, 1, 2);
+  head.RegelungGrid->addWidget(MakeMeasuringLabel("gr\xF6\xDFter", regelung), tested + 1, 1);
+  head.RegelungGrid->addWidget(EditXMaxTest, tested + 1, 2, 1, 2);
+  head.RegelungRows += 2;
+  JvBitBtn1 = MakeGlyphButton("JvBitBtn1", QStyle::SP_DialogCloseButton, "Schlie\xDF" "en", head.Panel);
+  JvBitBtn2 = MakeGlyphButton("JvBitBtn2", QStyle::SP_FileDialogDetailedView, "Auftrag bearbeiten", head.Panel);
+  JvBitBtn3 = MakeGlyphButton("JvBitBtn3", QStyle::SP_DialogSaveButton, "Drucken", head.Panel);
+  head.Finish({JvBitBtn1, JvBitBtn2, JvBitBtn3});
 
   // Page "Ergebnisse": the displays in two columns, then the editable verdict.
   PageControl1 = new QTabWidget(this);
@@ -163,7 +138,7 @@ TFoErgebnisAuftrag::TFoErgebnisAuftrag(QWidget* parent) : TStationFrame(parent) 
     ergebnisGrid->addWidget(*r.display, line, column + 1);
     ++index;
   }
-  row = kErgebnisRowsPerColumn;
+  int row = kErgebnisRowsPerColumn;
   DBCheckBewertung = ErgebnisCheckBox("DBCheckBewertung", "Bewertung   IO", "Bewertung", auftraege, ergebnisse);
   DBMemoBewertungText = new DbMemo(ergebnisse);
   DBMemoBewertungText->setObjectName(QStringLiteral("DBMemoBewertungText"));
@@ -219,7 +194,7 @@ TFoErgebnisAuftrag::TFoErgebnisAuftrag(QWidget* parent) : TStationFrame(parent) 
   body->addWidget(DBChart2, 1);
   body->addWidget(Panel3, 2);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(head);
+  layout->addWidget(head.Panel);
   layout->addLayout(body, 1);
 
   connect(bewerten, &QPushButton::clicked, this, [this] { RunGuarded([this] { bewertenClick(); }); });

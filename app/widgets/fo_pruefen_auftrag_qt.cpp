@@ -43,45 +43,17 @@ TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
   ds::TDataSource* auftraege = dm != nullptr ? &dm->dsAuftraege : nullptr;
 
   // Head panel: the order and its regulation, the two glyph buttons.
-  auto* head = new QWidget(this);
-  head->setObjectName(QStringLiteral("Panel1"));
-  auto* headGrid = new QGridLayout(head);
-  EditAuftragsnr = MakeHeadEdit("EditAuftragsnr", "Auftragsnr", auftraege, head);
-  EditAuftragSuffix = MakeHeadEdit("EditAuftragSuffix", "AuftragSuffix", auftraege, head);
-  EditObject = MakeHeadEdit("EditObject", "Object", auftraege, head);
-  EditLos = MakeHeadEdit("EditLos", "Los", auftraege, head);
-  const std::pair<const char*, DbLineEdit*> headRows[] = {
-      {"Auftragsnr", EditAuftragsnr}, {"Suffix", EditAuftragSuffix}, {"Objekt", EditObject}, {"Los", EditLos}};
-  int row = 0;
-  for (const auto& [caption, edit] : headRows) {
-    headGrid->addWidget(MakeMeasuringLabel(caption, head), row, 0);
-    headGrid->addWidget(edit, row, 1);
-    ++row;
-  }
-  auto* regelung = new QGroupBox(QStringLiteral("Regelungsparameter"), head);
-  regelung->setObjectName(QStringLiteral("GroupRegelung"));
-  auto* regelungGrid = new QGridLayout(regelung);
-  EditStartwert = MakeHeadEdit("EditStartwert", "Startwert", auftraege, regelung);
-  EditSchrittweite = MakeHeadEdit("EditSchrittweite", "Schrittweite", auftraege, regelung);
-  EditRegelungText = MakeHeadEdit("EditRegelungText", "RegelungText", auftraege, regelung);
-  const std::pair<const char*, DbLineEdit*> regelungRows[] = {
-      {"Startwert", EditStartwert}, {"Schrittweite", EditSchrittweite}, {"Regelung", EditRegelungText}};
-  row = 0;
-  for (const auto& [caption, edit] : regelungRows) {
-    regelungGrid->addWidget(MakeMeasuringLabel(caption, regelung), row, 0);
-    regelungGrid->addWidget(edit, row, 1);
-    ++row;
-  }
-  headGrid->addWidget(regelung, 0, 2, 4, 1);
-  JvBitBtn1 = MakeGlyphButton("JvBitBtn1", QStyle::SP_DialogCloseButton, "Schlie\xDF" "en", head);
-  JvBitBtn2 = MakeGlyphButton("JvBitBtn2", QStyle::SP_FileDialogDetailedView, "Auftrag bearbeiten", head);
-  auto* glyphs = new QVBoxLayout;
-  glyphs->addWidget(JvBitBtn1);
-  glyphs->addWidget(JvBitBtn2);
-  glyphs->addStretch(1);
-  headGrid->addLayout(glyphs, 0, 3, 4, 1);
-  headGrid->setColumnStretch(1, 1);
-  headGrid->setColumnStretch(2, 1);
+  TOrderHead head(auftraege, this);
+  EditAuftragsnr = head.EditAuftragsnr;
+  EditAuftragSuffix = head.EditAuftragSuffix;
+  EditObject = head.EditObject;
+  EditLos = head.EditLos;
+  EditStartwert = head.EditStartwert;
+  EditSchrittweite = head.EditSchrittweite;
+  EditRegelungText = head.EditRegelungText;
+  JvBitBtn1 = MakeGlyphButton("JvBitBtn1", QStyle::SP_DialogCloseButton, "Schlie\xDF" "en", head.Panel);
+  JvBitBtn2 = MakeGlyphButton("JvBitBtn2", QStyle::SP_FileDialogDetailedView, "Auftrag bearbeiten", head.Panel);
+  head.Finish({JvBitBtn1, JvBitBtn2});
 
   // The current shot.
   auto* messbox = new TMessbox(this);
@@ -114,7 +86,7 @@ TFoPruefenAuftrag::TFoPruefenAuftrag(QWidget* parent) : TStationFrame(parent) {
   body->addLayout(left);
   body->addWidget(Panel3, 1);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(head);
+  layout->addWidget(head.Panel);
   layout->addLayout(body, 1);
 
   connect(BtnAutomessen, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnAutomessenClick(); }); });

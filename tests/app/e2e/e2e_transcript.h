@@ -11,7 +11,7 @@ namespace e2etest {
 // One "fire" event.
 struct E2eFiring {
   int Specimen = 0;
-  int ResistanceMilliohm = 0;  // the specimen's bridge resistance
+  int ResistanceMilliohm = 0;  // the igniter's bridge resistance
   bool Fired = false;
 };
 

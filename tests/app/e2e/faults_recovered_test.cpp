@@ -32,15 +32,15 @@ TEST_F(FaultsRecovered, LostFiringReplyAndDeviceErrorAreMeasuredAgain) {
 
   const E2eTranscript truth = ReadTranscript(transcript);
   EXPECT_EQ(truth.Faults, (std::vector<std::string>{"Z Z@2:drop", "M M@4:error=1"}));
-  // The lost reply's specimen fired all the same: six firings for five shots.
+  // The lost reply's igniter fired all the same: six firings for five shots.
   ASSERT_EQ(truth.Firings.size(), 6u);
   const E2eStationData data = ReadStation(folder, "E2E-002");
   ASSERT_TRUE(data.Working);
   ASSERT_EQ(data.Working->Shots.size(), 5u);
   EXPECT_EQ(UpAndDownFaults(*data.Working), "");
-  // Per shot: the firing whose reply counted, and the one whose specimen the
+  // Per shot: the firing whose reply counted, and the one whose igniter the
   // resistance before firing was measured on (shot 2's repeated firing met
-  // the next specimen, as the device mounts one for every firing).
+  // the next igniter, as the device mounts one for every firing).
   struct FaultShotTruth {
     std::size_t counted;
     std::size_t measured;

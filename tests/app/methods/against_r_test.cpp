@@ -36,7 +36,7 @@ namespace {
 constexpr double kAgainstRTol = 1e-6;   // absolute, relative above 1
 constexpr int kAgainstRSeries = 20;     // series per method
 
-// A method under test: its order fields and the specimens' threshold law
+// A method under test: its order fields and the igniters' threshold law
 // (devsim's --threshold syntax; the stimulus is the script's Regelparameter).
 struct AgainstRMethod {
   const char* Methode;
@@ -143,7 +143,7 @@ class AgainstR : public apptest::StationTest {
   }
 
   // Shoots a new order of the method through its control script, `count`
-  // specimens of devsim's model with this seed, and evaluates it.
+  // igniters of devsim's model with this seed, and evaluates it.
   AgainstRSeries AgainstRShoot(const AgainstRMethod& method, int count, std::uint64_t seed) {
     AgainstRSeries series;
     series.Name = std::string(method.Methode) + "-" + std::to_string(seed);
