@@ -1,6 +1,7 @@
 // The automatic measuring dialog's phases over the device and the dialog.
 #include "app/device/measuring_sequence.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,36 +85,22 @@ void MeasuringSequence::PollTick() {
 void MeasuringSequence::Messung() {
   if (!display_.Btnmessung || busy_ || closing_) return;
   MeasuringFlagScope busy(busy_);
-  display_.LedKontaktfehler = false;
-  display_.LedMLaeuft = true;
-  display_.LedBereit = false;
   zuendungFrei_ = false;
   display_.btnzuendung = false;
   display_.EditzuenderwiderstandEnabled = false;
-  Show();
-  std::int32_t widerstand = 0;
-  const bool ok = device_.WiderstandMessen(widerstand);
+  const std::optional<double> ohm =
+      ReadResistance(result_.Zuenderwiderstand, display_.Editzuenderwiderstand, settings_.Zuendwiderstand_Nicht_Messbar);
   if (closing_) return;
-  if (ok) {
-    const double ohm = widerstand / 1000.0;
-    result_.Zuenderwiderstand = ohm;
-    display_.Editzuenderwiderstand = OhmText(ohm);
-    if (widerstand == 0 || ohm < order_.MinWiderstand || ohm > order_.MaxWiderstand) {
+  if (ohm) {
+    if (*ohm == 0 || *ohm < order_.MinWiderstand || *ohm > order_.MaxWiderstand) {
       kx::Ui().info(kAusserhalbToleranz);
     } else {
       zuendungFrei_ = true;
       display_.btnzuendung = true;
       display_.EditzuenderwiderstandEnabled = true;
     }
-  } else {
-    display_.LedKontaktfehler = true;
-    result_.Zuenderwiderstand = settings_.Zuendwiderstand_Nicht_Messbar;
-    display_.Editzuenderwiderstand = OhmText(settings_.Zuendwiderstand_Nicht_Messbar);
-    ArmPoll();
   }
-  display_.LedMLaeuft = false;
-  display_.LedBereit = true;
-  Show();
+  EndReading();
 }
 
 void MeasuringSequence::Zuendung() {
@@ -198,25 +185,37 @@ void MeasuringSequence::MessungNachher() {
 }
 
 void MeasuringSequence::MeasureAfter() {
+  display_.editzuenderwiderstandnachherEnabled = false;
+  const std::optional<double> ohm = ReadResistance(result_.Zuenderwiderstandnachher,
+                                                   display_.editzuenderwiderstandnachher,
+                                                   settings_.ZuendwiderstandNachher_Nicht_Messbar);
+  if (closing_) return;
+  if (ohm && (*ohm < order_.MinWiderstand || *ohm > order_.MaxWiderstand)) kx::Ui().info(kAusserhalbToleranz);
+  EndReading();
+}
+
+std::optional<double> MeasuringSequence::ReadResistance(double& stored, std::string& shown, double notMeasurable) {
   display_.LedKontaktfehler = false;
   display_.LedMLaeuft = true;
   display_.LedBereit = false;
-  display_.editzuenderwiderstandnachherEnabled = false;
   Show();
   std::int32_t widerstand = 0;
   const bool ok = device_.WiderstandMessen(widerstand);
-  if (closing_) return;
-  if (ok) {
-    const double ohm = widerstand / 1000.0;
-    result_.Zuenderwiderstandnachher = ohm;
-    display_.editzuenderwiderstandnachher = OhmText(ohm);
-    if (ohm < order_.MinWiderstand || ohm > order_.MaxWiderstand) kx::Ui().info(kAusserhalbToleranz);
-  } else {
+  if (closing_) return std::nullopt;
+  if (!ok) {
     display_.LedKontaktfehler = true;
-    result_.Zuenderwiderstandnachher = settings_.ZuendwiderstandNachher_Nicht_Messbar;
-    display_.editzuenderwiderstandnachher = OhmText(settings_.ZuendwiderstandNachher_Nicht_Messbar);
+    stored = notMeasurable;
+    shown = OhmText(notMeasurable);
     ArmPoll();
+    return std::nullopt;
   }
+  const double ohm = widerstand / 1000.0;
+  stored = ohm;
+  shown = OhmText(ohm);
+  return ohm;
+}
+
+void MeasuringSequence::EndReading() {
   display_.LedMLaeuft = false;
   display_.LedBereit = true;
   Show();

@@ -39,6 +39,9 @@
 // MaxWiderstand] enables firing.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "app/device/measuring_display.h"
 #include "app/device/measuring_order.h"
 #include "app/device/measuring_ports.h"
@@ -96,6 +99,13 @@ class MeasuringSequence {
   void Show() { output_.Changed(); }
   // The resistance after firing: the body of MessungNachher.
   void MeasureAfter();
+  // One resistance reading with its lamps lit, into `stored` and `shown`:
+  // the value in ohm, or nullopt after a contact fault (its lamp lit,
+  // `notMeasurable` stored and shown, the poll armed) or when the dialog
+  // closed meanwhile (then nothing more changed).
+  std::optional<double> ReadResistance(double& stored, std::string& shown, double notMeasurable);
+  // The lamps after a reading: not running, ready.
+  void EndReading();
   // Whether "Z" went out during this dialog (then abort asks first).
   bool ZGesendet() const;
 
