@@ -22,12 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/kxdm_script_class.h"
 #include "app/core/shot_protocol.h"
-#include "app/core/station_fixture.h"
-#include "app/core/statistic_tests_library.h"
-#include "kxlib/scripting/ap_import.h"
-#include "kxlib/scripting/script_host.h"
+#include "app/methods/shipped_scripts_fixture.h"
 #include "tools/devsim/config.h"
 #include "tools/devsim/model.h"
 
@@ -117,29 +113,12 @@ std::map<std::string, std::vector<std::string>> AgainstRRun(const std::string& r
   return ::testing::AssertionFailure() << *got << " against R's " << want << " (difference " << diff << ")";
 }
 
-class AgainstR : public apptest::StationTest {
+class AgainstR : public apptest::ShippedScriptsTest {
  protected:
   void SetUp() override {
-    StationTest::SetUp();
-    kx::ap_ImportKXImport();
-    station::RegisterKxdmScriptClass();
-    station::RegisterStatisticTestsLibrary();
-    MakeBoth();
-    const std::filesystem::path scripts = kx::State().Path.Scriptspath;
-    std::filesystem::create_directories(scripts);
-    for (const char* m : {"RunDown", "Nygaard", "Langlie", "Logit"}) {
-      for (const char* kind : {"Steuerung_", "Bewertung_"}) {
-        const std::string name = std::string(kind) + m + ".psc";
-        std::filesystem::copy_file(std::filesystem::path(STATION_INSTALL_DIR) / "Scripts" / name, scripts / name);
-      }
-    }
-    station::Tkxdm& m = Start();
-    host = std::make_unique<kx::KXLIB_ScriptHost>();
-    station::HostKxdmAndDataSets(*host, m);
-  }
-  void TearDown() override {
-    host.reset();
-    StationTest::TearDown();
+    StartWithScripts({"Steuerung_RunDown.psc", "Bewertung_RunDown.psc", "Steuerung_Nygaard.psc",
+                      "Bewertung_Nygaard.psc", "Steuerung_Langlie.psc", "Bewertung_Langlie.psc",
+                      "Steuerung_Logit.psc", "Bewertung_Logit.psc"});
   }
 
   // Shoots a new order of the method through its control script, `count`
@@ -168,10 +147,8 @@ class AgainstR : public apptest::StationTest {
           });
       EXPECT_EQ(outcome, station::ShotOutcome::Stored) << series.Name << " shot " << shot;
     }
-    const script::Value done = host->CallScriptRoutine(
-        (std::filesystem::path(kx::State().Path.Scriptspath) / ("Bewertung_" + std::string(method.Methode) + ".psc"))
-            .string(),
-        "Bewerten");
+    const script::Value done =
+        host->CallScriptRoutine(ScriptPath("Bewertung_" + std::string(method.Methode) + ".psc"), "Bewerten");
     EXPECT_TRUE(done.Kind() == script::ValueKind::Boolean && done.RawBool()) << series.Name;
     EXPECT_TRUE(ui->lines.empty()) << series.Name << ": " << (ui->lines.empty() ? "" : ui->lines.front());
     ds::TDataSet& o = module->Auftraege;
@@ -186,8 +163,6 @@ class AgainstR : public apptest::StationTest {
     series.HSqrt = value("H_SQRT");
     return series;
   }
-
-  std::unique_ptr<kx::KXLIB_ScriptHost> host;
 };
 
 TEST_F(AgainstR, MaximumLikelihoodAgreesWithGlm) {

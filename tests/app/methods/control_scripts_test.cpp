@@ -12,10 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/kxdm_script_class.h"
 #include "app/core/shot_protocol.h"
-#include "app/core/station_fixture.h"
-#include "kxlib/scripting/ap_import.h"
+#include "app/methods/shipped_scripts_fixture.h"
 #include "rtl/datetime.h"
 
 namespace {
@@ -28,26 +26,11 @@ struct ControlShot {
   std::string StepText;
 };
 
-class ControlScripts : public apptest::StationTest {
+class ControlScripts : public apptest::ShippedScriptsTest {
  protected:
   void SetUp() override {
-    StationTest::SetUp();
-    kx::ap_ImportKXImport();
-    station::RegisterKxdmScriptClass();
-    MakeBoth();
-    const std::filesystem::path scripts = kx::State().Path.Scriptspath;
-    std::filesystem::create_directories(scripts);
-    for (const char* m : {"RunDown", "Bruceton", "Nygaard", "Langlie", "Logit"}) {
-      const std::string name = std::string("Steuerung_") + m + ".psc";
-      std::filesystem::copy_file(std::filesystem::path(STATION_INSTALL_DIR) / "Scripts" / name, scripts / name);
-    }
-    station::Tkxdm& m = Start();
-    host = std::make_unique<kx::KXLIB_ScriptHost>();
-    station::HostKxdmAndDataSets(*host, m);
-  }
-  void TearDown() override {
-    host.reset();
-    StationTest::TearDown();
+    StartWithScripts({"Steuerung_RunDown.psc", "Steuerung_Bruceton.psc", "Steuerung_Nygaard.psc",
+                      "Steuerung_Langlie.psc", "Steuerung_Logit.psc"});
   }
 
   // A new current order of this method: start 5, step 0.25, the pulse regulated,
@@ -78,7 +61,6 @@ class ControlScripts : public apptest::StationTest {
   }
   int Closed() { return module->Auftraege.FieldByName("Abgeschlossen").AsInteger(); }
 
-  std::unique_ptr<kx::KXLIB_ScriptHost> host;
   std::vector<ControlShot> shots;
   int orders = 0;  // orders made so far, for unique numbers
 };

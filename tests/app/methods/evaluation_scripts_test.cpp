@@ -13,13 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/kxdm_script_class.h"
-#include "app/core/statistic_tests_library.h"
-#include "app/core/station_fixture.h"
+#include "app/methods/shipped_scripts_fixture.h"
 #include "app/refstats/bruceton.h"
 #include "app/refstats/max_likelihood.h"
-#include "kxlib/scripting/ap_import.h"
-#include "kxlib/scripting/script_host.h"
 #include "kxlib/settings/settings.h"
 
 namespace {
@@ -84,28 +80,11 @@ struct EvalCase {
   bool Admissible = false;
 };
 
-class EvalScripts : public apptest::StationTest {
+class EvalScripts : public apptest::ShippedScriptsTest {
  protected:
   void SetUp() override {
-    StationTest::SetUp();
-    kx::ap_ImportKXImport();
-    station::RegisterKxdmScriptClass();
-    station::RegisterStatisticTestsLibrary();
-    MakeBoth();
-    const std::filesystem::path scripts = kx::State().Path.Scriptspath;
-    std::filesystem::create_directories(scripts);
-    for (const char* m : {"RunDown", "Bruceton", "Nygaard", "Langlie", "Logit"}) {
-      const std::string name = std::string("Bewertung_") + m + ".psc";
-      const std::filesystem::path from = std::filesystem::path(STATION_INSTALL_DIR) / "Scripts" / name;
-      if (std::filesystem::exists(from)) std::filesystem::copy_file(from, scripts / name);
-    }
-    station::Tkxdm& m = Start();
-    host = std::make_unique<kx::KXLIB_ScriptHost>();
-    station::HostKxdmAndDataSets(*host, m);
-  }
-  void TearDown() override {
-    host.reset();
-    StationTest::TearDown();
+    StartWithScripts({"Bewertung_RunDown.psc", "Bewertung_Bruceton.psc", "Bewertung_Nygaard.psc",
+                      "Bewertung_Langlie.psc", "Bewertung_Logit.psc"});
   }
 
   // Makes an order of the case with its shots and runs its Bewerten.
@@ -121,10 +100,8 @@ class EvalScripts : public apptest::StationTest {
     int nr = 0;
     for (const EvalShot& s : c.Shots) AddShot(*module, ++nr, s.X, s.Fired, s.Level);
     ASSERT_TRUE(kx::WriteKXSIniSTring("SYSTEMPARAMETER", "Vertrauensniveau", c.P == 90 ? "90" : "95"));
-    const script::Value result = host->CallScriptRoutine(
-        (std::filesystem::path(kx::State().Path.Scriptspath) / ("Bewertung_" + std::string(c.Methode) + ".psc"))
-            .string(),
-        "Bewerten");
+    const script::Value result =
+        host->CallScriptRoutine(ScriptPath("Bewertung_" + std::string(c.Methode) + ".psc"), "Bewerten");
     ASSERT_EQ(result.Kind(), script::ValueKind::Boolean);
     EXPECT_TRUE(result.RawBool());
     EXPECT_TRUE(ui->lines.empty()) << (ui->lines.empty() ? "" : ui->lines.front());
@@ -185,7 +162,6 @@ class EvalScripts : public apptest::StationTest {
     }
   }
 
-  std::unique_ptr<kx::KXLIB_ScriptHost> host;
   int orders = 0;  // orders made so far, for unique numbers
 };
 

@@ -11,12 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/kxdm_script_class.h"
-#include "app/core/statistic_tests_library.h"
-#include "app/core/station_fixture.h"
+#include "app/methods/shipped_scripts_fixture.h"
 #include "kxlib/report/kxlib_fr4.h"
-#include "kxlib/scripting/ap_import.h"
-#include "kxlib/scripting/script_host.h"
 #include "report/prepared.h"
 #include "report/report.h"
 #include "report/report_state.h"
@@ -58,37 +54,22 @@ struct PrintShot {
 inline constexpr PrintShot kPrintShots[] = {{0, 1}, {-1, 0}, {0, 1}, {-1, 1}, {-2, 0},
                                             {-1, 0}, {0, 1}, {-1, 0}, {0, 1}, {-1, 1}};
 
-class PrintStationTest : public StationTest {
+class PrintStationTest : public ShippedScriptsTest {
  protected:
   void SetUp() override {
-    StationTest::SetUp();
     report::ResetState();
     report::State().SetUi(std::make_unique<PrintRecordingUi>(previews));
-    kx::ap_ImportKXImport();
-    station::RegisterKxdmScriptClass();
-    station::RegisterStatisticTestsLibrary();
-    MakeBoth();
-    scripts = kx::State().Path.Scriptspath;
+    StartWithScripts({"Drucken.psc", "Bewertung_Bruceton.psc"});
     reports = kx::State().Path.Reportspath;
-    std::filesystem::create_directories(scripts);
     std::filesystem::create_directories(reports);
-    for (const char* name : {"Drucken.psc", "Bewertung_Bruceton.psc"})
-      std::filesystem::copy_file(Installed("Scripts", name), scripts / name);
-    station::Tkxdm& m = Start();
-    host = std::make_unique<kx::KXLIB_ScriptHost>();
-    station::HostKxdmAndDataSets(*host, m);
   }
   void TearDown() override {
     host.reset();
     kx::State().KxFr4.reset();
     report::ResetState();
-    StationTest::TearDown();
+    ShippedScriptsTest::TearDown();
   }
 
-  // A file of app/install.
-  static std::filesystem::path Installed(const std::string& folder, const std::string& name) {
-    return std::filesystem::path(STATION_INSTALL_DIR) / folder / name;
-  }
   // Copies a shipped template into the report folder.
   void InstallTemplate(const std::string& file) const {
     std::filesystem::copy_file(Installed("Reports", file), reports / file,
@@ -119,9 +100,7 @@ class PrintStationTest : public StationTest {
     return result.Kind() == script::ValueKind::Boolean && result.RawBool();
   }
 
-  std::filesystem::path scripts;
   std::filesystem::path reports;
-  std::unique_ptr<kx::KXLIB_ScriptHost> host;
   std::vector<PrintPreview> previews;
 };
 
