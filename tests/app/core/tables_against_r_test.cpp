@@ -4,50 +4,23 @@
 // most seven, each of those within 0.006; the F table's last row is 1.
 // Skipped where Rscript is not installed.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/core/statistic_tables.h"
+#include "app/support/rscript.h"
 
 namespace {
 
-// The Rscript on PATH, "" when there is none.
-std::string RTablesRscript() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path == nullptr ? "" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/Rscript";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 // Runs an R program and returns the numbers it printed, one per line.
 std::vector<double> RTablesRun(const std::string& rscript, const std::string& program) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rtables.XXXXXX").string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return {};
-  ::close(fd);
-  std::ofstream(pattern) << program;
+  std::stringstream lines(apptest::RunRscriptOnFile(rscript, "", program, true));
   std::vector<double> values;
-  FILE* out = ::popen(("'" + rscript + "' --vanilla '" + pattern + "' 2>/dev/null").c_str(), "r");
-  if (out != nullptr) {
-    char line[256];
-    while (std::fgets(line, sizeof line, out) != nullptr) values.push_back(std::strtod(line, nullptr));
-    ::pclose(out);
-  }
-  std::filesystem::remove(pattern);
+  for (std::string line; std::getline(lines, line);) values.push_back(std::strtod(line.c_str(), nullptr));
   return values;
 }
 
@@ -61,7 +34,7 @@ std::string RTablesKeys(const std::array<station::StatisticRow, N>& table) {
 constexpr std::array<int, 5> kRTablesDecimals = {2, 3, 2, 3, 2};  // of the F table's columns
 
 TEST(TablesAgainstR, QuantilesComputedByR) {
-  const std::string rscript = RTablesRscript();
+  const std::string rscript = apptest::FindRscript();
   if (rscript.empty()) GTEST_SKIP() << "Rscript not found (Debian package r-base-core)";
   const std::string program =
       "p <- c(90, 95, 97.5, 99, 99.5)\n"

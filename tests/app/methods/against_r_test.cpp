@@ -5,15 +5,11 @@
 // costs more than the fits). A series R finds separated must be refused by
 // the script. Skipped where Rscript is not installed.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +20,7 @@
 
 #include "app/core/shot_protocol.h"
 #include "app/methods/shipped_scripts_fixture.h"
+#include "app/support/rscript.h"
 #include "tools/devsim/config.h"
 #include "tools/devsim/model.h"
 
@@ -50,18 +47,6 @@ struct AgainstRSeries {
   std::optional<double> Xq, S, DeltaXq, TTest, HSqrt;
 };
 
-// The Rscript on PATH, "" when there is none.
-std::string AgainstRRscript() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path == nullptr ? "" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/Rscript";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 // reference.R's input for the series, x with every bit.
 std::string AgainstRInput(const std::vector<AgainstRSeries>& all) {
   std::string text;
@@ -80,28 +65,15 @@ std::string AgainstRInput(const std::vector<AgainstRSeries>& all) {
 std::map<std::string, std::vector<std::string>> AgainstRRun(const std::string& rscript, const std::string& input) {
   const std::filesystem::path program =
       std::filesystem::path(STATION_INSTALL_DIR).parent_path().parent_path() / "tests" / "app" / "r" / "reference.R";
-  std::string pattern = (std::filesystem::temp_directory_path() / "against_r.XXXXXX").string();
   std::map<std::string, std::vector<std::string>> lines;
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return lines;
-  ::close(fd);
-  std::ofstream(pattern) << input;
-  FILE* out = ::popen(("'" + rscript + "' --vanilla '" + program.string() + "' '" + pattern + "'").c_str(), "r");
-  if (out != nullptr) {
-    std::string text;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
-    ::pclose(out);
-    std::stringstream rows(text);
-    std::string row;
-    while (std::getline(rows, row)) {
-      std::stringstream words(row);
-      std::vector<std::string> w;
-      for (std::string word; words >> word;) w.push_back(word);
-      if (!w.empty()) lines[w.front()] = std::vector<std::string>(w.begin() + 1, w.end());
-    }
+  std::stringstream rows(apptest::RunRscriptOnFile(rscript, "'" + program.string() + "'", input, false));
+  std::string row;
+  while (std::getline(rows, row)) {
+    std::stringstream words(row);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (!w.empty()) lines[w.front()] = std::vector<std::string>(w.begin() + 1, w.end());
   }
-  std::filesystem::remove(pattern);
   return lines;
 }
 
@@ -166,7 +138,7 @@ class AgainstR : public apptest::ShippedScriptsTest {
 };
 
 TEST_F(AgainstR, MaximumLikelihoodAgreesWithGlm) {
-  const std::string rscript = AgainstRRscript();
+  const std::string rscript = apptest::FindRscript();
   if (rscript.empty()) GTEST_SKIP() << "Rscript not found (Debian package r-base-core)";
   const AgainstRMethod methods[] = {
       {"RunDown", "probit", {{"Rundown_Gruppengroesse", rtl::Variant(3)}}, "normal:5.1:0.3"},
