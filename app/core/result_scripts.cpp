@@ -21,13 +21,14 @@ std::string BewertungsScript(Tkxdm& dm) {
 }
 
 bool BewertungAusfuehren(Tkxdm& dm, kx::KXLIB_ScriptHost& host) {
-  AbfragenNeuOeffnen(dm);
   const std::string path = BewertungsScript(dm);
   if (path.empty()) {
     kx::Ui().error("Bewertungsscript nicht gefunden");
     AbfragenNeuOeffnen(dm);
     return false;
   }
+  // The script reads the grouped rows as the shots stand now.
+  AbfragenNeuOeffnen(dm);
   try {
     host.CallScriptRoutine(path, "Bewerten");
   } catch (...) {

@@ -4,9 +4,10 @@
 // evaluation queries around them. The frame keeps the button, the timer and
 // the axes; what runs and in which order is here.
 //
-//   Bewerten: queries reopened (the script reads the current grouped rows)
-//     -> script missing: "Bewertungsscript nicht gefunden" (message window)
-//     -> else "Bewerten" run (a compile or run error is passed on)
+//   Bewerten: script missing -> "Bewertungsscript nicht gefunden" (message
+//     window), the queries reopened
+//   else: queries reopened (the script reads the current grouped rows)
+//     -> "Bewerten" run (a compile or run error is passed on)
 //     -> in every case the queries reopened again (then the error passed on)
 #pragma once
 
