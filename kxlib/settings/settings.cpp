@@ -98,9 +98,9 @@ std::string ReadText(Store& store, const std::string& section, std::string_view 
   return text;
 }
 
-// A path from the settings through rtl::ResolvePath on its native (UTF-8) form.
+// A path from the settings resolved on its native (UTF-8) form, back in Windows-1252.
 std::string ResolvedPath(std::string_view text) {
-  return rtl::utf8ToCp1252(rtl::ResolvePath(rtl::cp1252ToUtf8(text)));
+  return rtl::utf8ToCp1252(rtl::ResolveTextPath(text));
 }
 
 // File names and paths: aliases replaced, backslashes turned into "/" and names
