@@ -2,6 +2,7 @@
 #include "report/ui/report_preview_qt.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +14,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
 
 #include "report/report.h"
 #include "report/ui/page_setup_dialog_qt.h"
@@ -75,7 +78,8 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent)
     if (!name.isEmpty()) SaveTo(FromQ(name));
   });
   connect(AddAction(bar, "ExportButton", QStringLiteral("PDF")), &QAction::triggered, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Exportieren"), ToQ(report_.PreviewFolder), QStringLiteral("PDF (*.pdf)"));
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Exportieren"), ExportStart(),
+                                                      QStringLiteral("PDF (*.pdf)"));
     if (!name.isEmpty()) ExportTo(FromQ(name));
   });
   bar->addSeparator();
@@ -219,9 +223,23 @@ bool ReportPreview::SaveTo(const std::string& fileName) {
   }
 }
 
+QString ReportPreview::ExportStart() const {
+  const QString folder = ToQ(report_.PreviewFolder);
+  const std::string& name = report_.ExportName;
+  const bool plain = !name.empty() && name != "." && name != ".." &&
+                     std::none_of(name.begin(), name.end(), [](char c) {
+                       return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+                     });
+  if (!plain) return folder;
+  const QString file = ToQ(name) + QStringLiteral(".pdf");
+  return folder.isEmpty() ? file : QDir(folder).filePath(file);
+}
+
 bool ReportPreview::ExportTo(const std::string& fileName) {
   try {
-    WritePdf(report_.Prepared(), fileName);
+    const std::string file =
+        std::filesystem::path(fileName).has_extension() ? fileName : fileName + ".pdf";
+    WritePdf(report_.Prepared(), file);
     return true;
   } catch (const std::exception& e) {
     ShowError(e.what());
