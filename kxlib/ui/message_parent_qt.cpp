@@ -32,7 +32,7 @@ class DetachGuard : public QObject {
       if (msg == nullptr) continue;
       const bool shown = msg->isVisible();
       msg->setParent(nullptr, msg->windowFlags());
-      if (shown) msg->show();
+      if (shown && !QCoreApplication::closingDown()) msg->show();
     }
   }
 };
