@@ -3,6 +3,7 @@
 
 #include <array>
 #include <exception>
+#include <string_view>
 
 #include "app/core/order_units.h"
 #include "kxlib/base/ui_hooks.h"
@@ -14,6 +15,11 @@ namespace {
 
 bool EmptyAfterTrim(ds::TDataSet& auftraege, const char* name) {
   return rtl::Trim(auftraege.FieldByName(name).AsString()).empty();
+}
+
+// The engine's refusal of a post whose unique key another record holds.
+bool IsKeyViolation(const std::exception& error) {
+  return std::string_view(error.what()).find(" - key violation.") != std::string_view::npos;
 }
 
 void CancelQuietly(ds::TDataSet& dataSet) {
@@ -62,7 +68,13 @@ CloseQueryResult AuftragCloseQuery(ds::TDataSet& auftraege) {
     try {
       auftraege.Post();
     } catch (const std::exception& e) {
-      kx::Ui().notice(e.what());
+      if (IsKeyViolation(e)) {
+        const OrderKey key = CurrentOrderKey(auftraege);
+        kx::Ui().notice("Ein Auftrag " + key.Auftragsnr + "/" + key.AuftragSuffix + " existiert bereits.");
+        result.Focus = "EditAuftragsnr";
+      } else {
+        kx::Ui().notice(e.what());
+      }
       return result;
     }
   }

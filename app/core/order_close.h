@@ -45,7 +45,8 @@ struct CloseQueryResult {
 // The close with OK: the first failing check is shown by Meldung and
 // refuses; otherwise the record is posted when in edit or insert. A failed
 // post shows its error text by Meldung, refuses, and leaves the record in
-// its mode.
+// its mode; a key another order holds is named as such ("Ein Auftrag
+// <Auftragsnr>/<AuftragSuffix> existiert bereits.", focus on the number).
 CloseQueryResult AuftragCloseQuery(ds::TDataSet& auftraege);
 
 // Every close of the editor: cancels pending changes of auftraege; then,

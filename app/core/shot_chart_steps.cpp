@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/order_evaluation.h"
 #include "app/core/order_units.h"
 #include "app/core/shot_records.h"
 #include "kxlib/start/rights.h"
@@ -51,13 +52,18 @@ bool ZuendergebnisUmschalten(Tkxdm& dm, bool& bewertungNoetig) {
   if (!shots.Active() || shots.IsEmpty()) return false;
   if (!kx::RechteAnfordern(kChartRight)) return false;
   bewertungNoetig = true;
+  ds::TDataSet& order = dm.Auftraege;
+  bool cleared = false;  // the order's evaluation goes with the shot's change
   try {
+    cleared = EvaluationVerwerfen(order);
     shots.Edit();
     ds::TField& fired = shots.FieldByName("Zuendergebnis");
     fired.SetAsInteger(fired.AsInteger() <= 0 ? 1 : 0);
     shots.Post();
+    if (cleared) order.Post();
   } catch (...) {
     CancelPendingQuietly(shots);
+    if (cleared) CancelPendingQuietly(order);
     throw;
   }
   dm.MesswerteAfterDelete(shots);
@@ -77,6 +83,7 @@ bool MesswertLoeschen(Tkxdm& dm, bool& bewertungNoetig) {
   const std::int32_t n = shots.FieldByName("Messwertnr").AsInteger();
   try {
     order.Edit();
+    EvaluationVerwerfen(order);
     shots.Delete();
     RenumberShotsAbove(shots, n);
     const std::int32_t count = shots.RecordCount();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/order_close.h"
+#include "app/core/order_evaluation.h"
 #include "app/core/shot_records.h"
 #include "app/core/station_layout.h"
 #include "kxlib/base/ui_hooks.h"
@@ -107,7 +108,10 @@ std::optional<std::int32_t> MessungVorbereitenAufrufen(Tkxdm& dm, kx::KXLIB_Scri
 void MesswertSpeichern(Tkxdm& dm, kx::KXLIB_ScriptHost& host, std::int32_t messunglfdnr, const ShotResult& result) {
   ds::TDataSet& shots = dm.Messwerte;
   if (!shots.Active() || !LocateShot(shots, messunglfdnr)) return;
+  ds::TDataSet& order = dm.Auftraege;
+  bool cleared = false;  // the order's evaluation goes with the shot's change
   try {
+    cleared = EvaluationVerwerfen(order);
     shots.Edit();
     shots.FieldByName("Zeit").SetAsDateTime(rtl::Now());
     shots.FieldByName("Zuendergebnis").SetAsInteger(result.Gezuendet);
@@ -115,8 +119,10 @@ void MesswertSpeichern(Tkxdm& dm, kx::KXLIB_ScriptHost& host, std::int32_t messu
     shots.FieldByName("Zuenderwiderstandnachher").SetAsFloat(result.Zuenderwiderstandnachher);
     shots.FieldByName("Zuendverzoegerung").SetAsFloat(result.Zuendverzoegerung);
     shots.Post();
+    if (cleared) order.Post();
   } catch (const std::exception& e) {
     CancelPendingQuietly(shots);
+    if (cleared) CancelPendingQuietly(order);
     kx::Ui().error(e.what());
   }
   ReopenEvaluationQueries(dm);

@@ -1,10 +1,13 @@
 // DbDoubleSpinBox: a spin box of a double over a field. It shows the field's
 // text unchanged (DisplayText browsing, Text editing), even out of bounds:
 // nothing is clamped, rounded or written back unless the user edits. The
-// bounds and the step apply to typing and the arrows only: a typed value
-// above the maximum is held at it, one below the minimum becomes the minimum
-// when the edit ends; a text StrToFloat rejects is refused. Numbers are read
-// and written with the program's FormatSettings.
+// bounds and the step apply to typing and the arrows only: a typed value out
+// of the bounds is not written; when the edit ends it is refused with "Wert
+// muss zwischen <min> und <max> liegen." (bounds in fixed notation with the
+// field's decimals), the field's value is shown again and the entry keeps
+// the focus. Only digits, signs, an exponent and the decimal separator of
+// the program's FormatSettings can be typed (no group separator); numbers
+// are read and written with those settings.
 #pragma once
 
 #include <QAbstractSpinBox>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "app/models/field_data_link_qt.h"
+#include "rtl/variant.h"
 
 namespace station {
 
@@ -45,11 +49,15 @@ class DbDoubleSpinBox : public QAbstractSpinBox {
   void UserEdited(const QString& text);
   void EditFinished();
   void WriteValue(double value);
+  // A bound as the refusal shows it.
+  std::string BoundText(double bound) const;
 
   FieldDataLink link_;
   double minimum_ = 0;
   double maximum_ = 99.99;
   double step_ = 1;
+  // The field's value when the user began typing; cleared when the edit ends.
+  std::optional<rtl::Variant> editStart_;
 };
 
 }  // namespace station

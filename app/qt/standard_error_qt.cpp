@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "kxlib/ui/message_parent_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "kxlib/ui/windows_qt.h"
 
@@ -14,7 +15,7 @@ namespace station {
 namespace {
 
 void ShowStandardErrorBox(const std::string& text) {
-  QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(), kx::ToQ(text));
+  QMessageBox::critical(kx::MessageParent(), QGuiApplication::applicationDisplayName(), kx::ToQ(text));
 }
 
 }  // namespace

@@ -40,12 +40,12 @@ void SetAxisMinMax(QValueAxis& axis, double minimum, double maximum) {
   axis.setRange(minimum, maximum);
 }
 
-void SetAxisTicks(QValueAxis& axis, double minimum, double maximum, double interval) {
+void SetAxisTicks(QValueAxis& axis, double minimum, double maximum, double interval, std::optional<double> anchor) {
   // Fixed ticks while range and interval change, so no mix of the old and
   // the new one ever asks for a flood of ticks.
   axis.setTickType(QValueAxis::TicksFixed);
   SetAxisMinMax(axis, minimum, maximum);
-  axis.setTickAnchor(minimum);
+  axis.setTickAnchor(anchor.value_or(minimum));
   axis.setTickInterval(interval);
   axis.setTickType(QValueAxis::TicksDynamic);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QLocale>
+#include <optional>
 
 class QAbstractAxis;
 class QValueAxis;
@@ -21,8 +22,10 @@ void SetAxisAutomatic(QAbstractAxis& axis, bool automatic);
 void SetAxisMinMax(QValueAxis& axis, double minimum, double maximum);
 
 // Fixes the axis at [minimum, maximum] (automatic off) with a tick every
-// interval from minimum on; the caller keeps the tick count small.
-void SetAxisTicks(QValueAxis& axis, double minimum, double maximum, double interval);
+// interval through anchor (minimum when none); the caller keeps the tick
+// count small.
+void SetAxisTicks(QValueAxis& axis, double minimum, double maximum, double interval,
+                  std::optional<double> anchor = std::nullopt);
 
 // Fits an automatic axis to data values from low to high: a margin of a
 // twentieth of the span on either side (half a unit for a single value),

@@ -318,9 +318,10 @@ void TFoEditAuftrag::FormActivate() {
   if (!activated_) {
     activated_ = true;
     own_ = EditedOrderKey(auftraege);
+    keyLocked_ = own_.has_value() && !Dm().Messwerte.IsEmpty();
   }
   if (const std::optional<Quantity> q = GeregelteGroesse(auftraege)) RegelungWaehlen(*q);
-  if (!Dm().Messwerte.IsEmpty()) {
+  if (keyLocked_) {
     Regelparameter->setEnabled(false);
     PanelRegelung->setEnabled(false);
     EditAuftragsnr->setEnabled(false);

@@ -135,6 +135,9 @@ class TFoEditAuftrag : public QDialog {
   // The editor's own order: remembered at the first activation (none for a
   // new order), replaced by the key posted by the close with OK.
   std::optional<OrderKey> own_;
+  // The order had shots when the editor opened: its key and regulation stay
+  // fixed. Decided once, as the shots follow the typed key while editing.
+  bool keyLocked_ = false;
 };
 
 }  // namespace station

@@ -36,7 +36,9 @@
 #include "app/widgets/mainform_qt.h"
 #include "app/widgets/measuring_dialog_parts_qt.h"
 #include "app/widgets/vertical_label_qt.h"
+#include "kxlib/report/kxlib_fr4.h"
 #include "kxlib/ui/qt_text_qt.h"
+#include "report/report.h"
 
 namespace station {
 
@@ -62,10 +64,11 @@ DbCheckBox* ErgebnisCheckBox(const char* name, const char* caption, const char* 
   return box;
 }
 
-// Fixes axis at range, or leaves it to its chart.
+// Fixes axis at range with the ticks, and so the labels, at the stimulus
+// levels (half a step inside the range), or leaves it to its chart.
 void ErgebnisAchse(QValueAxis& axis, const std::optional<StimulusAxisRange>& range) {
   if (range)
-    SetAxisTicks(axis, range->Minimum, range->Maximum, range->Interval);
+    SetAxisTicks(axis, range->Minimum, range->Maximum, range->Interval, range->Minimum + range->Interval / 2);
   else
     SetAxisAutomatic(axis, true);
 }
@@ -292,6 +295,9 @@ void TFoErgebnisAuftrag::bewertenClick() {
 }
 
 void TFoErgebnisAuftrag::DruckbtnClick() {
+  // The preview offers the order number as the name of its PDF export.
+  if (Tkxdm* dm = kxdm(); dm != nullptr && dm->Auftraege.Active() && !dm->Auftraege.IsEmpty())
+    kx::KxFr4().frxRep().ExportName = dm->Auftraege.FieldByName("Auftragsnr").AsString();
   TMainform* main = Mainform();
   if (kx::KXLIB_ScriptHost* host = main != nullptr ? main->ScriptHost() : nullptr) DruckenAusfuehren(*host);
 }

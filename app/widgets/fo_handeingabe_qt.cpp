@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <string>
+#include <utility>
 
 #include "app/widgets/decimal_edit_qt.h"
 #include "kxlib/base/ui_hooks.h"
@@ -112,18 +114,25 @@ TFoHandeingabe::TFoHandeingabe(const device::MeasuringOrder& order, const Measur
 
 void TFoHandeingabe::Uebernehmen() {
   device::MeasuringResult result;
-  DecimalEdit* current = nullptr;
-  try {
-    current = Editzuenderwiderstand;
-    result.Zuenderwiderstand = Editzuenderwiderstand->FloatValue();
-    current = Editzuendverzoegerung;
-    result.Zuendverzoegerung = Editzuendverzoegerung->FloatValue();
-    current = Editzuenderwiderstandnachher;
-    result.Zuenderwiderstandnachher = Editzuenderwiderstandnachher->FloatValue();
-  } catch (const rtl::Exception& e) {
-    current->setFocus();
-    kx::Ui().error(e.Message());
-    return;
+  const std::pair<DecimalEdit*, double*> entries[] = {
+      {Editzuenderwiderstand, &result.Zuenderwiderstand},
+      {Editzuendverzoegerung, &result.Zuendverzoegerung},
+      {Editzuenderwiderstandnachher, &result.Zuenderwiderstandnachher},
+  };
+  for (const auto& [edit, value] : entries) {
+    std::string refusal;
+    try {
+      *value = edit->FloatValue();
+      // Resistances and delays are never negative.
+      if (*value < 0) refusal = "Wert darf nicht kleiner als 0 sein.";
+    } catch (const rtl::Exception& e) {
+      refusal = e.Message();
+    }
+    if (!refusal.empty()) {
+      edit->setFocus();
+      kx::Ui().error(refusal);
+      return;
+    }
   }
   result.Gezuendet = zuendergebnis->isChecked();
   result_ = result;

@@ -137,8 +137,10 @@ TFrgrafik::TFrgrafik(QWidget* parent) : QFrame(parent) {
   aktmesswert = new QLineSeries(chart);
   aktmesswert->setObjectName(QStringLiteral("aktmesswert"));
   aktmesswert->setPen(QPen(Qt::yellow, 1));
-  for (QXYSeries* series : {static_cast<QXYSeries*>(Series1), static_cast<QXYSeries*>(Series2),
-                            static_cast<QXYSeries*>(widerstand), static_cast<QXYSeries*>(aktmesswert)}) {
+  // Added first, the resistance line lies below the outcome points: with few
+  // shots both axes fit the same extremes and the points would meet.
+  for (QXYSeries* series : {static_cast<QXYSeries*>(widerstand), static_cast<QXYSeries*>(Series1),
+                            static_cast<QXYSeries*>(Series2), static_cast<QXYSeries*>(aktmesswert)}) {
     chart->addSeries(series);
     series->attachAxis(BottomAxis);
     series->attachAxis(series == widerstand ? RightAxis : LeftAxis);

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <algorithm>
+#include <string>
 
 #include "kxlib/base/kx_state.h"
 #include "kxlib/editor/kxlib_tmsscripteditor_qt.h"
@@ -18,7 +19,17 @@ namespace kx {
 
 void TFoTMSScriptEditor::CompileSource() {
   engine_.SetSourceCode(FromQ(AdvMemo1->text()));
-  engine_.Compile();
+  {
+    // The action that compiled shows the error (with its position) itself.
+    const bool outer = ownCompile_;
+    ownCompile_ = true;
+    struct Restore {
+      bool& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{ownCompile_, outer};
+    engine_.Compile();
+  }
   if (!engine_.Compiled()) return;  // an outer handler kept the error quiet
   const int lines = AdvMemo1->lines();
   for (int line = AdvMemo1->markerFindNext(0, 1 << mkBreakpoint); line >= 0;
@@ -177,7 +188,8 @@ void TFoTMSScriptEditor::DebugHook() {
 
 void TFoTMSScriptEditor::CompileError(const std::string& message, int line, int col, bool&) {
   if (!ShowCompileErrors) return;
-  ShowEditorError(this, message);
+  if (!ownCompile_)
+    ShowEditorError(this, message + " (line " + std::to_string(line) + ", column " + std::to_string(col) + ")");
   const int lines = AdvMemo1->lines();
   const int l = std::clamp(line - 1, 0, std::max(lines - 1, 0));
   const int length = static_cast<int>(AdvMemo1->text(l).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).size());

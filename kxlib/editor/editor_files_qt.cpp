@@ -54,6 +54,7 @@ void ForgetLastChoice(QFileDialog& dialog) {
 
 void TFoTMSScriptEditor::acFileNewExecute() {
   AdvMemo1->clear();
+  AdvMemo1->setModified(false);
   saveFileName_.clear();
   setWindowTitle(firstCaption_);
 }
@@ -72,6 +73,7 @@ void TFoTMSScriptEditor::acFileOpenExecute() {
     return;
   }
   AdvMemo1->setText(ToQ(text));
+  AdvMemo1->setModified(false);
   saveFileName_ = name;
   setWindowTitle(QStringLiteral("Scriptedit ") + name);
 }
@@ -93,6 +95,7 @@ bool TFoTMSScriptEditor::SaveTo(const QString& fileName) {
   const std::filesystem::path path(fileName.toStdString());
   try {
     rtl::writeTextFile(path, FromQ(AdvMemo1->text()));
+    AdvMemo1->setModified(false);
     return true;
   } catch (const std::exception& e) {
     ShowEditorError(this, WithReason(e.what(), FileFailureReason(path, true)));

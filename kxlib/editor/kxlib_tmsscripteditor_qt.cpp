@@ -2,6 +2,7 @@
 // its life-cycle handlers (create, destroy, show, close, posted actions).
 #include "kxlib/editor/kxlib_tmsscripteditor_qt.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QToolTip>
 #include <QMessageBox>
@@ -67,7 +68,11 @@ TFoTMSScriptEditor::TFoTMSScriptEditor(KXLIB_ScriptHost& host, QWidget* parent)
   AdvMemo1->setMarginWidth(1, 16);
   AdvMemo1->setMarginSensitivity(1, true);
   AdvMemo1->setMarginLineNumbers(0, true);
+  AdvMemo1->setMarginsFont(AdvPascalMemoStyler->QsciLexer::defaultFont());
   AdvMemo1->setMarginWidth(0, QStringLiteral("00000"));
+  // The line numbers keep room for five digits at every zoom.
+  connect(AdvMemo1, &QsciScintillaBase::SCN_ZOOM, this,
+          [this] { AdvMemo1->setMarginWidth(0, QStringLiteral("00000")); });
   AdvMemo1->markerDefine(QsciScintilla::Circle, mkBreakpoint);
   AdvMemo1->setMarkerBackgroundColor(Qt::red, mkBreakpoint);
   AdvMemo1->markerDefine(QsciScintilla::Background, mkBreakpointLine);
@@ -280,7 +285,7 @@ void TFoTMSScriptEditor::FormShow() {
 }
 
 bool TFoTMSScriptEditor::FormClose() {
-  if (!engine_.Running()) return true;
+  if (!engine_.Running()) return QuerySaveChanges();
   const auto answer = QMessageBox::question(this, QStringLiteral("Confirmation"),
                                             QStringLiteral("Script debug session in progress. Terminate?"),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -291,7 +296,19 @@ bool TFoTMSScriptEditor::FormClose() {
     closeAfterRun_ = true;
     return false;
   }
-  return true;
+  return QuerySaveChanges();
+}
+
+bool TFoTMSScriptEditor::QuerySaveChanges() {
+  if (!AdvMemo1->isModified()) return true;
+  const QString file = saveFileName_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(saveFileName_).fileName();
+  const auto answer = QMessageBox::question(this, QStringLiteral("Confirmation"),
+                                            QStringLiteral("Save changes to %1?").arg(file),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::No) return true;
+  if (answer != QMessageBox::Yes) return false;
+  acFileSaveExecute();
+  return !AdvMemo1->isModified();
 }
 
 void TFoTMSScriptEditor::reject() {

@@ -133,6 +133,9 @@ class TFoTMSScriptEditor : public QDialog {
 
   // Debugger (editor_debugger_qt.cpp).
   bool CheckSourceModified();
+  // Closing with unsaved changes: "Save changes to <file>?" (Yes saves,
+  // No leaves them unsaved, Cancel or a failed save keeps the form open).
+  bool QuerySaveChanges();
   void DebugAction(std::uint8_t code, const std::function<void()>& go);
   void PostPendingAction();
   void CompileError(const std::string& message, int line, int col, bool& raise);
@@ -184,6 +187,7 @@ class TFoTMSScriptEditor : public QDialog {
   std::function<void(const std::string&, int, int, bool&)> savedCompileError_;
   std::function<void(const std::string&)> savedPrint_;
   bool ownsUi_ = false;
+  bool ownCompile_ = false;  // CompileSource runs: its caller shows the error
 };
 
 // Shows the standard error box (critical, OK) with text (Windows-1252),

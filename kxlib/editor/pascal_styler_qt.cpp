@@ -1,5 +1,8 @@
 // Keywords bold green, strings blue, symbols red, comments grey italic,
-// numbers fuchsia bold, all in a 13-pixel fixed font.
+// numbers fuchsia bold, all in a 13-pixel fixed font. QScintilla sizes a
+// style by the font's point size (a font sized in pixels reports -1 there and
+// comes out a few pixels high), so the 13 pixels are given as points at the
+// reference 96 dots per inch.
 #include "kxlib/editor/pascal_styler_qt.h"
 
 #include <QColor>
@@ -15,11 +18,13 @@ const char* const kStylerKeywords =
     "function if implementation inherited initialise interface nil not override private procedure program property "
     "protected public published raise repeat stored then to try type unit until uses var virtual while with";
 
+constexpr double kStylerPixels = 13;
+
 QFont StylerFont(bool bold, bool italic) {
   QFont font;
   font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")});
   font.setStyleHint(QFont::TypeWriter);
-  font.setPixelSize(13);
+  font.setPointSizeF(kStylerPixels * 72.0 / 96.0);
   font.setBold(bold);
   font.setItalic(italic);
   return font;

@@ -2,6 +2,8 @@
 #include "kxlib/editor/watch_window_qt.h"
 
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -19,9 +21,45 @@ WatchWindow::WatchWindow(script::PascalEngine& engine, QWidget* parent)
   list_->setHorizontalHeaderLabels({QStringLiteral("Expression"), QStringLiteral("Value")});
   list_->horizontalHeader()->setStretchLastSection(true);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->installEventFilter(this);
+  connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EditWatch(row); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   resize(400, 250);
+}
+
+void WatchWindow::RemoveWatch(int k) {
+  if (k >= 0 && k < list_->rowCount()) list_->removeRow(k);
+}
+
+void WatchWindow::SetExpression(int k, const QString& expr) {
+  if (k < 0 || k >= list_->rowCount()) return;
+  list_->item(k, 0)->setText(expr);
+  list_->item(k, 1)->setText(Evaluate(expr));
+}
+
+QString WatchWindow::ExpressionText(int k) const {
+  const QTableWidgetItem* item = list_->item(k, 0);
+  return item != nullptr ? item->text() : QString();
+}
+
+void WatchWindow::EditWatch(int k) {
+  if (k < 0 || k >= list_->rowCount()) return;
+  bool ok = false;
+  const QString expr = QInputDialog::getText(this, QStringLiteral("Edit watch"), QStringLiteral("Expression:"),
+                                             QLineEdit::Normal, ExpressionText(k), &ok);
+  if (ok && !expr.trimmed().isEmpty()) SetExpression(k, expr.trimmed());
+}
+
+bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    RemoveWatch(list_->currentRow());
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void WatchWindow::AddWatch(const QString& expr) {

@@ -1,6 +1,7 @@
 // WatchWindow: the non-modal list of watched expressions and their values in
 // the paused script. Values are read again on Refresh only, so a running
-// script is never evaluated behind the debugger's back.
+// script is never evaluated behind the debugger's back. A watch is removed
+// with the Delete key and edited by a double click.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +23,13 @@ class WatchWindow : public QDialog {
   // Reads every value again: the full evaluation in the paused frame, an
   // error's message as the value, empty unless a script is paused.
   void Refresh();
+  // Removes watch k (0-based); the Delete key removes the current one.
+  void RemoveWatch(int k);
+  // Replaces the expression of watch k and reads its value; a double click
+  // asks for the new expression ("Edit watch").
+  void SetExpression(int k, const QString& expr);
+  // The expression text of watch k (0-based).
+  QString ExpressionText(int k) const;
   // Number of watches.
   int Count() const;
   // The value text of watch k (0-based).
@@ -29,6 +37,8 @@ class WatchWindow : public QDialog {
 
  private:
   QString Evaluate(const QString& expr) const;
+  void EditWatch(int k);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   script::PascalEngine& engine_;
   QTableWidget* list_;

@@ -20,6 +20,7 @@
 #include "kxlib/base/kx_state.h"
 #include "kxlib/log/kxlib_logging.h"
 #include "kxlib/ui/kxlib_msg_qt.h"
+#include "kxlib/ui/message_parent_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "kxlib/ui/script_control_qt.h"
 #include "kxlib/str/str_numbers.h"
@@ -412,7 +413,7 @@ bool Eingabe(const std::string& promptText, std::string& text, int left, int top
              const std::string& port) {
   QCoreApplication::processEvents();
   WinEscScope winEsc;
-  TFoEingabe dialog;
+  TFoEingabe dialog(MessageParent());
   Configure(dialog, {"Eingabe", "OK", "ESC", true, true}, promptText);
   dialog.StrEdit->setText(ToQ(text));
   dialog.StrEdit->show();
@@ -428,7 +429,7 @@ bool Eingabe(const std::string& promptText, std::string& text, int left, int top
 bool EditAuswahl(const std::string& promptText, const std::string& choices, std::string& selected) {
   QCoreApplication::processEvents();
   WinEscScope winEsc;
-  TFoEingabe dialog;
+  TFoEingabe dialog(MessageParent());
   Configure(dialog, {"Auswahl", "OK", "ESC", true, true}, promptText);
   QListWidget& list = *dialog.Auswahlliste;
   rtl::TStringList lines;
@@ -451,7 +452,7 @@ bool EditAuswahl(const std::string& promptText, const std::string& choices, std:
 double WertEingabe(const std::string& promptText, double value, int decimals) {
   QCoreApplication::processEvents();
   WinEscScope winEsc;
-  TFoEingabe dialog;
+  TFoEingabe dialog(MessageParent());
   Configure(dialog, {"Eingabe", "&OK", "&ESC", true, true}, promptText);
   dialog.ZiffernTastatur = true;
   dialog.StrEdit->setText(ToQ(Real2strNK(value, std::max(0, decimals))));
@@ -480,7 +481,7 @@ double WertEingabeFormated(const std::string& promptText, double value, double m
   if (range)
     rangeText = translate("Wertebereich") + " (" + Real2strNK(minimum, d) + " ... " +
                 Real2strNK(maximum, d) + ")";
-  TFoEingabe dialog;
+  TFoEingabe dialog(MessageParent());
   Configure(dialog, {"Eingabe", "&OK", "&ESC", true, true}, promptText,
             range ? "<BR>" + rangeText : std::string());
   dialog.ZiffernTastatur = true;
@@ -514,7 +515,7 @@ namespace {
 bool Question(const std::string& question, bool yesDefault) {
   QCoreApplication::processEvents();
   WinEscScope winEsc;
-  TFoEingabe dialog;
+  TFoEingabe dialog(MessageParent());
   Configure(dialog, {"Frage", "&Ja", "&Nein", yesDefault, false}, question);
   (yesDefault ? dialog.OKBtn : dialog.ESCBtn)->setFocus();
   return Run(dialog);
@@ -527,7 +528,7 @@ bool prompt(const std::string& question) { return Question(question, true); }
 bool DeletePrompt(const std::string& question) { return Question(question, false); }
 
 void Meldung(const std::string& text) {
-  TFoEingabe dialog;
+  TFoEingabe dialog(MessageParent());
   Configure(dialog, {"Hinweis", "&Weiter", nullptr, true, false}, text);
   dialog.OKBtn->setFocus();
   Run(dialog);

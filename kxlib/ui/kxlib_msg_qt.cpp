@@ -19,6 +19,7 @@
 #include "kxlib/base/delays.h"
 #include "kxlib/base/kx_state.h"
 #include "kxlib/log/kxlib_logging.h"
+#include "kxlib/ui/message_parent_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "kxlib/settings/settings.h"
 #include "kxlib/ui/windows_qt.h"
@@ -85,6 +86,7 @@ void ShowMessage(TFoMsg::Look look, const std::string& text, int positionType,
                  std::string_view source, bool stayOnTop, bool keepVisible) {
   if (ProgramEnding()) return;
   TFoMsg& msg = EnsureFoMsg();
+  AttachToMessageParent(msg);
   msg.Positionieren(positionType);
   msg.reset();
   msg.ApplyLook(look);
@@ -300,6 +302,7 @@ void ProgendeMeldung() {
   State().Start.programmende = true;
   try {
     TFoMsg& msg = EnsureFoMsg();
+    AttachToMessageParent(msg);
     msg.reset();
     msg.ApplyLook(TFoMsg::Look::ProgramEnd);
     const std::string text = translate("Programm wird beendet");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kxlib/ui/message_parent_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
 
 namespace kx {
@@ -43,13 +44,13 @@ QMessageBox::Icon IconOf(int dlgType) {
 
 void QtScriptUi::ShowMessage(const std::string& text) {
   QMessageBox box(QMessageBox::Information, QApplication::applicationName(), ToQ(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  MessageParent());
   box.exec();
 }
 
 int QtScriptUi::MessageDlg(const std::string& text, int dlgType, int buttons) {
   QMessageBox box(IconOf(dlgType), QApplication::applicationName(), ToQ(text), QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  MessageParent());
   std::vector<std::pair<QAbstractButton*, int>> answers;
   for (std::size_t k = 0; k < kScriptUiButtons.size(); ++k) {
     if ((buttons & (1 << k)) == 0) continue;
@@ -68,7 +69,7 @@ int QtScriptUi::MessageDlg(const std::string& text, int dlgType, int buttons) {
 
 bool QtScriptUi::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   bool ok = false;
-  const QString text = QInputDialog::getText(QApplication::activeWindow(), ToQ(caption), ToQ(prompt),
+  const QString text = QInputDialog::getText(MessageParent(), ToQ(caption), ToQ(prompt),
                                              QLineEdit::Normal, ToQ(value), &ok);
   if (ok) value = FromQ(text);
   return ok;

@@ -13,6 +13,7 @@
 #include "kxlib/ui/kxlib_keyboard_qt.h"
 #include "kxlib/log/kxlib_logging.h"
 #include "kxlib/ui/kxlib_msg_qt.h"
+#include "kxlib/ui/message_parent_qt.h"
 #include "kxlib/ui/passwort_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "kxlib/ui/windows_qt.h"
@@ -25,7 +26,7 @@ constexpr int kLogFlushMs = 60000;
 }  // namespace
 
 void QtUi::messageBox(BoxKind kind, const std::string& text) {
-  QMessageBox box;
+  QMessageBox box(MessageParent());
   switch (kind) {
     case BoxKind::Confirmation:
       box.setWindowTitle(ToQ("Best\xE4tigung"));
@@ -59,7 +60,7 @@ void QtUi::busyCursor(bool busy) {
 }
 
 std::optional<std::string> QtUi::askPassword(const std::string& caption) {
-  TPasswordDlg dialog;
+  TPasswordDlg dialog(MessageParent());
   if (!caption.empty()) dialog.setWindowTitle(ToQ(caption));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Password();

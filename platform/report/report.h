@@ -99,6 +99,9 @@ class Report : public ds::TComponent {
   script::IniFileProvider IniFileProvider;
   // The folder the preview's load, save and export dialogs start in.
   std::string PreviewFolder;
+  // The file name (without extension) the preview's PDF export offers;
+  // empty, or a name that is no plain file name: none.
+  std::string ExportName;
   // The folder the designer's open and save dialogs start in.
   std::string DesignerFolder;
   // Turns a picture's file name as written into the path to read; empty: as written.

@@ -26,25 +26,25 @@ QDoubleSpinBox* PageSetupDialog::Spin(const char* name, double value, double min
 
 PageSetupDialog::PageSetupDialog(const PageSettings& page, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("PageSetupDialog"));
-  setWindowTitle(tr("Page set-up"));
+  setWindowTitle(QStringLiteral("Seite einrichten"));
   auto* form = new QFormLayout(this);
   width_ = Spin("PaperWidth", page.PaperWidth, 1);
   height_ = Spin("PaperHeight", page.PaperHeight, 1);
   orientation_ = new QComboBox(this);
   orientation_->setObjectName(QStringLiteral("Orientation"));
-  orientation_->addItems({tr("Portrait"), tr("Landscape")});
+  orientation_->addItems({QStringLiteral("Hochformat"), QStringLiteral("Querformat")});
   orientation_->setCurrentIndex(page.Landscape ? 1 : 0);
   left_ = Spin("LeftMargin", page.LeftMargin, 0);
   top_ = Spin("TopMargin", page.TopMargin, 0);
   right_ = Spin("RightMargin", page.RightMargin, 0);
   bottom_ = Spin("BottomMargin", page.BottomMargin, 0);
-  form->addRow(tr("Width"), width_);
-  form->addRow(tr("Height"), height_);
-  form->addRow(tr("Orientation"), orientation_);
-  form->addRow(tr("Left margin"), left_);
-  form->addRow(tr("Top margin"), top_);
-  form->addRow(tr("Right margin"), right_);
-  form->addRow(tr("Bottom margin"), bottom_);
+  form->addRow(QStringLiteral("Breite"), width_);
+  form->addRow(ToQ("H\xF6he"), height_);
+  form->addRow(QStringLiteral("Ausrichtung"), orientation_);
+  form->addRow(QStringLiteral("Rand links"), left_);
+  form->addRow(QStringLiteral("Rand oben"), top_);
+  form->addRow(QStringLiteral("Rand rechts"), right_);
+  form->addRow(QStringLiteral("Rand unten"), bottom_);
   connect(orientation_, &QComboBox::currentIndexChanged, this, [this](int index) { SetLandscape(index == 1); });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("PageSetupButtons"));
@@ -68,7 +68,7 @@ void PageSetupDialog::accept() {
   const PageSettings p = Settings();
   if (p.PaperWidth - p.LeftMargin - p.RightMargin < kMinPrintableMm ||
       p.PaperHeight - p.TopMargin - p.BottomMargin < kMinPrintableMm) {
-    QMessageBox::critical(this, windowTitle(), tr("The margins leave less than 10 mm."));
+    QMessageBox::critical(this, windowTitle(), ToQ("Die R\xE4nder lassen weniger als 10 mm frei."));
     return;
   }
   QDialog::accept();

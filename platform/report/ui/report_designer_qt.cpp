@@ -124,19 +124,19 @@ void ReportDesigner::BuildWindow() {
     a->setObjectName(QLatin1String(name));
     return a;
   };
-  connect(add("NewButton", tr("New")), &QAction::triggered, this, &ReportDesigner::NewReport);
-  connect(add("OpenButton", tr("Open")), &QAction::triggered, this, [this] {
+  connect(add("NewButton", QStringLiteral("Neu")), &QAction::triggered, this, &ReportDesigner::NewReport);
+  connect(add("OpenButton", ToQ("\xD6" "ffnen")), &QAction::triggered, this, [this] {
     if (!MayDiscard()) return;
-    const QString name = QFileDialog::getOpenFileName(this, tr("Open"), ToQ(report_.DesignerFolder), tr("Reports (*.fr3)"));
+    const QString name = QFileDialog::getOpenFileName(this, ToQ("\xD6" "ffnen"), ToQ(report_.DesignerFolder), QStringLiteral("Berichte (*.fr3)"));
     if (!name.isEmpty()) OpenFile(FromQ(name));
   });
-  connect(add("SaveButton", tr("Save")), &QAction::triggered, this, &ReportDesigner::Save);
-  connect(add("SaveAsButton", tr("Save as")), &QAction::triggered, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Save as"), ToQ(report_.DesignerFolder), tr("Reports (*.fr3)"));
+  connect(add("SaveButton", QStringLiteral("Speichern")), &QAction::triggered, this, &ReportDesigner::Save);
+  connect(add("SaveAsButton", QStringLiteral("Speichern unter")), &QAction::triggered, this, [this] {
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter"), ToQ(report_.DesignerFolder), QStringLiteral("Berichte (*.fr3)"));
     if (!name.isEmpty()) SaveAs(FromQ(name));
   });
-  connect(add("PreviewButton", tr("Preview")), &QAction::triggered, this, &ReportDesigner::PreviewReport);
-  connect(add("CloseButton", tr("Close")), &QAction::triggered, this, &QDialog::accept);
+  connect(add("PreviewButton", QStringLiteral("Vorschau")), &QAction::triggered, this, &ReportDesigner::PreviewReport);
+  connect(add("CloseButton", ToQ("Schlie\xDF" "en")), &QAction::triggered, this, &QDialog::accept);
   bar->addSeparator();
 
   auto* bandMenu = new QMenu(this);
@@ -148,7 +148,7 @@ void ReportDesigner::BuildWindow() {
         QStringList names;
         for (const ReportDataSet* d : report_.DataSets()) names << ToQ(d->UserName);
         bool ok = false;
-        const QString name = QInputDialog::getItem(this, tr("Dataset"), tr("Dataset"), names, 0, true, &ok);
+        const QString name = QInputDialog::getItem(this, QStringLiteral("Datenmenge"), QStringLiteral("Datenmenge"), names, 0, true, &ok);
         if (!ok) return;
         dataset = FromQ(name);
       }
@@ -157,7 +157,7 @@ void ReportDesigner::BuildWindow() {
   }
   auto* bandButton = new QToolButton(bar);
   bandButton->setObjectName(QStringLiteral("AddBandButton"));
-  bandButton->setText(tr("Band"));
+  bandButton->setText(QStringLiteral("Band"));
   bandButton->setMenu(bandMenu);
   bandButton->setPopupMode(QToolButton::InstantPopup);
   bar->addWidget(bandButton);
@@ -166,7 +166,7 @@ void ReportDesigner::BuildWindow() {
                                                         {"AddRectButton", ObjectKind::Rect},
                                                         {"AddPictureButton", ObjectKind::Picture},
                                                         {"AddChartButton", ObjectKind::Chart}};
-  const QString objectTexts[] = {tr("Memo"), tr("Line"), tr("Rectangle"), tr("Picture"), tr("Chart")};
+  const QString objectTexts[] = {QStringLiteral("Text"), QStringLiteral("Linie"), QStringLiteral("Rechteck"), QStringLiteral("Bild"), QStringLiteral("Diagramm")};
   for (std::size_t i = 0; i < std::size(objects); ++i) {
     const ObjectKind kind = objects[i].second;
     connect(add(objects[i].first, objectTexts[i]), &QAction::triggered, this, [this, kind] {
@@ -174,9 +174,9 @@ void ReportDesigner::BuildWindow() {
       AddObject(selBand_ >= 0 ? selBand_ : 0, kind, 0, 0);
     });
   }
-  connect(add("DeleteButton", tr("Delete")), &QAction::triggered, this, &ReportDesigner::DeleteSelected);
+  connect(add("DeleteButton", ToQ("L\xF6schen")), &QAction::triggered, this, &ReportDesigner::DeleteSelected);
   bar->addSeparator();
-  connect(add("PageSetupButton", tr("Page set-up")), &QAction::triggered, this, &ReportDesigner::PageSetup);
+  connect(add("PageSetupButton", QStringLiteral("Seite einrichten")), &QAction::triggered, this, &ReportDesigner::PageSetup);
 
   auto* split = new QSplitter(this);
   layout->addWidget(split, 1);
@@ -189,7 +189,7 @@ void ReportDesigner::BuildWindow() {
   auto* side = new QSplitter(Qt::Vertical, split);
   properties_ = new QTableWidget(0, 2, side);
   properties_->setObjectName(QStringLiteral("Properties"));
-  properties_->setHorizontalHeaderLabels({tr("Property"), tr("Value")});
+  properties_->setHorizontalHeaderLabels({QStringLiteral("Eigenschaft"), QStringLiteral("Wert")});
   properties_->verticalHeader()->hide();
   properties_->horizontalHeader()->setStretchLastSection(true);
   data_ = new DataTree(side);
@@ -221,8 +221,8 @@ void ReportDesigner::BuildWindow() {
 }
 
 void ReportDesigner::UpdateTitle() {
-  const QString name = report_.FileName().empty() ? tr("New report") : ToQ(report_.FileName());
-  setWindowTitle(tr("Report designer - %1%2").arg(name, modified_ ? QStringLiteral(" *") : QString()));
+  const QString name = report_.FileName().empty() ? QStringLiteral("Neuer Bericht") : ToQ(report_.FileName());
+  setWindowTitle(QStringLiteral("Berichtsdesigner - %1%2").arg(name, modified_ ? QStringLiteral(" *") : QString()));
 }
 
 void ReportDesigner::MarkModified() {
@@ -267,7 +267,7 @@ void ReportDesigner::Rebuild() {
 
 void ReportDesigner::FillStructure() {
   structure_->clear();
-  auto* page = new QTreeWidgetItem(structure_, {tr("Page")});
+  auto* page = new QTreeWidgetItem(structure_, {QStringLiteral("Seite")});
   const ReportTemplate& tpl = report_.Template();
   for (std::size_t b = 0; b < tpl.Bands.size(); ++b) {
     const Band& band = tpl.Bands[b];
@@ -308,7 +308,7 @@ void ReportDesigner::FillProperties() {
 
 void ReportDesigner::FillData() {
   data_->clear();
-  auto* datasets = new QTreeWidgetItem(data_, {tr("Datasets")});
+  auto* datasets = new QTreeWidgetItem(data_, {QStringLiteral("Datenmengen")});
   for (const ReportDataSet* d : report_.DataSets()) {
     if (!d->Enabled) continue;
     auto* node = new QTreeWidgetItem(datasets, {ToQ(d->UserName)});
@@ -328,7 +328,7 @@ void ReportDesigner::FillData() {
       field->setData(0, kRoleField, ToQ(f));
     }
   }
-  auto* variables = new QTreeWidgetItem(data_, {tr("Variables")});
+  auto* variables = new QTreeWidgetItem(data_, {QStringLiteral("Variablen")});
   QTreeWidgetItem* category = variables;
   const auto& items = report_.Variables().Items();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -566,8 +566,8 @@ void ReportDesigner::PageSetup() {
 
 bool ReportDesigner::MayDiscard() {
   if (!modified_) return true;
-  const QString name = report_.FileName().empty() ? tr("New report") : ToQ(report_.FileName());
-  QMessageBox box(QMessageBox::Question, windowTitle(), tr("Save changes to %1?").arg(name),
+  const QString name = report_.FileName().empty() ? QStringLiteral("Neuer Bericht") : ToQ(report_.FileName());
+  QMessageBox box(QMessageBox::Question, windowTitle(), ToQ("\xC4nderungen an %1 speichern?").arg(name),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
   box.setObjectName(QStringLiteral("SaveChangesBox"));
   switch (box.exec()) {
@@ -636,12 +636,12 @@ bool ReportDesigner::Save() {
   const std::string name = report_.FileName();
   if (name.empty()) {
     const QString chosen =
-        QFileDialog::getSaveFileName(this, tr("Save as"), ToQ(report_.DesignerFolder), tr("Reports (*.fr3)"));
+        QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter"), ToQ(report_.DesignerFolder), QStringLiteral("Berichte (*.fr3)"));
     return !chosen.isEmpty() && SaveAs(FromQ(chosen));
   }
   std::error_code ec;
   if (report_.ConfirmReplace && std::filesystem::exists(name, ec)) {
-    QMessageBox box(QMessageBox::Question, windowTitle(), tr("Replace %1?").arg(ToQ(name)),
+    QMessageBox box(QMessageBox::Question, windowTitle(), QStringLiteral("%1 ersetzen?").arg(ToQ(name)),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("ReplaceBox"));
     if (box.exec() != QMessageBox::Yes) return false;

@@ -2,6 +2,7 @@
 #include "report/ui/report_preview_qt.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +14,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
 
 #include "report/report.h"
 #include "report/ui/page_setup_dialog_qt.h"
@@ -47,7 +50,7 @@ bool PageHolds(const PreparedPage& page, const QString& needle) {
 ReportPreview::ReportPreview(Report& report, QWidget* parent)
     : QDialog(parent), report_(report), previewPrinter_(QPrinter::HighResolution), printer_(QPrinter::HighResolution) {
   setObjectName(QStringLiteral("ReportPreview"));
-  setWindowTitle(report.FileName().empty() ? tr("Preview") : tr("Preview - %1").arg(ToQ(report.FileName())));
+  setWindowTitle(report.FileName().empty() ? QStringLiteral("Vorschau") : QStringLiteral("Vorschau - %1").arg(ToQ(report.FileName())));
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
   auto* layout = new QVBoxLayout(this);
@@ -65,54 +68,55 @@ ReportPreview::ReportPreview(Report& report, QWidget* parent)
   split->addWidget(view_);
   split->setStretchFactor(1, 1);
 
-  connect(AddAction(bar, "PrintButton", tr("Print")), &QAction::triggered, this, &ReportPreview::Print);
-  connect(AddAction(bar, "LoadButton", tr("Open")), &QAction::triggered, this, [this] {
-    const QString name = QFileDialog::getOpenFileName(this, tr("Open"), ToQ(report_.PreviewFolder), tr("Reports (*.fr3)"));
+  connect(AddAction(bar, "PrintButton", QStringLiteral("Drucken")), &QAction::triggered, this, &ReportPreview::Print);
+  connect(AddAction(bar, "LoadButton", ToQ("\xD6" "ffnen")), &QAction::triggered, this, [this] {
+    const QString name = QFileDialog::getOpenFileName(this, ToQ("\xD6" "ffnen"), ToQ(report_.PreviewFolder), QStringLiteral("Berichte (*.fr3)"));
     if (!name.isEmpty()) LoadFrom(FromQ(name));
   });
-  connect(AddAction(bar, "SaveButton", tr("Save")), &QAction::triggered, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Save"), ToQ(report_.PreviewFolder), tr("Reports (*.fr3)"));
+  connect(AddAction(bar, "SaveButton", QStringLiteral("Speichern")), &QAction::triggered, this, [this] {
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern"), ToQ(report_.PreviewFolder), QStringLiteral("Berichte (*.fr3)"));
     if (!name.isEmpty()) SaveTo(FromQ(name));
   });
-  connect(AddAction(bar, "ExportButton", tr("PDF")), &QAction::triggered, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Export"), ToQ(report_.PreviewFolder), tr("PDF (*.pdf)"));
+  connect(AddAction(bar, "ExportButton", QStringLiteral("PDF")), &QAction::triggered, this, [this] {
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Exportieren"), ExportStart(),
+                                                      QStringLiteral("PDF (*.pdf)"));
     if (!name.isEmpty()) ExportTo(FromQ(name));
   });
   bar->addSeparator();
-  connect(AddAction(bar, "ZoomWholePage", tr("Whole page")), &QAction::triggered, this,
+  connect(AddAction(bar, "ZoomWholePage", QStringLiteral("Ganze Seite")), &QAction::triggered, this,
           [this] { view_->setZoomMode(QPrintPreviewWidget::FitInView); });
-  connect(AddAction(bar, "ZoomPageWidth", tr("Page width")), &QAction::triggered, this,
+  connect(AddAction(bar, "ZoomPageWidth", QStringLiteral("Seitenbreite")), &QAction::triggered, this,
           [this] { view_->setZoomMode(QPrintPreviewWidget::FitToWidth); });
-  connect(AddAction(bar, "Zoom100", tr("100 %")), &QAction::triggered, this, [this] {
+  connect(AddAction(bar, "Zoom100", QStringLiteral("100 %")), &QAction::triggered, this, [this] {
     view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     view_->setZoomFactor(1.0);
   });
-  connect(AddAction(bar, "ZoomIn", tr("+")), &QAction::triggered, this, [this] { view_->zoomIn(kZoomStep); });
-  connect(AddAction(bar, "ZoomOut", tr("-")), &QAction::triggered, this, [this] { view_->zoomOut(kZoomStep); });
+  connect(AddAction(bar, "ZoomIn", QStringLiteral("+")), &QAction::triggered, this, [this] { view_->zoomIn(kZoomStep); });
+  connect(AddAction(bar, "ZoomOut", QStringLiteral("-")), &QAction::triggered, this, [this] { view_->zoomOut(kZoomStep); });
   bar->addSeparator();
   findEdit_ = new QLineEdit(bar);
   findEdit_->setObjectName(QStringLiteral("FindEdit"));
-  findEdit_->setPlaceholderText(tr("Find"));
+  findEdit_->setPlaceholderText(QStringLiteral("Suchen"));
   bar->addWidget(findEdit_);
   auto find = [this] {
-    if (!Find(findEdit_->text())) QMessageBox::information(this, windowTitle(), tr("Text not found."));
+    if (!Find(findEdit_->text())) QMessageBox::information(this, windowTitle(), QStringLiteral("Text nicht gefunden."));
   };
   connect(findEdit_, &QLineEdit::returnPressed, this, find);
-  connect(AddAction(bar, "FindButton", tr("Find")), &QAction::triggered, this, find);
-  QAction* outlineToggle = AddAction(bar, "OutlineButton", tr("Outline"));
+  connect(AddAction(bar, "FindButton", QStringLiteral("Suchen")), &QAction::triggered, this, find);
+  QAction* outlineToggle = AddAction(bar, "OutlineButton", QStringLiteral("Gliederung"));
   outlineToggle->setCheckable(true);
   connect(outlineToggle, &QAction::toggled, outline_, &QWidget::setVisible);
-  pageSetup_ = AddAction(bar, "PageSetupButton", tr("Page set-up"));
+  pageSetup_ = AddAction(bar, "PageSetupButton", QStringLiteral("Seite einrichten"));
   connect(pageSetup_, &QAction::triggered, this, &ReportPreview::PageSetup);
   bar->addSeparator();
-  connect(AddAction(bar, "FirstPage", tr("|<")), &QAction::triggered, this, [this] { ShowPage(1); });
-  connect(AddAction(bar, "PriorPage", tr("<")), &QAction::triggered, this, [this] { ShowPage(CurrentPage() - 1); });
+  connect(AddAction(bar, "FirstPage", QStringLiteral("|<")), &QAction::triggered, this, [this] { ShowPage(1); });
+  connect(AddAction(bar, "PriorPage", QStringLiteral("<")), &QAction::triggered, this, [this] { ShowPage(CurrentPage() - 1); });
   pageNumber_ = new QSpinBox(bar);
   pageNumber_->setObjectName(QStringLiteral("PageNumber"));
   bar->addWidget(pageNumber_);
-  connect(AddAction(bar, "NextPage", tr(">")), &QAction::triggered, this, [this] { ShowPage(CurrentPage() + 1); });
-  connect(AddAction(bar, "LastPage", tr(">|")), &QAction::triggered, this, [this] { ShowPage(PageCount()); });
-  connect(AddAction(bar, "CloseButton", tr("Close")), &QAction::triggered, this, &QDialog::accept);
+  connect(AddAction(bar, "NextPage", QStringLiteral(">")), &QAction::triggered, this, [this] { ShowPage(CurrentPage() + 1); });
+  connect(AddAction(bar, "LastPage", QStringLiteral(">|")), &QAction::triggered, this, [this] { ShowPage(PageCount()); });
+  connect(AddAction(bar, "CloseButton", ToQ("Schlie\xDF" "en")), &QAction::triggered, this, &QDialog::accept);
 
   connect(pageNumber_, &QSpinBox::valueChanged, this, [this](int page) {
     if (page != CurrentPage()) ShowPage(page);
@@ -156,7 +160,7 @@ void ReportPreview::Refresh() {
   if (!pages.Pages.empty()) SetPrinterPage(previewPrinter_, pages.Pages.front().Page);
   outline_->clear();
   for (std::size_t i = 0; i < pages.Pages.size(); ++i) {
-    auto* item = new QTreeWidgetItem(outline_, {tr("Page %1").arg(i + 1)});
+    auto* item = new QTreeWidgetItem(outline_, {QStringLiteral("Seite %1").arg(i + 1)});
     item->setData(0, Qt::UserRole, static_cast<int>(i + 1));
   }
   pageSetup_->setEnabled(!report_.PreparedFromFile());
@@ -219,9 +223,23 @@ bool ReportPreview::SaveTo(const std::string& fileName) {
   }
 }
 
+QString ReportPreview::ExportStart() const {
+  const QString folder = ToQ(report_.PreviewFolder);
+  const std::string& name = report_.ExportName;
+  const bool plain = !name.empty() && name != "." && name != ".." &&
+                     std::none_of(name.begin(), name.end(), [](char c) {
+                       return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+                     });
+  if (!plain) return folder;
+  const QString file = ToQ(name) + QStringLiteral(".pdf");
+  return folder.isEmpty() ? file : QDir(folder).filePath(file);
+}
+
 bool ReportPreview::ExportTo(const std::string& fileName) {
   try {
-    WritePdf(report_.Prepared(), fileName);
+    const std::string file =
+        std::filesystem::path(fileName).has_extension() ? fileName : fileName + ".pdf";
+    WritePdf(report_.Prepared(), file);
     return true;
   } catch (const std::exception& e) {
     ShowError(e.what());

@@ -35,7 +35,8 @@ class ReportPreview : public QDialog {
   bool LoadFrom(const std::string& fileName);
   // Saves the prepared pages; an error box and false on failure (a template is never replaced).
   bool SaveTo(const std::string& fileName);
-  // Writes the pages as PDF; an error box and false on failure.
+  // Writes the pages as PDF, to fileName + ".pdf" when the name has no
+  // extension; an error box and false on failure.
   bool ExportTo(const std::string& fileName);
   // Shows the next page (from the current one on, wrapping) whose text holds
   // text, ignoring case; false when none does.
@@ -62,6 +63,9 @@ class ReportPreview : public QDialog {
   void Refresh();
   void UpdatePageControls();
   void ShowError(const std::string& text);
+  // Where the export dialog starts: the preview folder, with the report's
+  // ExportName + ".pdf" in it when that is a plain file name.
+  QString ExportStart() const;
 
   Report& report_;
   QPrinter previewPrinter_;

@@ -130,10 +130,9 @@ TEST_F(OrderClose, DuplicateKeyKeepsTheTypedOrderInInsertMode) {
   const std::size_t before = ui->lines.size();
   const station::CloseQueryResult r = station::AuftragCloseQuery(a);
   EXPECT_FALSE(r.CanClose);
-  EXPECT_TRUE(r.Focus.empty());
+  EXPECT_EQ(r.Focus, "EditAuftragsnr");
   ASSERT_EQ(ui->lines.size(), before + 1);
-  EXPECT_EQ(LastLine().rfind("notice: ", 0), 0u);
-  EXPECT_GT(LastLine().size(), std::string("notice: ").size());
+  EXPECT_EQ(LastLine(), "notice: Ein Auftrag a/1 existiert bereits.");
   EXPECT_EQ(a.State(), ds::dsInsert);
   EXPECT_EQ(a.FieldByName("Object").AsString(), "typed");
   station::AuftragEditorSchliessen(a, m.Messwerte, std::nullopt);

@@ -153,6 +153,34 @@ TEST_F(ShotChartSteps, SwitchFlipsTheCurrentShotsResult) {
   }
 }
 
+TEST_F(ShotChartSteps, SwitchAndDeleteClearTheOrdersEvaluation) {
+  GrantRight();
+  const struct {
+    const char* name;
+    bool (*step)(station::Tkxdm&, bool&);
+  } cases[] = {{"switch", station::ZuendergebnisUmschalten}, {"delete", station::MesswertLoeschen}};
+  Order({1, 2, 3}, 10, 0);
+  station::Tkxdm& m = *module;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.Auftraege.Edit();
+    m.Auftraege.FieldByName("Xq").SetAsFloat(5.25);
+    m.Auftraege.FieldByName("Bewertung").SetAsInteger(1);
+    m.Auftraege.FieldByName("BewertungText").SetAsString("n = 3");
+    m.Auftraege.FieldByName("XMax_Test").SetAsFloat(30.0);  // an input, no result
+    m.Auftraege.Post();
+    bool bewertungNoetig = false;
+    ASSERT_TRUE(c.step(m, bewertungNoetig));
+    EXPECT_EQ(m.Auftraege.State(), ds::dsBrowse);
+    m.Auftraege.Close();
+    m.Auftraege.Open();
+    ASSERT_TRUE(GotoOrder(m, "47", "A"));
+    for (const char* name : {"Xq", "Bewertung", "BewertungText"})
+      EXPECT_TRUE(m.Auftraege.FieldByName(name).IsNull()) << name;
+    EXPECT_DOUBLE_EQ(m.Auftraege.FieldByName("XMax_Test").AsFloat(), 30.0);
+  }
+}
+
 TEST_F(ShotChartSteps, WithoutTheRightNeitherStepChangesAnything) {
   Order({1, 2, 3}, 3, 1);
   station::Tkxdm& m = *module;

@@ -238,6 +238,28 @@ TEST_F(ShotProtocol, StoringWritesTheResultReopensTheQueriesInOrderAndRunsTheEnd
   EXPECT_TRUE(protocolUi->lines.empty());
 }
 
+TEST_F(ShotProtocol, StoringAShotClearsTheOrdersEvaluationWithIt) {
+  WriteControlScript("T", std::string(kProtocolAppend) + "  Result := True;\n");
+  station::Tkxdm& m = *module;
+  m.Auftraege.Edit();
+  m.Auftraege.FieldByName("Xq").SetAsFloat(5.25);
+  m.Auftraege.FieldByName("K3").SetAsFloat(1.5);
+  m.Auftraege.FieldByName("BewertungText").SetAsString("Bruceton: n = 19");
+  m.Auftraege.FieldByName("BewertetNach").SetAsString("Bruceton");
+  m.Auftraege.FieldByName("XMin_Test").SetAsFloat(4.0);  // an input, no result
+  m.Auftraege.Post();
+  EXPECT_EQ(Shot(station::ShotResult{1, 0.34, 2.0, 2.1}), station::ShotOutcome::Stored);
+  EXPECT_EQ(m.Auftraege.State(), ds::dsBrowse);
+  m.Auftraege.Close();
+  m.Auftraege.Open();
+  ASSERT_TRUE(GotoOrder(m, "47", "A"));
+  for (const char* name : {"Xq", "K3", "BewertungText", "BewertetNach"})
+    EXPECT_TRUE(m.Auftraege.FieldByName(name).IsNull()) << name;
+  EXPECT_DOUBLE_EQ(m.Auftraege.FieldByName("XMin_Test").AsFloat(), 4.0);
+  EXPECT_EQ(m.Messwerte.RecordCount(), 1);
+  EXPECT_TRUE(protocolUi->lines.empty());
+}
+
 struct ProtocolPrepareCase {
   const char* Name;
   std::string Prepare;

@@ -2,8 +2,9 @@
 // cut twice: after shot 12 (everything stored survives) and after shot 13
 // was fired but before its result was stored (the shot stays without a
 // result and is measured again at the next start). Then the results frame
-// evaluates, a switched shot is evaluated again, the test record is printed
-// to PDF and the order moves into the archive. The device simulator's
+// evaluates, a switched shot is evaluated again, the last shot is deleted
+// and fired anew (the evaluation follows each change, none is left stale),
+// the test record is printed to PDF and the order moves into the archive. The device simulator's
 // transcript is the truth every stored shot is checked against.
 #include <gtest/gtest.h>
 
@@ -32,16 +33,16 @@ using SeriesSurvivesKill = E2eStationTest;
 constexpr const char* kSeriesOrder = "E2E-001";
 
 // The reference evaluation of the shots (start 5, step 0.25, 95 %, All-Fire).
-double SeriesReferenceXq(const std::vector<E2eShot>& shots) {
+refstats::Result SeriesReference(const std::vector<E2eShot>& shots) {
   std::vector<refstats::Shot> series;
   for (const E2eShot& shot : shots)
     series.push_back({shot.Regelstufe, shot.Regelparameter, shot.Zuendergebnis.value_or(0) > 0});
   refstats::Settings settings;
   settings.Startwert = 5;
   settings.Schrittweite = 0.25;
-  const refstats::Result result = refstats::EvaluateBruceton(refstats::ByLevel(series), settings);
-  return result.Xq.value_or(NAN);
+  return refstats::EvaluateBruceton(refstats::ByLevel(series), settings);
 }
+double SeriesReferenceXq(const std::vector<E2eShot>& shots) { return SeriesReference(shots).Xq.value_or(NAN); }
 
 // The first number of a driver line "<number> <rest>".
 double SeriesLeadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
@@ -134,15 +135,19 @@ TEST_F(SeriesSurvivesKill, OrderTestedEvaluatedPrintedArchived) {
   EXPECT_FALSE(data.Working->Shots[12].Zuendergebnis);
   EXPECT_EQ(UpAndDownFaults(*data.Working), "");
 
-  // Phase 3: shot 13 again, on to 20, evaluated, switched, printed, archived, " Ende".
+  // Phase 3: shot 13 again, on to 20, evaluated, switched, shot 20 deleted
+  // and fired anew, printed, archived, " Ende".
   phase = StartPhase("3");
   ASSERT_EQ(phase->Wait(240s), 0) << phase->Output() << phase->Errors();
   out = phase->Output();
   EXPECT_EQ(LinesStarting(out, "info Messung "),
             std::vector<std::string>{"13 wurde nicht abgeschlossen und wird wiederholt."});
-  EXPECT_EQ(LinesStarting(out, "stored ").size(), 8u) << out;
+  EXPECT_EQ(LinesStarting(out, "stored "),
+            (std::vector<std::string>{"13", "14", "15", "16", "17", "18", "19", "20", "20"})) << out;
+  EXPECT_EQ(LinesStarting(out, "deleted "), std::vector<std::string>{"20"}) << out;
   EXPECT_EQ(LinesStarting(out, "caption "),
-            (std::vector<std::string>{"[Pr\xC3\xBC" "fung]", "[Bewertung]", "[Bewertung]"}));
+            (std::vector<std::string>{"[Pr\xC3\xBC" "fung]", "[Bewertung]", "[Bewertung]", "[Bewertung]",
+                                      "[Pr\xC3\xBC" "fung]", "[Bewertung]"}));
   EXPECT_EQ(LinesStarting(out, "password ").size(), 1u) << out;  // "switch" asked for the right once
   EXPECT_EQ(LinesStarting(out, "error "), std::vector<std::string>{}) << out;
   EXPECT_EQ(LinesStarting(out, "ask "),
@@ -153,9 +158,10 @@ TEST_F(SeriesSurvivesKill, OrderTestedEvaluatedPrintedArchived) {
 
   // Every stored result is the device's truth for the shot's last firing:
   // shots 1-12 the first twelve firings, the 13th firing lost with the power,
-  // shots 13-20 the rest; shot 20 then switched.
+  // shots 13-19 the next ones; the first shot 20 (firing 21, switched) was
+  // deleted, the one stored is the last firing.
   const E2eTranscript truth = ReadTranscript(transcript);
-  ASSERT_EQ(truth.Firings.size(), 21u);
+  ASSERT_EQ(truth.Firings.size(), 22u);
   data = ReadStation(folder, kSeriesOrder);
   EXPECT_FALSE(data.Working) << "the order stayed in the working database";
   EXPECT_EQ(data.WorkingShotRows, 0);
@@ -163,28 +169,39 @@ TEST_F(SeriesSurvivesKill, OrderTestedEvaluatedPrintedArchived) {
   const E2eOrder& order = *data.Archive;
   ASSERT_EQ(order.Shots.size(), 20u);
   EXPECT_EQ(UpAndDownFaults(order), "");
-  std::vector<E2eShot> beforeSwitch = order.Shots;
   for (std::size_t i = 0; i < 20; ++i) {
-    const E2eFiring& firing = truth.Firings[i < 12 ? i : i + 1];
+    const E2eFiring& firing = truth.Firings[i < 12 ? i : i < 19 ? i + 1 : 21];
     const E2eShot& shot = order.Shots[i];
     SCOPED_TRACE(shot.Messwertnr);
     ASSERT_TRUE(shot.Zuendergebnis);
-    const int fired = firing.Fired ? 1 : 0;
-    EXPECT_EQ(*shot.Zuendergebnis, i == 19 ? 1 - fired : fired);
+    EXPECT_EQ(*shot.Zuendergebnis, firing.Fired ? 1 : 0);
     EXPECT_NEAR(shot.Zuenderwiderstand, firing.ResistanceMilliohm / 1000.0, 1e-9);
-    beforeSwitch[i].Zuendergebnis = fired;
   }
+  // The series as each evaluation saw it: the first shot 20 at the same
+  // stimulus (the up-and-down rule follows shot 19), as fired and switched.
+  std::vector<E2eShot> beforeSwitch = order.Shots;
+  beforeSwitch[19].Zuendergebnis = truth.Firings[20].Fired ? 1 : 0;
+  std::vector<E2eShot> afterSwitch = beforeSwitch;
+  afterSwitch[19].Zuendergebnis = 1 - *beforeSwitch[19].Zuendergebnis;
+  const std::vector<E2eShot> shortened(order.Shots.begin(), order.Shots.begin() + 19);
 
-  // The evaluation before and after the switch, as the driver read it from the order.
-  const std::vector<std::string> evaluated = LinesStarting(out, "evaluated ");
-  const std::vector<std::string> reevaluated = LinesStarting(out, "reevaluated ");
-  ASSERT_EQ(evaluated.size(), 1u) << out;
-  ASSERT_EQ(reevaluated.size(), 1u) << out;
-  const double xqBefore = SeriesReferenceXq(beforeSwitch);
+  // Each evaluation as the driver read it from the order: after the switch,
+  // after the deletion and after the new shot 20 the order was evaluated
+  // again, never shown with the evaluation of the shots before.
+  const struct {
+    const char* tag;
+    const std::vector<E2eShot>& shots;
+  } evaluations[] = {
+      {"evaluated ", beforeSwitch}, {"reevaluated ", afterSwitch}, {"shortened ", shortened}, {"completed ", order.Shots}};
+  for (const auto& e : evaluations) {
+    const std::vector<std::string> lines = LinesStarting(out, e.tag);
+    ASSERT_EQ(lines.size(), 1u) << e.tag << out;
+    EXPECT_NEAR(SeriesLeadingNumber(lines[0]), SeriesReferenceXq(e.shots), 1e-6) << e.tag;
+    EXPECT_NE(lines[0].find(" Bruceton (Dixon-Mood)"), std::string::npos) << lines[0];
+  }
+  // The steps change the result, so a stale evaluation would show.
+  ASSERT_GT(std::abs(SeriesReferenceXq(shortened) - SeriesReferenceXq(order.Shots)), 1e-6);
   const double xqAfter = SeriesReferenceXq(order.Shots);
-  EXPECT_NEAR(SeriesLeadingNumber(evaluated[0]), xqBefore, 1e-6);
-  EXPECT_NEAR(SeriesLeadingNumber(reevaluated[0]), xqAfter, 1e-6);
-  EXPECT_NE(evaluated[0].find(" Bruceton (Dixon-Mood)"), std::string::npos) << evaluated[0];
   ASSERT_TRUE(order.Xq);
   EXPECT_NEAR(*order.Xq, xqAfter, 1e-6);
   EXPECT_EQ(order.BewertetNach, "Bruceton (Dixon-Mood)");
@@ -192,7 +209,7 @@ TEST_F(SeriesSurvivesKill, OrderTestedEvaluatedPrintedArchived) {
   // Both charts' stimulus axes: half a step beyond the tested values, one tick per step.
   ASSERT_TRUE(order.XMinTest && order.XMaxTest);
   const std::vector<std::string> axes = LinesStarting(out, "axis ");
-  EXPECT_EQ(axes.size(), 4u) << out;
+  EXPECT_EQ(axes.size(), 8u) << out;
   for (const std::string& axis : axes) {
     std::istringstream in(axis);
     std::string chart;
@@ -211,6 +228,9 @@ TEST_F(SeriesSurvivesKill, OrderTestedEvaluatedPrintedArchived) {
   const std::string xqShown = SeriesDotted(rtl::FormatFloat(",0.00", *order.Xq, rtl::FormatSettings{}));
   EXPECT_TRUE(SeriesShowsAfter(text, "Xq", xqShown)) << xqShown << "\n" << text;
   EXPECT_EQ(SeriesShotRows(text, order.Shots), 20) << text;
+  // The record's n is the evaluation's of all 20 shots.
+  const std::string n = std::to_string(SeriesReference(order.Shots).NEff);
+  EXPECT_NE(text.find("n = " + n), std::string::npos) << n << "\n" << text;
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // DbDoubleSpinBox: field values shown unchanged whatever the bounds, nothing
-// written unedited; typing and arrows held by the bounds and the step, texts
-// StrToFloat rejects refused, the program's decimal separator used.
+// written unedited; arrows held by the bounds and the step, typed values out
+// of the bounds refused with a message, texts StrToFloat rejects and group
+// separators refused, the program's decimal separator used.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/models/db_double_spin_box_qt.h"
 #include "dataset/field.h"
 #include "dataset/mem_dataset.h"
+#include "kxlib/support/settings_fixture.h"
 #include "rtl/rtl_state.h"
 
 namespace {
@@ -20,8 +24,10 @@ struct DoubleSpinFixture : ::testing::Test {
   ds::TDataSource source;
   station::DbDoubleSpinBox box;
   rtl::FormatSettings saved = rtl::GlobalFormatSettings();
+  std::shared_ptr<kxtest::RecordingUi> ui = std::make_shared<kxtest::RecordingUi>();
 
   void SetUp() override {
+    kx::SetUi(ui);
     rtl::GlobalFormatSettings().DecimalSeparator = ',';
     rtl::GlobalFormatSettings().ThousandSeparator = '.';
     data.FieldDefs().Add("Wert", ds::ftFloat);
@@ -35,7 +41,10 @@ struct DoubleSpinFixture : ::testing::Test {
     box.SetDataSource(&source);
     box.SetDataField("Wert");
   }
-  void TearDown() override { rtl::GlobalFormatSettings() = saved; }
+  void TearDown() override {
+    rtl::GlobalFormatSettings() = saved;
+    kx::SetUi(nullptr);
+  }
   QString Shown() { return box.findChild<QLineEdit*>()->text(); }
   double Stored() { return data.FieldByName("Wert").AsFloat(); }
 };
@@ -88,24 +97,28 @@ TEST_F(DoubleSpinFixture, ArrowsStepWithinTheBounds) {
   }
 }
 
-TEST_F(DoubleSpinFixture, TypingIsParsedAndHeldAtTheBounds) {
+TEST_F(DoubleSpinFixture, TypingIsParsedAndRefusedOutOfTheBounds) {
   struct TypeCase {
     const char* typed;
     const char* shown;
-    double stored;  // -1: the field keeps 5
+    double stored;        // -1: the field is null
+    const char* message;  // the refusal, if any
   };
+  const char* const refused = "error: Wert muss zwischen 0,001 und 10 liegen.";
   const TypeCase cases[] = {
-      {"2,5", "2,5", 2.5},
-      {"12", "10", 10},        // above the maximum: held at it
-      {"2.", "2", 2},          // '.' is no decimal separator here: refused
-      {"2.5", "10", 10},       // so "25" is typed
-      {"abc", "", -1},         // refused
-      {"0", "0,001", 0.001},   // below the minimum: the minimum when the edit ends
+      {"2,5", "2,5", 2.5, nullptr},
+      {"12", "5", 5, refused},    // above the maximum: refused, the value before typing kept
+      {"2.", "2", 2, nullptr},    // '.' is no decimal separator here: refused
+      {"2.5", "5", 5, refused},   // the group separator is refused, so "25" is typed
+      {"abc", "", -1, nullptr},   // refused
+      {"0", "5", 5, refused},     // below the minimum: refused as well
+      {"0,001", "0,001", 0.001, nullptr},
   };
   for (const TypeCase& c : cases) {
     if (data.State() != ds::dsBrowse) data.Cancel();
     data.First();
     data.Next();
+    ui->lines.clear();
     QLineEdit* line = box.findChild<QLineEdit*>();
     box.setFocus();
     line->selectAll();
@@ -115,7 +128,20 @@ TEST_F(DoubleSpinFixture, TypingIsParsedAndHeldAtTheBounds) {
     EXPECT_EQ(Shown(), QString::fromLatin1(c.shown)) << c.typed;
     if (c.stored >= 0) EXPECT_DOUBLE_EQ(Stored(), c.stored) << c.typed;
     else EXPECT_TRUE(data.FieldByName("Wert").IsNull()) << c.typed;
+    EXPECT_EQ(ui->lines, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.typed;
   }
+}
+
+TEST_F(DoubleSpinFixture, RefusalShowsTheBoundsWithTheFieldsDecimals) {
+  data.FieldByName("Wert").DisplayFormat = ",0.00";
+  box.SetRange(1e-6, 10);
+  data.Next();
+  box.setFocus();
+  box.findChild<QLineEdit*>()->selectAll();
+  QTest::keyClicks(&box, QStringLiteral("12"));
+  QTest::keyClick(&box, Qt::Key_Return);
+  EXPECT_EQ(ui->lines, std::vector<std::string>{"error: Wert muss zwischen 0,000001 und 10,00 liegen."});
+  EXPECT_DOUBLE_EQ(Stored(), 5);
 }
 
 TEST_F(DoubleSpinFixture, AutoEditOffRefusesArrowsAndTyping) {

@@ -202,7 +202,8 @@ TEST_F(FoEditAuftragQt, RegulationUnitsAndClosingEdgeCases) {
          Q_EMIT e.editstartwert->editingFinished();  // leaving the start value
          EXPECT_DOUBLE_EQ(F("DefaultwertStrom"), 0.25);
          TypeNumber(e.editschrittweite, "0.5");
-         EXPECT_DOUBLE_EQ(F("Schrittweite"), 0.01);  // typing is held at the bound
+         EXPECT_DOUBLE_EQ(F("Schrittweite"), 0.05);  // typing beyond the bound is refused
+         EXPECT_EQ(LastLine().rfind("error: Wert muss zwischen ", 0), 0u) << LastLine();
          A().FieldByName("Schrittweite").SetAsFloat(0.05);
          Pick(e.EditRegelungStromEinheitT, "mA");
          EXPECT_DOUBLE_EQ(F("Startwert"), 250);
@@ -310,10 +311,13 @@ TEST_F(FoEditAuftragQt, RegulationUnitsAndClosingEdgeCases) {
 TEST_F(FoEditAuftragQt, DuplicateKeyKeepsTheEditorOpenWithTheTypedOrder) {
   station::Tkxdm& m = Module();
   AddOrder(m, "A", "1");
+  AddShot(m, 1, 1.0, 1, 1);  // the shots follow the typed key: they must not lock it
   m.Auftraege.Append();
   editor = std::make_unique<TFoEditAuftrag>();
   editor->NeuerAuftragVorbelegen();
   bool stayedOpen = false;
+  bool keyEditable = false;
+  bool numberFocused = false;
   std::string message;
   kxtest::OnModal([&](QDialog*) {
     TypeText(editor->EditAuftragsnr, "a");  // the key index ignores case
@@ -322,17 +326,44 @@ TEST_F(FoEditAuftragQt, DuplicateKeyKeepsTheEditorOpenWithTheTypedOrder) {
     TypeNumber(editor->editschrittweite, "0.5");
     const std::size_t before = ui->lines.size();
     editor->BtnOK->click();
+    kxtest::RunEvents(20);  // the editor is activated again after the message
     stayedOpen = editor->isVisible() && A().State() == ds::dsInsert && S("Object") == "typed";
+    keyEditable = editor->EditAuftragsnr->isEnabled() && editor->Editauftragsuffix->isEnabled() &&
+                  editor->PanelRegelung->isEnabled();
+    numberFocused = editor->focusWidget() == editor->EditAuftragsnr;
     if (ui->lines.size() == before + 1) message = LastLine();
     TypeText(editor->EditAuftragsnr, "B");
     editor->BtnOK->click();
   });
   EXPECT_EQ(editor->exec(), QDialog::Accepted);
   EXPECT_TRUE(stayedOpen);
-  EXPECT_NE(message.find("key violation"), std::string::npos) << message;
+  EXPECT_TRUE(keyEditable);
+  EXPECT_TRUE(numberFocused);
+  EXPECT_EQ(message, "notice: Ein Auftrag a/1 existiert bereits.");
   EXPECT_EQ(A().RecordCount(), 2);
   ASSERT_TRUE(GotoOrder(m, "B", "1"));
   EXPECT_EQ(S("Object"), "typed");
+}
+
+TEST_F(FoEditAuftragQt, AValueOutOfItsRangeIsRefusedAndKeepsTheFocus) {
+  TFoEditAuftrag& e = NewOrder();
+  const double before = F("XMax_Test");
+  const double maximum = e.EditXMax_Test->Maximum();
+  ASSERT_LT(maximum, 1e6);
+  ui->lines.clear();
+  QLineEdit* line = e.EditXMax_Test->findChild<QLineEdit*>();
+  e.EditXMax_Test->setFocus();
+  line->selectAll();
+  QTest::keyClicks(line, QString::number(static_cast<long long>(maximum) + 2));
+  e.EditTemperatur->setFocus();  // leaving the entry ends the edit
+  kxtest::RunEvents(20);
+  EXPECT_DOUBLE_EQ(F("XMax_Test"), before);
+  ASSERT_EQ(ui->lines.size(), 1u);
+  const std::string& message = ui->lines.front();
+  EXPECT_EQ(message.rfind("error: Wert muss zwischen ", 0), 0u) << message;
+  EXPECT_EQ(message.find('E'), std::string::npos) << message;  // fixed notation
+  EXPECT_TRUE(e.EditXMax_Test->hasFocus()) << message;
+  e.BtnAbbrechen->click();
 }
 
 TEST_F(FoEditAuftragQt, CancelledNewOrderLeavesOtherOrdersAlone) {

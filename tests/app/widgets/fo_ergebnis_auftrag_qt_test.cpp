@@ -30,7 +30,9 @@
 #include "app/widgets/chart_axes_qt.h"
 #include "app/widgets/fr_grafik_qt.h"
 #include "app/widgets/mainform_fixture_qt_test.h"
+#include "kxlib/report/kxlib_fr4.h"
 #include "kxlib/ui/qt_text_qt.h"
+#include "report/report.h"
 #include "rtl/rtl_state.h"
 
 namespace {
@@ -170,7 +172,7 @@ TEST_F(ErgebnisFrameQt, BothStimulusAxesShowTheTestedRangeOrRangeThemselvesWhenI
     EXPECT_DOUBLE_EQ(axis->min(), 9);
     EXPECT_DOUBLE_EQ(axis->max(), 21);
     EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
-    EXPECT_DOUBLE_EQ(axis->tickAnchor(), 9);
+    EXPECT_DOUBLE_EQ(axis->tickAnchor(), 10);  // the labels stand at the levels, not the bar edges
     EXPECT_DOUBLE_EQ(axis->tickInterval(), 2);
   }
 
@@ -297,6 +299,7 @@ TEST_F(ErgebnisFrameQt, ThePrintButtonRunsErgebnisOfDruckenAndWithoutTheFileNoth
   ergebnis->JvBitBtn3->click();
   EXPECT_EQ(Runs(), std::vector<std::string>{"gedruckt 47"});
   EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(kx::KxFr4().frxRep().ExportName, "47");  // the PDF export offers the order number
 }
 
 TEST_F(ErgebnisFrameQt, AfterNeuBewertenTheTableAndTheBarsShowTheReopenedRows) {

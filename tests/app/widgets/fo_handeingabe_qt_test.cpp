@@ -105,7 +105,7 @@ TEST_F(HandeingabeQt, F3TogglesEndAcceptsTheTypedValuesTheRegulatedEditIsNotHand
     typed = dlg.Editzuenderwiderstand->text();
     Type(dlg.Editzuenderwiderstand, "2,013");
     Type(dlg.Editzuendverzoegerung, "0,34");
-    Type(dlg.Editzuenderwiderstandnachher, "-1");
+    Type(dlg.Editzuenderwiderstandnachher, "2,5");
     for (int i = 0; i < 3; ++i) {
       kxtest::PressKey(dlg.Editzuendverzoegerung, Qt::Key_F3);
       checks.push_back(dlg.zuendergebnis->isChecked());
@@ -117,9 +117,34 @@ TEST_F(HandeingabeQt, F3TogglesEndAcceptsTheTypedValuesTheRegulatedEditIsNotHand
   ASSERT_TRUE(accepted);
   EXPECT_DOUBLE_EQ(result.Zuenderwiderstand, 2.013);
   EXPECT_DOUBLE_EQ(result.Zuendverzoegerung, 0.34);
-  EXPECT_DOUBLE_EQ(result.Zuenderwiderstandnachher, -1);
+  EXPECT_DOUBLE_EQ(result.Zuenderwiderstandnachher, 2.5);
   EXPECT_TRUE(result.Gezuendet);
   EXPECT_EQ(ui->lines, std::vector<std::string>{});
+}
+
+TEST_F(HandeingabeQt, NegativeResistancesAndDelaysAreRefusedInTheirEntry) {
+  for (const char* name : {"Editzuenderwiderstand", "Editzuendverzoegerung", "Editzuenderwiderstandnachher"}) {
+    SCOPED_TRACE(name);
+    ui->lines.clear();
+    bool stillOpen = false;
+    bool focused = false;
+    const bool accepted = Run(Order(1, 0, 0), [&](TFoHandeingabe& dlg) {
+      auto* edit = kxtest::Child<station::DecimalEdit>(&dlg, name);
+      Type(edit, "-1");
+      dlg.okbtn->click();
+      stillOpen = dlg.isVisible();
+      focused = dlg.focusWidget() == edit;
+      Type(edit, "1");
+      dlg.okbtn->click();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(ui->lines, std::vector<std::string>{"error: Wert darf nicht kleiner als 0 sein."});
+    ASSERT_TRUE(accepted);
+    EXPECT_GE(result.Zuenderwiderstand, 0);
+    EXPECT_GE(result.Zuendverzoegerung, 0);
+    EXPECT_GE(result.Zuenderwiderstandnachher, 0);
+  }
 }
 
 TEST_F(HandeingabeQt, EscAbortsFromAnEntry) {

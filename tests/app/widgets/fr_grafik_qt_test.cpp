@@ -358,6 +358,34 @@ TEST(FrGrafikAxes, FitHoldsTheDataWithRoundTicks) {
   EXPECT_EQ(QPointF(fixed.min(), fixed.max()), QPointF(2.5, 3.5));
 }
 
+TEST_F(FrGrafikQt, OutcomePointsAreDrawnAboveTheResistanceLine) {
+  // Two shots whose stimuli and resistances span the same values: both
+  // automatic axes fit the same extremes and the points meet.
+  MakeBoth();
+  station::Tkxdm& m = Start();
+  AddOrder(m, "C", "1");
+  AddShot(m, 1, 1.0, 1, 1, 1.0);
+  AddShot(m, 2, 2.0, 0, 2, 2.0);
+  ReopenQueries(m);
+  auto frame = Shown();
+  kxtest::RunEvents(50);
+  ASSERT_EQ(frame->widerstand->points().size(), 2);
+  const QImage image = frame->DBChart1->grab().toImage();
+  const struct {
+    const QScatterSeries* series;
+    QPointF point;
+  } outcomes[] = {{frame->Series1, {1, 1.0}}, {frame->Series2, {2, 2.0}}};
+  for (const auto& o : outcomes) {
+    SCOPED_TRACE(o.series->name().toStdString());
+    const QPointF inChart = frame->DBChart1->chart()->mapToPosition(o.point, const_cast<QScatterSeries*>(o.series));
+    const QPointF underResistance = frame->DBChart1->chart()->mapToPosition(o.point, frame->widerstand);
+    ASSERT_LT(std::abs(inChart.y() - underResistance.y()), 1.0);  // the points meet
+    const QPoint at = frame->DBChart1->viewport()->mapTo(
+        frame->DBChart1, frame->DBChart1->mapFromScene(frame->DBChart1->chart()->mapToScene(inChart)));
+    EXPECT_EQ(image.pixelColor(at), o.series->color()) << at.x() << "," << at.y();
+  }
+}
+
 TEST_F(FrGrafikQt, TenShotsAllInsideTheAxesScreenshot) {
   station::Tkxdm& m = Filled();
   ASSERT_TRUE(m.Messwerte.Locate("Messwertnr", {rtl::Variant(5)}, {}));

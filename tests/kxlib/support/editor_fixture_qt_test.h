@@ -66,10 +66,12 @@ class EditorTest : public ScriptWindowsTest {
     }
     return *editor;
   }
-  // Shown (compile errors shown from now on) with text, compiled.
+  // Shown (compile errors shown from now on) with text, compiled; the text
+  // counts as saved, as one opened from a file.
   void ShowWith(const char* text) {
     Editor().show();
     Editor().AdvMemo1->setText(QString::fromUtf8(text));
+    Editor().AdvMemo1->setModified(false);
     Editor().btCompile->click();
   }
   QAction* Act(const char* name) { return Child<QAction>(&Editor(), name); }

@@ -152,7 +152,7 @@ TEST_F(EditorTest, GutterClicksNeedAStatementAndLostStatementsDropTheirBreakpoin
   EXPECT_TRUE(Engine().HasBreakpoint(5));
 }
 
-TEST_F(EditorTest, CompileErrorsBoxOnlyOnceShownAndPlaceTheCaret) {
+TEST_F(EditorTest, CompileErrorsShownOnceWithTheirPositionAndPlaceTheCaret) {
   Editor();
   Engine().SetSourceCode("begin x := ; end.");
   EXPECT_THROW(Engine().Compile(), script::EScriptCompileError);
@@ -160,11 +160,11 @@ TEST_F(EditorTest, CompileErrorsBoxOnlyOnceShownAndPlaceTheCaret) {
   EXPECT_TRUE(boxes.empty());
 
   ShowWith("var s: string;\nbegin\n  s := '\xC3\xBC'; s := ;\nend.");
-  ASSERT_EQ(boxes.size(), 2u);  // the editor's and the action's
-  EXPECT_EQ(boxes[0], "expression expected but ';' found");
+  ASSERT_EQ(boxes.size(), 1u);  // the action's, with the position
+  EXPECT_EQ(boxes[0].rfind("expression expected but ';' found (line 3, column ", 0), 0u) << boxes[0];
   const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("line (\\d+), column (\\d+)")).match(QString::fromStdString(boxes[1]));
-  ASSERT_TRUE(m.hasMatch()) << boxes[1];
+      QRegularExpression(QStringLiteral("line (\\d+), column (\\d+)")).match(QString::fromStdString(boxes[0]));
+  ASSERT_TRUE(m.hasMatch()) << boxes[0];
   EXPECT_EQ(m.captured(1).toInt(), 3);
   int line = 0, index = 0;
   Editor().AdvMemo1->getCursorPosition(&line, &index);
@@ -179,7 +179,8 @@ TEST_F(EditorTest, CompileErrorsBoxOnlyOnceShownAndPlaceTheCaret) {
   for (int k = 0; k < 40; ++k) far += "\n";
   Engine().SetSourceCode(far + "begin x := ; end.");
   EXPECT_THROW(Engine().Compile(), script::EScriptCompileError);
-  EXPECT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "expression expected but ';' found (line 41, column 12)");
   Editor().AdvMemo1->getCursorPosition(&line, &index);
   EXPECT_EQ(line, 3);
 }

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -193,6 +195,52 @@ TEST_F(EditorTest, TheStylerHasTheEditorsKeywords) {
   EXPECT_EQ(Editor().windowTitle(), QStringLiteral("Scripter Studio IDE"));
 }
 
+TEST_F(EditorTest, EveryStyleDrawsInThirteenPixelsAndTheLineNumbersFit) {
+  QsciScintilla& memo = *Editor().AdvMemo1;
+  std::vector<int> styles = {QsciScintillaBase::STYLE_DEFAULT, QsciScintillaBase::STYLE_LINENUMBER};
+  for (int style = 0; style < 128; ++style)
+    if (!Editor().AdvPascalMemoStyler->description(style).isEmpty()) styles.push_back(style);
+  ASSERT_GT(styles.size(), 10u);
+  for (const int style : styles) {
+    const double points =
+        memo.SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL, static_cast<unsigned long>(style)) / 100.0;
+    EXPECT_DOUBLE_EQ(points, 9.75) << style;  // 13 pixels at 96 dots per inch
+  }
+  const auto digitsWidth = [&memo] {
+    return static_cast<int>(memo.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                               static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER), "00000"));
+  };
+  EXPECT_GE(digitsWidth(), 5 * 6);  // five digits of a readable font
+  EXPECT_GE(memo.marginWidth(0), digitsWidth());
+  memo.zoomIn(4);
+  EXPECT_GE(memo.marginWidth(0), digitsWidth());
+  memo.zoomTo(0);
+}
+
+TEST_F(EditorTest, WatchesAreRemovedWithDeleteAndEditedByADoubleClick) {
+  kx::WatchWindow& watches = *Editor().Watches;
+  watches.AddWatch(QStringLiteral("i"));
+  watches.AddWatch(QStringLiteral("s"));
+  watches.AddWatch(QStringLiteral("i + s"));
+  watches.show();
+  auto* list = kxtest::Child<QTableWidget>(&watches, "WatchList");
+  list->setCurrentCell(1, 0);
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_EQ(watches.Count(), 2);
+  EXPECT_EQ(watches.ExpressionText(0), QStringLiteral("i"));
+  EXPECT_EQ(watches.ExpressionText(1), QStringLiteral("i + s"));
+  kxtest::OnModal([](QDialog* d) {
+    auto* edit = d->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("i + s"));
+    edit->setText(QStringLiteral("s * 2"));
+    d->accept();
+  });
+  emit list->cellDoubleClicked(1, 1);
+  EXPECT_EQ(watches.ExpressionText(1), QStringLiteral("s * 2"));
+  EXPECT_EQ(watches.Count(), 2);
+}
+
 class EditorFileTest : public EditorTest {
  protected:
   void SetUp() override {
@@ -296,11 +344,47 @@ TEST_F(EditorFileTest, BadScriptFilesLoadAndCompileToAnError) {
     Open(scripts / f.name);
     boxes.clear();
     Editor().btCompile->click();
-    EXPECT_EQ(boxes.size(), 2u) << f.name;
+    EXPECT_EQ(boxes.size(), 1u) << f.name;  // once, with its position
     EXPECT_TRUE(Editor().SourceModified) << f.name;
     int line = -1, index = -1;
     Editor().AdvMemo1->getCursorPosition(&line, &index);
     EXPECT_EQ(line, f.errorLine) << f.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorFileTest, ClosingWithUnsavedChangesAsksToSaveThem) {
+  const std::filesystem::path file = scripts / "changed.psc";
+  const struct {
+    QMessageBox::StandardButton answer;
+    bool closed;
+    const char* onDisk;
+  } cases[] = {
+      {QMessageBox::Cancel, false, "begin end."},
+      {QMessageBox::No, true, "begin end."},
+      {QMessageBox::Yes, true, "begin print(1) end."},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(file, "begin end.");
+    Editor().show();
+    Open(file);
+    Editor().close();  // unchanged: no question
+    EXPECT_FALSE(Editor().isVisible());
+    EXPECT_TRUE(boxes.empty());
+    Editor().show();
+    Editor().AdvMemo1->setText(QStringLiteral("begin print(1) end."));
+    answers = {c.answer};
+    Editor().close();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Save changes to changed.psc?"}) << c.answer;
+    EXPECT_EQ(Editor().isVisible(), !c.closed) << c.answer;
+    EXPECT_EQ(ReadBytes(file), c.onDisk) << c.answer;
+    boxes.clear();
+    answers.clear();
+    Editor().AdvMemo1->setModified(false);
+    Editor().hide();
   }
 }
 

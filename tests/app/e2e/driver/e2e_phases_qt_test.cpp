@@ -192,6 +192,21 @@ void SwitchShot(station::TMainform& main, int number, PhaseStep next) {
   });
 }
 
+// "löschen" on the current shot, which must be number; says "deleted <nr>".
+void DeleteShot(station::TMainform& main, int number, PhaseStep next) {
+  QPointer<station::TMainform> window(&main);
+  Later([window, number, next = std::move(next)] {
+    ds::TDataSet& shots = PhaseModule().Messwerte;
+    if (shots.FieldByName("Messwertnr").AsInteger() != number)
+      Fail(QStringLiteral("current shot %1").arg(shots.FieldByName("Messwertnr").AsInteger()));
+    station::TFrgrafik* chart = ResultsChartFrame(*window);
+    if (chart == nullptr) Fail(QStringLiteral("no results frame"));
+    chart->lschen1->trigger();
+    Say(QStringLiteral("deleted %1").arg(number));
+    next();
+  });
+}
+
 // The print button of the results frame; the report module writes the PDF.
 void PrintResults(station::TMainform& main, PhaseStep next) {
   QPointer<station::TMainform> window(&main);
@@ -259,8 +274,18 @@ void PhaseThree(station::TMainform& main) {
         WaitEvaluated(*window, QStringLiteral("evaluated"), [window, order] {
           SwitchShot(*window, 20, [window, order] {
             WaitEvaluated(*window, QStringLiteral("reevaluated"), [window, order] {
-              PrintResults(*window, [window, order] {
-                ArchiveOrder(*window, order, [window] { EndProgram(*window); });
+              DeleteShot(*window, 20, [window, order] {
+                WaitEvaluated(*window, QStringLiteral("shortened"), [window, order] {
+                  OpenOrder(*window, order, [window, order] {
+                    AutoShot(*window, 20, false, [window, order] {
+                      WaitEvaluated(*window, QStringLiteral("completed"), [window, order] {
+                        PrintResults(*window, [window, order] {
+                          ArchiveOrder(*window, order, [window] { EndProgram(*window); });
+                        });
+                      });
+                    });
+                  });
+                });
               });
             });
           });

@@ -7,8 +7,11 @@
 //   "2"       opens E2E-001 from the order list, fires shot 13 and holds
 //             after the firing's reply.
 //   "3"       opens E2E-001, measures shot 13 again, shots to 20, waits for
-//             the results frame's evaluation, "switch" on shot 20, prints,
-//             archives the order, " Ende".
+//             the results frame's evaluation, "switch" on shot 20, waits for
+//             the evaluation again, "löschen" on shot 20, waits for the
+//             evaluation of 19 shots, opens the order again and fires shot
+//             20 anew, waits for the evaluation, prints, archives the order,
+//             " Ende".
 //   "faults"  new order "E2E-002" as in "1", 5 shots, " Ende".
 #pragma once
 

@@ -2,11 +2,17 @@
 // resizing on the canvas, editing properties, saving and reloading; the
 // questions on close and on a first save over an existing file; failures
 // that keep the user's work.
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <unistd.h>
 
@@ -14,7 +20,9 @@
 #include "kxlib/settings/program_vars.h"
 #include "report/template_xml.h"
 #include "report/ui/designer_canvas_qt.h"
+#include "report/ui/page_setup_dialog_qt.h"
 #include "report/ui/report_designer_qt.h"
+#include "report/ui/report_preview_qt.h"
 #include "platform/report/ui/report_ui_fixture_qt_test.h"
 
 namespace {
@@ -174,7 +182,7 @@ TEST(ReportDesignerWindow, CloseAfterAChangeAsks) {
   std::string question;
   reportuitest::AnswerBox(QMessageBox::Cancel, &question);
   d.reject();
-  EXPECT_EQ(question, "Save changes to " + (b.dir / "Bericht.fr3").string() + "?");
+  EXPECT_EQ(question, "\xC3\x84nderungen an " + (b.dir / "Bericht.fr3").string() + " speichern?");
   EXPECT_TRUE(d.isVisible());
   reportuitest::AnswerBox(QMessageBox::No, nullptr);
   d.reject();
@@ -200,7 +208,7 @@ TEST(ReportDesignerWindow, FirstSaveOverAnExistingFileOfANewReportAsks) {
   std::string question;
   reportuitest::AnswerBox(QMessageBox::No, &question);
   EXPECT_FALSE(d.Save());
-  EXPECT_EQ(question, "Replace " + file.string() + "?");
+  EXPECT_EQ(question, file.string() + " ersetzen?");
   EXPECT_EQ(reportuitest::FileBytes(file), before);
   EXPECT_TRUE(d.Modified());
 
@@ -283,7 +291,7 @@ TEST_F(ReportDesignerFromModule, NewreportOverAnExistingFileAsksAtTheFirstSaveAn
     designer->accept();
   });
   EXPECT_TRUE(kx::Newreport("$REPORTSPATH\\Neu.fr3"));
-  EXPECT_EQ(question, "Replace " + file.string() + "?");
+  EXPECT_EQ(question, file.string() + " ersetzen?");
   EXPECT_TRUE(kept);
   EXPECT_TRUE(saved);
   const report::ReportTemplate written = report::LoadTemplate(file);
@@ -292,6 +300,59 @@ TEST_F(ReportDesignerFromModule, NewreportOverAnExistingFileAsksAtTheFirstSaveAn
   const std::string ini = reportuitest::FileBytes(ConfigPath() / "frxrep.ini");
   EXPECT_NE(ini.find("[Designer]"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Width=640"), std::string::npos) << ini;
+}
+
+}  // namespace
+
+namespace {
+
+// The windows speak German: their own texts are German in the source, the
+// standard buttons come from Qt's German catalogue as the station loads it.
+TEST(ReportWindowsText, PreviewDesignerAndPageSetUpAreGerman) {
+  QTranslator qtbase;
+  ASSERT_TRUE(qtbase.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  QCoreApplication::installTranslator(&qtbase);
+  DesignerBench b;
+  const std::pair<const char*, QString> designerTexts[] = {
+      {"NewButton", QStringLiteral("Neu")},         {"OpenButton", QStringLiteral("\u00D6ffnen")},
+      {"SaveButton", QStringLiteral("Speichern")},  {"SaveAsButton", QStringLiteral("Speichern unter")},
+      {"PreviewButton", QStringLiteral("Vorschau")}, {"DeleteButton", QStringLiteral("L\u00F6schen")},
+      {"PageSetupButton", QStringLiteral("Seite einrichten")}, {"CloseButton", QStringLiteral("Schlie\u00DFen")},
+  };
+  for (const auto& [name, text] : designerTexts)
+    EXPECT_EQ(kxtest::Child<QAction>(b.designer.get(), name)->text(), text) << name;
+  EXPECT_TRUE(b.designer->windowTitle().startsWith(QStringLiteral("Berichtsdesigner - Neuer Bericht")));
+
+  b.sample.rep().PrepareReport();
+  report::ReportPreview preview(b.sample.rep());
+  const std::pair<const char*, QString> previewTexts[] = {
+      {"PrintButton", QStringLiteral("Drucken")},      {"LoadButton", QStringLiteral("\u00D6ffnen")},
+      {"SaveButton", QStringLiteral("Speichern")},     {"ExportButton", QStringLiteral("PDF")},
+      {"ZoomWholePage", QStringLiteral("Ganze Seite")}, {"ZoomPageWidth", QStringLiteral("Seitenbreite")},
+      {"FindButton", QStringLiteral("Suchen")},        {"OutlineButton", QStringLiteral("Gliederung")},
+      {"PageSetupButton", QStringLiteral("Seite einrichten")}, {"CloseButton", QStringLiteral("Schlie\u00DFen")},
+  };
+  for (const auto& [name, text] : previewTexts)
+    EXPECT_EQ(kxtest::Child<QAction>(&preview, name)->text(), text) << name;
+  EXPECT_EQ(kxtest::Child<QLineEdit>(&preview, "FindEdit")->placeholderText(), QStringLiteral("Suchen"));
+  EXPECT_TRUE(preview.windowTitle().startsWith(QStringLiteral("Vorschau")));
+
+  bool checked = false;
+  kxtest::OnModal([&checked](QDialog* dialog) {
+    auto* setup = qobject_cast<report::PageSetupDialog*>(dialog);
+    ASSERT_NE(setup, nullptr);
+    checked = true;
+    EXPECT_EQ(setup->windowTitle(), QStringLiteral("Seite einrichten"));
+    auto* orientation = kxtest::Child<QComboBox>(setup, "Orientation");
+    EXPECT_EQ(orientation->itemText(0), QStringLiteral("Hochformat"));
+    EXPECT_EQ(orientation->itemText(1), QStringLiteral("Querformat"));
+    auto* buttons = kxtest::Child<QDialogButtonBox>(setup, "PageSetupButtons");
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    setup->reject();
+  });
+  preview.PageSetup();
+  EXPECT_TRUE(checked);
+  QCoreApplication::removeTranslator(&qtbase);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // the outline, page set-up, prepared files, PDF export and printing.
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "report/prepared_xml.h"
 #include "report/ui/page_setup_dialog_qt.h"
@@ -123,6 +126,43 @@ TEST(ReportPreviewPdf, HoldsThePagesAndTheirTexts) {
   const std::string again = (dir / "Hook.pdf").string();
   sample.rep().ExportPdf(again);
   EXPECT_EQ(reportuitest::PdfPages(again), 2);
+}
+
+TEST(ReportPreviewPdf, ExportOffersTheReportsNameAndAddsTheExtension) {
+  SampleReport sample(3);
+  reptest::ScratchDir dir;
+  sample.rep().PrepareReport();
+  sample.rep().PreviewFolder = (dir / "x").parent_path().string();
+  const struct {
+    const char* exportName;
+    const char* offered;  // the name in the dialog's entry
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"A-1001", "A-1001.pdf", "A-1002", "A-1002.pdf"},
+      {"", "", "B-7.pdf", "B-7.pdf"},
+      {"../A-1001", "", "C.v2", "C.v2"},  // no plain name: nothing offered; an extension is kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exportName);
+    sample.rep().ExportName = c.exportName;
+    report::ReportPreview preview(sample.rep());
+    bool seen = false;
+    kxtest::OnModal([&](QDialog* d) {
+      auto* dialog = qobject_cast<QFileDialog*>(d);
+      ASSERT_NE(dialog, nullptr);
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      seen = true;
+      EXPECT_EQ(edit->text(), QString::fromLatin1(c.offered));
+      edit->setText(QString::fromStdString((dir / c.typed).string()));
+      d->accept();
+    });
+    kxtest::Child<QAction>(&preview, "ExportButton")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(reportuitest::PdfPages((dir / c.written).string()), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "A-1002"));
 }
 
 TEST(ReportPreviewPdf, UnwritableFileGivesAnError) {
