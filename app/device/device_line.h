@@ -53,6 +53,17 @@ class LinkClock {
   virtual void WaitUntil(const std::function<bool()>& done) = 0;
 };
 
+// Where the link reports a port that cannot be opened or failed, instead of
+// the error window: a measuring dialog shows it inside itself.
+class PortNotices {
+ public:
+  virtual ~PortNotices() = default;
+  // The port failed: text is "<port> nicht bereit" (called on every failed command).
+  virtual void PortNichtBereit(const std::string& text) = 0;
+  // The device answered again.
+  virtual void PortBereit() = 0;
+};
+
 // Where the link shows its traffic: the traffic window. Does nothing by default.
 class TrafficView {
  public:

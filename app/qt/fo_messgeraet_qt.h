@@ -38,6 +38,8 @@ class TFoMessgeraet : public QObject, private device::TrafficView {
   bool PortOeffnen();
   bool PortSchliessen();
 
+  // Where port failures go instead of the error window (nullptr: the window).
+  void SetPortNotices(device::PortNotices* notices) { link_->SetPortNotices(notices); }
   // The protocol core (fields, interval).
   const device::DeviceLink& Link() const { return *link_; }
   // The traffic window.

@@ -27,6 +27,16 @@ bool QtMeasuringDevice::ZGesendet() const {
   return link != nullptr && link->Link().ZGesendet();
 }
 
+bool QtMeasuringDevice::ZOhneAntwort() const {
+  const TFoMessgeraet* link = FoMessgeraet();
+  return link != nullptr && link->Link().ZOhneAntwort();
+}
+
+void QtMeasuringDevice::SetPortNotices(device::PortNotices* notices) {
+  if (notices != nullptr) MessgeraetBereitstellen();
+  if (TFoMessgeraet* link = FoMessgeraet()) link->SetPortNotices(notices);
+}
+
 void QtMeasuringDevice::MessgeraetAbbrechen() { station::MessgeraetAbbrechen(); }
 
 }  // namespace station
