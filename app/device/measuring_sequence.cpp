@@ -148,9 +148,11 @@ void MeasuringSequence::Zuendung() {
   display_.LedZLaeuft = false;
   if (unbeantwortet) {
     OutcomeUnknown();
-  } else if (device_.ZGesendet()) {
-    // The device answered this firing.
+  } else if (device_.ZGesendet() && zuendungUngewiss_) {
+    // The device answered the confirmed firing: firing is free as before
+    // the unanswered one (a fired status ends it below).
     zuendungUngewiss_ = false;
+    zuendungFrei_ = true;
     display_.HinweisZuendung.clear();
   }
   if (!ok) {

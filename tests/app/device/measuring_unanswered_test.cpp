@@ -98,6 +98,26 @@ TEST_F(MeasuringUnanswered, AbortAsksAndASecondUnansweredFiringIsLoggedAgain) {
   EXPECT_EQ(output.closed, 0);
 }
 
+// A confirmed firing the device answers with "not carried out" frees
+// firing again, as any such reply does.
+TEST_F(MeasuringUnanswered, AnAnsweredRefiringThatDidNotFireFreesFiring) {
+  FireUnanswered();
+  seq->PollTick();
+  mui->answers.push_back(true);
+  device.firings.push_back(FakeFiring{true, {0, 0, 4}, true});
+  seq->Zuendung();
+  EXPECT_FALSE(seq->ZuendungUngewiss());
+  EXPECT_TRUE(seq->ZuendungFrei());
+  EXPECT_EQ(seq->Anzeige().HinweisZuendung, "");
+  seq->PollTick();
+  const std::size_t calls = device.calls.size();
+  mui->lines.clear();
+  seq->Zuendung();
+  ASSERT_GT(device.calls.size(), calls);
+  EXPECT_EQ(device.calls[calls], "PZ");
+  EXPECT_TRUE(mui->lines.empty());
+}
+
 // Failures in which the device said it did not fire, or "Z" never went out:
 // firing stays free and nothing is logged.
 TEST_F(MeasuringUnanswered, RepliesThatSayNotFiredKeepFiringFree) {
