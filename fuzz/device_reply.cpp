@@ -55,6 +55,9 @@ class FuzzClock : public LinkClock {
   void WaitUntil(const std::function<bool()>&) override {}
 };
 
+// The longest protocol-fault text: the quoted reply is cut, each byte shown as at most "<255>".
+constexpr std::size_t kFaultTextLimit = 64 + 5 * kShownReplyLength;
+
 // Texts shown are checked for plain size only: an error quotes at most the
 // line it reports, which the splitter bounds but a direct call does not.
 class FuzzUi : public kx::UiHooks {
@@ -70,9 +73,6 @@ class FuzzUi : public kx::UiHooks {
   std::optional<std::string> askPassword(const std::string&) override { return std::nullopt; }
   std::size_t longestLine = kMaxReplyLength;
 };
-
-// The longest protocol-fault text: the quoted reply is cut, each byte shown as at most "<255>".
-constexpr std::size_t kFaultTextLimit = 64 + 5 * kShownReplyLength;
 
 class LineEndCheck : public TrafficView {
  public:
