@@ -39,6 +39,20 @@ class MeasuringUnanswered : public devtest::MeasuringTest {
     device.firings.push_back(FakeFiring{false, {}, true, true});
     seq->Zuendung();
   }
+  // Firing is free without the notice; the next F3, once the device is
+  // ready, fires without a question.
+  void ExpectFiringFreeWithoutQuestion() {
+    EXPECT_FALSE(seq->ZuendungUngewiss());
+    EXPECT_TRUE(seq->ZuendungFrei());
+    EXPECT_EQ(seq->Anzeige().HinweisZuendung, "");
+    seq->PollTick();
+    const std::size_t calls = device.calls.size();
+    mui->lines.clear();
+    seq->Zuendung();
+    ASSERT_GT(device.calls.size(), calls);
+    EXPECT_EQ(device.calls[calls], "PZ");
+    EXPECT_TRUE(mui->lines.empty());
+  }
 };
 
 TEST_F(MeasuringUnanswered, DisablesFiringSaysSoAndLogsTheShot) {
@@ -106,16 +120,7 @@ TEST_F(MeasuringUnanswered, AnAnsweredRefiringThatDidNotFireFreesFiring) {
   mui->answers.push_back(true);
   device.firings.push_back(FakeFiring{true, {0, 0, 4}, true});
   seq->Zuendung();
-  EXPECT_FALSE(seq->ZuendungUngewiss());
-  EXPECT_TRUE(seq->ZuendungFrei());
-  EXPECT_EQ(seq->Anzeige().HinweisZuendung, "");
-  seq->PollTick();
-  const std::size_t calls = device.calls.size();
-  mui->lines.clear();
-  seq->Zuendung();
-  ASSERT_GT(device.calls.size(), calls);
-  EXPECT_EQ(device.calls[calls], "PZ");
-  EXPECT_TRUE(mui->lines.empty());
+  ExpectFiringFreeWithoutQuestion();
 }
 
 // Failures in which the device said it did not fire, or "Z" never went out:
@@ -135,16 +140,7 @@ TEST_F(MeasuringUnanswered, RepliesThatSayNotFiredKeepFiringFree) {
     MakeReadyToFire();
     device.firings.push_back(c.firing);
     seq->Zuendung();
-    EXPECT_FALSE(seq->ZuendungUngewiss());
-    EXPECT_TRUE(seq->ZuendungFrei());
-    EXPECT_EQ(seq->Anzeige().HinweisZuendung, "");
-    seq->PollTick();
-    const std::size_t calls = device.calls.size();
-    mui->lines.clear();
-    seq->Zuendung();
-    ASSERT_GT(device.calls.size(), calls);
-    EXPECT_EQ(device.calls[calls], "PZ");  // fired again without a question
-    EXPECT_TRUE(mui->lines.empty());
+    ExpectFiringFreeWithoutQuestion();
   }
   EXPECT_EQ(devtest::MessageLog(root), "");
 }

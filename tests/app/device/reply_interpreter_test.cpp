@@ -137,6 +137,10 @@ const InterpreterCase kInterpreterCases[] = {
     {"M", "M;E", kFault, Unchanged("M")},
     {"M", "M;E12", kFault, Unchanged("M")},
     {"M", "M;-", kFault, Unchanged("M")},
+    {"M", "M;+5", kFault, Unchanged("M")},
+    {"M", "M; 5", kFault, Unchanged("M")},
+    {"M", "M;2147483648", kFault, Unchanged("M")},
+    {"M", "M;99999999999999999999", kFault, Unchanged("M")},
     {"M", "M;12\x7F", kFault, Unchanged("M")},
     // Well-formed replies keep their meaning.
     {"Z", "Z;512,1800", kTaken, Firing(0, 512, 1800)},
