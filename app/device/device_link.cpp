@@ -222,8 +222,13 @@ void DeviceLink::ReportNotReady() {
 
 void DeviceLink::ProtocolFault(std::string_view reply) {
   EndCommand();
+  const std::string text = UngueltigeAntwort(reply);
+  if (notices_ != nullptr) {
+    notices_->UngueltigeAntwort(text);
+    return;
+  }
   try {
-    kx::Ui().error(UngueltigeAntwort(reply));
+    kx::Ui().error(text);
   } catch (...) {
   }
 }

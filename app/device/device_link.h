@@ -22,13 +22,13 @@
 // answers nothing awaited is logged and ignored, and a malformed reply to
 // "Z" or "M" (or two differing ones in one read) is a protocol fault that
 // shows "Ungültige Antwort des Messgeräts: <reply>" once and ends the
-// command as a time-out does.
+// command as a time-out does (to the LinkNotices instead when they are set).
 //
 // Invariants: (1) the time-out is armed only right after a write and stopped
 // only by a reply that clears a pending flag that was set, by its own shot,
 // by an abort, a protocol fault or a line failure; (2) while Abbruch is set
 // no byte is read (they stay in the line and are read after the next
-// command); (3) without PortNotices a line failure shows "<port> nicht
+// command); (3) without LinkNotices a line failure shows "<port> nicht
 // bereit" at most once per command; with them it goes only to them.
 #pragma once
 
@@ -101,8 +101,14 @@ class DeviceLink {
   // a well-formed reply (time-out, protocol fault, line failure, abort,
   // program end): the specimen may have fired. An "E" reply is an answer.
   bool ZOhneAntwort() const { return zGesendet_ && !zBeantwortet_; }
-  // Where port failures go instead of the error window; nullptr for the window.
-  void SetPortNotices(PortNotices* notices) { notices_ = notices; }
+  // Where port failures and malformed replies go instead of the error
+  // window; nullptr for the window.
+  void SetLinkNotices(LinkNotices* notices) { notices_ = notices; }
+  // Back to the error window when notices are the ones set (a later
+  // dialog's stay).
+  void ReleaseLinkNotices(const LinkNotices* notices) {
+    if (notices_ == notices) notices_ = nullptr;
+  }
   // The link's fields.
   LinkState& State() { return state_; }
   const LinkState& State() const { return state_; }
@@ -137,7 +143,7 @@ class DeviceLink {
   bool zGesendet_ = false;
   bool zBeantwortet_ = false;
   bool notReadyShown_ = false;
-  PortNotices* notices_ = nullptr;
+  LinkNotices* notices_ = nullptr;
 };
 
 }  // namespace station::device

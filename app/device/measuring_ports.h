@@ -29,9 +29,11 @@ class MeasuringDevice {
   // Whether the last firing sent "Z" and got no well-formed reply: the
   // specimen may have fired.
   virtual bool ZOhneAntwort() const = 0;
-  // Where port failures are reported instead of the error window
-  // (nullptr: the window again).
-  virtual void SetPortNotices(PortNotices* /*notices*/) {}
+  // Where port failures and malformed replies are reported instead of the
+  // error window (nullptr: the window again).
+  virtual void SetLinkNotices(LinkNotices* /*notices*/) {}
+  // Back to the error window, when notices are the ones set.
+  virtual void ReleaseLinkNotices(LinkNotices* /*notices*/) {}
   // Ends whatever is awaited.
   virtual void MessgeraetAbbrechen() = 0;
 };

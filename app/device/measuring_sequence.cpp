@@ -56,10 +56,10 @@ MeasuringSequence::MeasuringSequence(MeasuringDevice& device, MeasuringOutput& o
   result_.Zuenderwiderstand = settings.Zuendwiderstand_Nicht_Messbar;
   messungFrei_ = order.Widerstanderfassen > 0;
   zuendungFrei_ = order.Widerstanderfassen < 1;
-  device_.SetPortNotices(this);
+  device_.SetLinkNotices(this);
 }
 
-MeasuringSequence::~MeasuringSequence() { device_.SetPortNotices(nullptr); }
+MeasuringSequence::~MeasuringSequence() { device_.ReleaseLinkNotices(this); }
 
 void MeasuringSequence::Opened() {
   if (!ersteAktivierung_ || closing_) return;
@@ -94,6 +94,7 @@ void MeasuringSequence::PollTick() {
 void MeasuringSequence::Messung() {
   if (!display_.Btnmessung || busy_ || closing_) return;
   MeasuringFlagScope busy(busy_);
+  display_.HinweisAntwort.clear();
   zuendungFrei_ = false;
   display_.btnzuendung = false;
   display_.EditzuenderwiderstandEnabled = false;
@@ -129,6 +130,7 @@ void MeasuringSequence::Zuendung() {
     }
     if (closing_ || !erneut) return;
   }
+  display_.HinweisAntwort.clear();
   display_.LedZLaeuft = true;
   display_.LedZerkannt = false;
   display_.EditzuendverzoegerungEnabled = false;
@@ -214,6 +216,7 @@ void MeasuringSequence::MessungNachher() {
 }
 
 void MeasuringSequence::MeasureAfter() {
+  display_.HinweisAntwort.clear();
   display_.editzuenderwiderstandnachherEnabled = false;
   const std::optional<double> ohm = ReadResistance(result_.Zuenderwiderstandnachher,
                                                    display_.editzuenderwiderstandnachher,
@@ -303,6 +306,11 @@ void MeasuringSequence::LogUnanswered(const ZuendParameter& p) const {
 void MeasuringSequence::PortNichtBereit(const std::string& text) {
   if (display_.HinweisPort == text) return;
   display_.HinweisPort = text;
+  Show();
+}
+
+void MeasuringSequence::UngueltigeAntwort(const std::string& text) {
+  display_.HinweisAntwort = text;
   Show();
 }
 

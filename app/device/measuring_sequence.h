@@ -28,7 +28,8 @@
 //   only after DeletePrompt answered "&Ja" ("&Nein" changes nothing).
 //
 // A port that fails while the dialog is open is shown in HinweisPort (the
-// link reports it here, not in a window) until the device answers again.
+// link reports it here, not in a window) until the device answers again; a
+// malformed reply in HinweisAntwort until the next F2, F3 or F4.
 //
 // Transitions of the activity beside the phase:
 //   IDLE --Opened (first), failed M, firing without result--> POLL_ARMED
@@ -58,7 +59,7 @@
 
 namespace station::device {
 
-class MeasuringSequence : private PortNotices {
+class MeasuringSequence : private LinkNotices {
  public:
   // The sequence of one shot over device and output (both must outlive it);
   // the displays start as the opener fills them: the three substitutes,
@@ -129,9 +130,10 @@ class MeasuringSequence : private PortNotices {
   void LogUnanswered(const ZuendParameter& parameter) const;
   // Whether btnzuendung is enabled once the device is ready.
   bool FiringKey() const { return zuendungFrei_ || zuendungUngewiss_; }
-  // PortNotices.
+  // LinkNotices.
   void PortNichtBereit(const std::string& text) override;
   void PortBereit() override;
+  void UngueltigeAntwort(const std::string& text) override;
 
   MeasuringDevice& device_;
   MeasuringOutput& output_;

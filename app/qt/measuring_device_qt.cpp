@@ -32,9 +32,13 @@ bool QtMeasuringDevice::ZOhneAntwort() const {
   return link != nullptr && link->Link().ZOhneAntwort();
 }
 
-void QtMeasuringDevice::SetPortNotices(device::PortNotices* notices) {
+void QtMeasuringDevice::SetLinkNotices(device::LinkNotices* notices) {
   if (notices != nullptr) MessgeraetBereitstellen();
-  if (TFoMessgeraet* link = FoMessgeraet()) link->SetPortNotices(notices);
+  if (TFoMessgeraet* link = FoMessgeraet()) link->SetLinkNotices(notices);
+}
+
+void QtMeasuringDevice::ReleaseLinkNotices(device::LinkNotices* notices) {
+  if (TFoMessgeraet* link = FoMessgeraet()) link->ReleaseLinkNotices(notices);
 }
 
 void QtMeasuringDevice::MessgeraetAbbrechen() { station::MessgeraetAbbrechen(); }

@@ -21,7 +21,9 @@ class QtMeasuringDevice : public device::MeasuringDevice {
   // The link's flag; false while no link exists.
   bool ZOhneAntwort() const override;
   // Makes the link for a non-null notices (nothing for nullptr without a link).
-  void SetPortNotices(device::PortNotices* notices) override;
+  void SetLinkNotices(device::LinkNotices* notices) override;
+  // Nothing without a link.
+  void ReleaseLinkNotices(device::LinkNotices* notices) override;
   void MessgeraetAbbrechen() override;
 };
 

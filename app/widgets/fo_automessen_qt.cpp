@@ -187,8 +187,9 @@ void TFoAutomessen::Changed() {
   Editzuendverzoegerung->setEnabled(d.EditzuendverzoegerungEnabled);
   editzuenderwiderstandnachher->setText(kx::ToQ(d.editzuenderwiderstandnachher));
   editzuenderwiderstandnachher->setEnabled(d.editzuenderwiderstandnachherEnabled);
-  std::string hinweis = d.HinweisZuendung;
-  if (!d.HinweisPort.empty()) hinweis += (hinweis.empty() ? "" : "\n") + d.HinweisPort;
+  std::string hinweis;
+  for (const std::string* line : {&d.HinweisZuendung, &d.HinweisAntwort, &d.HinweisPort})
+    if (!line->empty()) hinweis += (hinweis.empty() ? "" : "\n") + *line;
   Hinweis->setText(kx::ToQ(hinweis));
   Hinweis->setVisible(!hinweis.empty());
 }

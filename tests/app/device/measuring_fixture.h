@@ -88,7 +88,10 @@ class MeasuringFakeDevice : public MeasuringDevice {
   }
   bool ZGesendet() const override { return zGesendet; }
   bool ZOhneAntwort() const override { return ohneAntwort; }
-  void SetPortNotices(station::device::PortNotices* n) override { notices = n; }
+  void SetLinkNotices(station::device::LinkNotices* n) override { notices = n; }
+  void ReleaseLinkNotices(station::device::LinkNotices* n) override {
+    if (notices == n) notices = nullptr;
+  }
   void MessgeraetAbbrechen() override {
     calls.push_back("Abbrechen");
     aborted = true;
@@ -102,7 +105,7 @@ class MeasuringFakeDevice : public MeasuringDevice {
   std::vector<ZuendParameter> sent;
   bool zGesendet = false;
   bool ohneAntwort = false;
-  station::device::PortNotices* notices = nullptr;
+  station::device::LinkNotices* notices = nullptr;
   bool aborted = false;
 
  private:
@@ -212,7 +215,8 @@ class LinkMeasuringDevice : public MeasuringDevice {
   }
   bool ZGesendet() const override { return link_.ZGesendet(); }
   bool ZOhneAntwort() const override { return link_.ZOhneAntwort(); }
-  void SetPortNotices(station::device::PortNotices* n) override { link_.SetPortNotices(n); }
+  void SetLinkNotices(station::device::LinkNotices* n) override { link_.SetLinkNotices(n); }
+  void ReleaseLinkNotices(station::device::LinkNotices* n) override { link_.ReleaseLinkNotices(n); }
   void MessgeraetAbbrechen() override { link_.MessgeraetAbbrechen(); }
 
  private:

@@ -48,18 +48,18 @@ struct ZeroMilliohmCase {
   const char* reply;
   double min, max;
   bool firing;
-  bool kontaktfehler;  // the reading failed
-  const char* shown;   // the first text shown; nullptr for none
+  bool kontaktfehler;   // the reading failed
+  const char* shown;    // the first text shown in a window; nullptr for none
+  const char* antwort;  // HinweisAntwort inside the dialog
 };
 
 const std::string kToleranzHinweis = "info: Z\xFCnderwiderstand au\xDF" "erhalb der Toleranz";
-const std::string kUngueltig12a4 = "error: Ung\xFCltige Antwort des Messger\xE4ts: M;12a4";
 
 const ZeroMilliohmCase kZeroMilliohmCases[] = {
     // No integer is no 0 mΩ but a protocol fault: a contact fault, nothing stored.
-    {"noIntegerInZeroWindow", "M;12a4", 0, 0, false, true, kUngueltig12a4.c_str()},
-    {"zeroInWindowFromZero", "M;0", 0, 5, false, false, kToleranzHinweis.c_str()},
-    {"oneMilliohmInWindowFromZero", "M;1", 0, 5, true, false, nullptr},
+    {"noIntegerInZeroWindow", "M;12a4", 0, 0, false, true, nullptr, "Ung\xFCltige Antwort des Messger\xE4ts: M;12a4"},
+    {"zeroInWindowFromZero", "M;0", 0, 5, false, false, kToleranzHinweis.c_str(), ""},
+    {"oneMilliohmInWindowFromZero", "M;1", 0, 5, true, false, nullptr, ""},
 };
 
 class LinkZeroMilliohm : public MeasuringOverLink, public ::testing::WithParamInterface<ZeroMilliohmCase> {};
@@ -78,6 +78,7 @@ TEST_P(LinkZeroMilliohm, NeverEnablesFiring) {
   EXPECT_EQ(s.ZuendungFrei(), c.firing);
   EXPECT_EQ(s.Anzeige().btnzuendung, c.firing);
   EXPECT_EQ(s.Anzeige().LedKontaktfehler, c.kontaktfehler);
+  EXPECT_EQ(s.Anzeige().HinweisAntwort, c.antwort);
   EXPECT_EQ(mui->lines.empty(), c.shown == nullptr);
   if (c.shown != nullptr) {
     EXPECT_EQ(mui->lines.at(0), c.shown);

@@ -2,7 +2,8 @@
 // The dialog says so in itself, the message log records the shot in every
 // mode, firing stays disabled for the shot and fires again only after the
 // operator confirms; replies that say the device did not fire keep firing
-// free. A port that fails is shown inside the dialog, never in a window.
+// free. A port that fails and a malformed reply are shown inside the
+// dialog, never in a window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -145,11 +146,11 @@ TEST_F(MeasuringUnanswered, RepliesThatSayNotFiredKeepFiringFree) {
   EXPECT_EQ(devtest::MessageLog(root), "");
 }
 
-class MeasuringPortNotices : public devtest::MeasuringLinkTest {};
+class MeasuringNoticesInDialog : public devtest::MeasuringLinkTest {};
 
 // Over the real link: a missing port shows inside the dialog on every poll
 // without a window, until the device answers again.
-TEST_F(MeasuringPortNotices, MissingPortIsShownInsideTheDialogUntilItAnswers) {
+TEST_F(MeasuringNoticesInDialog, MissingPortIsShownInsideTheDialogUntilItAnswers) {
   Answer({{"V;", "V;\r\n"}});
   line.refuseOpen = true;
   auto& s = Make();
@@ -174,15 +175,24 @@ TEST_F(MeasuringPortNotices, MissingPortIsShownInsideTheDialogUntilItAnswers) {
 }
 
 // Over the real link: a time-out of "Z" and a malformed reply are both an
-// unanswered firing; an "E" reply is the device's answer.
-TEST_F(MeasuringPortNotices, FiringRepliesOverTheLink) {
+// unanswered firing, the malformed one quoted inside the dialog; an "E"
+// reply is the device's answer.
+TEST_F(MeasuringNoticesInDialog, FiringRepliesOverTheLink) {
   struct LinkFiringCase {
     const char* reply;  // nullptr: none
     bool ungewiss;
+    std::string antwort;  // HinweisAntwort
+    Lines shown;          // in windows
   };
-  const LinkFiringCase cases[] = {{nullptr, true}, {"Z;51,1800,7\r\n", true}, {"Z;E1\r\n", false}, {"Z;F1,1800\r\n", false}};
+  const LinkFiringCase cases[] = {
+      {nullptr, true, "", {}},
+      {"Z;51,1800,7\r\n", true, "Ung\xFCltige Antwort des Messger\xE4ts: Z;51,1800,7", {}},
+      {"Z;E1\r\n", false, "", {"error: Sicherheitsschleife unterbrochen"}},
+      {"Z;F1,1800\r\n", false, "", {"info: Keine Z\xFCndung in vorgesehenem Zeitraum"}},
+  };
   for (const LinkFiringCase& c : cases) {
     SCOPED_TRACE(c.reply == nullptr ? "none" : c.reply);
+    mui->lines.clear();
     line.device = [this, reply = c.reply](const std::string& frame) {
       if (frame == "V;") clock.Arrive(5, "V;\r\n");
       if (frame == "M;") clock.Arrive(5, "M;2000\r\n");
@@ -196,6 +206,8 @@ TEST_F(MeasuringPortNotices, FiringRepliesOverTheLink) {
     s.Zuendung();
     EXPECT_EQ(s.ZuendungUngewiss(), c.ungewiss);
     EXPECT_EQ(s.Anzeige().HinweisZuendung.empty(), !c.ungewiss);
+    EXPECT_EQ(s.Anzeige().HinweisAntwort, c.antwort);
+    EXPECT_EQ(mui->lines, c.shown);
   }
 }
 
