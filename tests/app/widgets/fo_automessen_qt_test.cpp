@@ -144,6 +144,9 @@ TEST_F(AutomessenQt, MissingPortIsShownInsideTheDialogAndCancelStaysReachable) {
     kxtest::RunEvents(1200);  // more polls
     shown = dlg.Hinweis->text();
     visible = dlg.Hinweis->isVisible();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
+    QDir().mkpath(folder);
+    dlg.grab().save(folder + QStringLiteral("/FoAutomessen-Hinweis.png"));
     EXPECT_FALSE(dlg.btnzuendung->isEnabled() || dlg.Btnmessung->isEnabled());
     dlg.btncancel->click();
     closed = !dlg.isVisible();
