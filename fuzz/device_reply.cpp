@@ -2,8 +2,9 @@
 // rest arrives (0: in one read, n: reads of n bytes); every read goes
 // through the link's splitter and interpreter with every pending flag set
 // and Abbruch clear, and each read is also interpreted whole as one line.
-// The buffer must stay bounded, and the lines handed on carry no CR or LF at
-// their ends. A crash, a hang or a broken bound is a finding.
+// The buffer must stay bounded, the lines handed on carry no CR or LF at
+// their ends, and a line that is ignored or a fault changes no field. A
+// crash, a hang or a broken bound is a finding.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,13 +55,18 @@ class FuzzClock : public LinkClock {
   void WaitUntil(const std::function<bool()>&) override {}
 };
 
+// The longest protocol-fault text: the quoted reply is cut, each byte shown as at most "<255>".
+constexpr std::size_t kFaultTextLimit = 64 + 5 * kShownReplyLength;
+
 // Texts shown are checked for plain size only: an error quotes at most the
 // line it reports, which the splitter bounds but a direct call does not.
 class FuzzUi : public kx::UiHooks {
  public:
   void messageBox(kx::BoxKind, const std::string&) override {}
   void notice(const std::string&) override {}
-  void error(const std::string& text) override { Check(text.size() <= longestLine + 16); }
+  void error(const std::string& text) override {
+    Check(text.size() <= std::max(longestLine + 16, kFaultTextLimit));
+  }
   void info(const std::string& text) override { Check(text.size() <= 1024); }
   void processMessages() override {}
   void busyCursor(bool) override {}
@@ -111,9 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(line.pending.empty());
     Check(link.State().Empfangspuffer.size() <= kMaxReplyLength + 1);
     SetAllFlags(direct);
+    direct.ZuendStatus = 0;
+    const LinkState before = direct;
     ui->longestLine = std::max(kMaxReplyLength, chunk.size());
-    InterpretReply(direct, texts, chunk);
+    const ReplyEffect effect = InterpretReply(direct, texts, chunk);
     Check(direct.ZuendStatus >= 0 && direct.ZuendStatus <= 8);
+    if (effect != ReplyEffect::Taken) {
+      Check(direct.Widerstand == before.Widerstand && direct.MessFehler == before.MessFehler);
+      Check(direct.ZuendStatus == before.ZuendStatus && direct.Verzoegerung == before.Verzoegerung);
+      Check(direct.WiderstandNachher == before.WiderstandNachher && direct.Abbruch == before.Abbruch);
+      Check(direct.WartetM && direct.WartetP && direct.WartetZ && direct.WartetV && direct.WartetR);
+    }
   }
   return 0;
 }

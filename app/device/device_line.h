@@ -53,6 +53,20 @@ class LinkClock {
   virtual void WaitUntil(const std::function<bool()>& done) = 0;
 };
 
+// Where the link reports what a measuring dialog shows inside itself rather
+// than in the error window: a port that cannot be opened or failed, and a
+// malformed reply.
+class LinkNotices {
+ public:
+  virtual ~LinkNotices() = default;
+  // The port failed: text is "<port> nicht bereit" (called on every failed command).
+  virtual void PortNichtBereit(const std::string& text) = 0;
+  // The device answered again.
+  virtual void PortBereit() = 0;
+  // A malformed or contradictory reply: text is "Ungültige Antwort des Messgeräts: <reply>".
+  virtual void UngueltigeAntwort(const std::string& text) = 0;
+};
+
 // Where the link shows its traffic: the traffic window. Does nothing by default.
 class TrafficView {
  public:

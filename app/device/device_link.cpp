@@ -1,13 +1,16 @@
 // The device link: sending, receiving, the time-out and the waiting operations.
 #include "app/device/device_link.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/device/device_commands.h"
 #include "app/device/reply_interpreter.h"
 #include "app/device/reply_splitter.h"
 #include "kxlib/base/kx_state.h"
 #include "kxlib/base/ui_hooks.h"
+#include "kxlib/log/kxlib_logging.h"
 #include "kxlib/str/str_padding.h"
 
 namespace station::device {
@@ -17,6 +20,18 @@ namespace {
 constexpr std::uint16_t kPortSettleMs = 200;  // after opening and after closing
 
 bool ProgramEnding() { return kx::State().Start.programmende; }
+
+std::string_view BeforeComment(std::string_view line) { return line.substr(0, line.find('#')); }
+
+// The later line of one read that holds a value reply of the same kind as
+// line i but says something else; none when there is none.
+std::optional<std::size_t> Contradiction(const std::vector<std::string>& lines, std::size_t i) {
+  const char kind = ValueReplyKind(lines[i]);
+  if (kind == 0) return std::nullopt;
+  for (std::size_t j = i + 1; j < lines.size(); ++j)
+    if (ValueReplyKind(lines[j]) == kind && BeforeComment(lines[j]) != BeforeComment(lines[i])) return j;
+  return std::nullopt;
+}
 
 // Marks an operation as waiting for as long as it runs.
 class WaitingGuard {
@@ -59,6 +74,7 @@ bool DeviceLink::ZuendungAusloesen(std::int32_t strom, std::int32_t spannung, st
   if (waiting_) return false;
   WaitingGuard guard(waiting_);
   zGesendet_ = false;
+  zBeantwortet_ = false;
   SetTimeoutInterval(kReplyTimeoutMs);
   KommandoSenden(ParameterCommand(strom, spannung, impuls, minWiderstand, maxWiderstand, maxImpuls, modus));
   if (!Await(&LinkState::WartetP)) return false;
@@ -135,15 +151,35 @@ bool DeviceLink::PortSchliessen() {
 }
 
 void DeviceLink::AntwortAuswerten(std::string_view line) {
-  if (InterpretReply(state_, texts_, line)) timer_.Stop();
+  const bool awaitedZ = state_.WartetZ;
+  switch (InterpretReply(state_, texts_, line)) {
+    case ReplyEffect::Taken:
+      timer_.Stop();
+      if (awaitedZ && !state_.WartetZ) zBeantwortet_ = true;
+      if (notices_ != nullptr) notices_->PortBereit();
+      break;
+    case ReplyEffect::Ignored:
+      if (!line.empty()) NotAwaited(line);
+      break;
+    case ReplyEffect::Fault: ProtocolFault(line); break;
+  }
 }
 
 void DeviceLink::OnBytesAvailable() {
   if (ProgramEnding() || state_.Abbruch) return;
   state_.Empfangspuffer += line_.ReadAll();
-  while (auto reply = TakeReplyLine(state_.Empfangspuffer)) {
-    Log("<- " + *reply);
-    AntwortAuswerten(*reply);
+  std::vector<std::string> replies;
+  while (auto reply = TakeReplyLine(state_.Empfangspuffer)) replies.push_back(std::move(*reply));
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    Log("<- " + replies[i]);
+    const bool awaited = (state_.WartetZ && ValueReplyKind(replies[i]) == 'Z') ||
+                         (state_.WartetM && ValueReplyKind(replies[i]) == 'M');
+    // Two different replies to one command in one read: neither is believed.
+    if (const auto other = awaited ? Contradiction(replies, i) : std::nullopt) {
+      ProtocolFault(replies[i] + "\r\n" + replies[*other]);
+      continue;
+    }
+    AntwortAuswerten(replies[i]);
   }
 }
 
@@ -170,12 +206,36 @@ void DeviceLink::EndCommand() {
 }
 
 void DeviceLink::ReportNotReady() {
-  if (notReadyShown_ || ProgramEnding()) return;
+  if (ProgramEnding()) return;
+  const std::string text = line_.PortName() + " nicht bereit";
+  if (notices_ != nullptr) {
+    notices_->PortNichtBereit(text);
+    return;
+  }
+  if (notReadyShown_) return;
   notReadyShown_ = true;
   try {
-    kx::Ui().error(line_.PortName() + " nicht bereit");
+    kx::Ui().error(text);
   } catch (...) {
   }
+}
+
+void DeviceLink::ProtocolFault(std::string_view reply) {
+  EndCommand();
+  const std::string text = UngueltigeAntwort(reply);
+  if (notices_ != nullptr) {
+    notices_->UngueltigeAntwort(text);
+    return;
+  }
+  try {
+    kx::Ui().error(text);
+  } catch (...) {
+  }
+}
+
+void DeviceLink::NotAwaited(std::string_view reply) {
+  Log("   nicht erwartet, ignoriert");
+  kx::LogSchreiben("Messgeraet", "Nicht erwartete Antwort ignoriert: " + kx::SichtbareZeichen(reply));
 }
 
 void DeviceLink::Log(const std::string& line) {

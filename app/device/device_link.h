@@ -18,11 +18,18 @@
 //   ZuendungAusloesen: AWAIT(WartetP) --success--> AWAIT(WartetZ); a failed P
 //   sends no Z.
 //
+// Replies are believed only when they answer what is awaited: a line that
+// answers nothing awaited is logged and ignored, and a malformed reply to
+// "Z" or "M" (or two differing ones in one read) is a protocol fault that
+// shows "Ungültige Antwort des Messgeräts: <reply>" once and ends the
+// command as a time-out does (to the LinkNotices instead when they are set).
+//
 // Invariants: (1) the time-out is armed only right after a write and stopped
 // only by a reply that clears a pending flag that was set, by its own shot,
-// by an abort or by a line failure; (2) while Abbruch is set no byte is read
-// (they stay in the line and are read after the next command); (3) a line
-// failure shows "<port> nicht bereit" at most once per command.
+// by an abort, a protocol fault or a line failure; (2) while Abbruch is set
+// no byte is read (they stay in the line and are read after the next
+// command); (3) without LinkNotices a line failure shows "<port> nicht
+// bereit" at most once per command; with them it goes only to them.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +97,18 @@ class DeviceLink {
   // Whether the running or the last ZuendungAusloesen sent "Z" (the
   // specimen may have been fired); cleared when a firing starts.
   bool ZGesendet() const { return zGesendet_; }
+  // Whether the last ZuendungAusloesen sent "Z" and its wait ended without
+  // a well-formed reply (time-out, protocol fault, line failure, abort,
+  // program end): the specimen may have fired. An "E" reply is an answer.
+  bool ZOhneAntwort() const { return zGesendet_ && !zBeantwortet_; }
+  // Where port failures and malformed replies go instead of the error
+  // window; nullptr for the window.
+  void SetLinkNotices(LinkNotices* notices) { notices_ = notices; }
+  // Back to the error window when notices are the ones set (a later
+  // dialog's stay).
+  void ReleaseLinkNotices(const LinkNotices* notices) {
+    if (notices_ == notices) notices_ = nullptr;
+  }
   // The link's fields.
   LinkState& State() { return state_; }
   const LinkState& State() const { return state_; }
@@ -104,8 +123,12 @@ class DeviceLink {
   bool Await(bool LinkState::*flag);
   // Ends the command as a time-out does.
   void EndCommand();
-  // "<port> nicht bereit", once per command.
+  // "<port> nicht bereit", once per command (to the notices every time).
   void ReportNotReady();
+  // A malformed or contradictory reply: shown once, the command ended.
+  void ProtocolFault(std::string_view reply);
+  // A line that answers nothing awaited: logged, otherwise ignored.
+  void NotAwaited(std::string_view reply);
   void Log(const std::string& line);
 
   DeviceLine& line_;
@@ -118,7 +141,9 @@ class DeviceLink {
   int timeoutInterval_ = 1000;
   bool waiting_ = false;
   bool zGesendet_ = false;
+  bool zBeantwortet_ = false;
   bool notReadyShown_ = false;
+  LinkNotices* notices_ = nullptr;
 };
 
 }  // namespace station::device

@@ -36,6 +36,9 @@ struct MeasuringDisplay {
   bool EditzuendverzoegerungEnabled = false;       // it holds a reported delay
   std::string editzuenderwiderstandnachher;        // resistance after, Ω, ",0.000;-,0.000"
   bool editzuenderwiderstandnachherEnabled = false;  // it holds the Z reply's resistance
+  std::string HinweisZuendung;  // in-dialog notice: the firing got no valid reply ("" none)
+  std::string HinweisPort;      // in-dialog notice: "<port> nicht bereit" until it answers ("" none)
+  std::string HinweisAntwort;   // in-dialog notice: the last malformed reply, until the next action ("" none)
 };
 
 // The values the dialog hands back on accept (those behind the displays).

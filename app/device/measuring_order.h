@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace station::device {
 
@@ -25,6 +26,8 @@ struct MeasuringOrder {
   std::int32_t RegelungStromEinheit = 0;     // factor of the shown current unit to mA (null as 0)
   std::int32_t RegelungSpannungEinheit = 0;  // factor of the shown voltage unit to mV (null as 0)
   bool StromSteuerung_Bei_ZeitParameter = true;  // the program setting of the data module
+  std::string Auftragsnr;         // the order's number (for the message log)
+  std::int32_t Messwertnr = 0;    // the shot's number (for the message log)
 };
 
 // The SYSTEMPARAMETER settings the sequence uses.

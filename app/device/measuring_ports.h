@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/device/device_line.h"
 #include "app/device/firing_parameters.h"
 #include "kxlib/base/delays.h"
 
@@ -25,6 +26,14 @@ class MeasuringDevice {
   virtual bool ZuendungAusloesen(const ZuendParameter& parameter, ZuendErgebnis& ergebnis) = 0;
   // Whether the running or the last firing sent "Z".
   virtual bool ZGesendet() const = 0;
+  // Whether the last firing sent "Z" and got no well-formed reply: the
+  // specimen may have fired.
+  virtual bool ZOhneAntwort() const = 0;
+  // Where port failures and malformed replies are reported instead of the
+  // error window (nullptr: the window again).
+  virtual void SetLinkNotices(LinkNotices* /*notices*/) {}
+  // Back to the error window, when notices are the ones set.
+  virtual void ReleaseLinkNotices(LinkNotices* /*notices*/) {}
   // Ends whatever is awaited.
   virtual void MessgeraetAbbrechen() = 0;
 };

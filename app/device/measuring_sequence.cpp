@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "kxlib/base/ui_hooks.h"
+#include "kxlib/log/kxlib_logging.h"
+#include "rtl/date_format.h"
+#include "rtl/datetime.h"
 #include "rtl/float_format.h"
 
 namespace station::device {
@@ -16,6 +19,9 @@ constexpr std::string_view kStimulusFormat = "0.###;-0.###";
 constexpr std::string_view kOhmFormat = ",0.000;-,0.000";
 const std::string kAusserhalbToleranz = "Z\xFCnderwiderstand au\xDF" "erhalb der Toleranz";
 const std::string kVerwerfenFrage = "Der Pr\xFC" "fling wurde bereits beaufschlagt.\r\nMessung trotzdem verwerfen?";
+const std::string kKeineZuendantwort =
+    "Keine g\xFCltige Antwort auf den Z\xFCndbefehl \x96 der Pr\xFC" "fling kann gez\xFCndet haben.";
+const std::string kErneutZuendenFrage = "Erneut z\xFCnden? Der vorige Pr\xFC" "fling kann bereits gez\xFCndet haben.";
 
 std::string StimulusText(double v) { return rtl::FormatFloat(kStimulusFormat, v); }
 std::string OhmText(double v) { return rtl::FormatFloat(kOhmFormat, v); }
@@ -50,7 +56,10 @@ MeasuringSequence::MeasuringSequence(MeasuringDevice& device, MeasuringOutput& o
   result_.Zuenderwiderstand = settings.Zuendwiderstand_Nicht_Messbar;
   messungFrei_ = order.Widerstanderfassen > 0;
   zuendungFrei_ = order.Widerstanderfassen < 1;
+  device_.SetLinkNotices(this);
 }
+
+MeasuringSequence::~MeasuringSequence() { device_.ReleaseLinkNotices(this); }
 
 void MeasuringSequence::Opened() {
   if (!ersteAktivierung_ || closing_) return;
@@ -73,7 +82,7 @@ void MeasuringSequence::PollTick() {
   if (closing_) return;
   if (ready) {
     display_.Btnmessung = messungFrei_;
-    display_.btnzuendung = zuendungFrei_;
+    display_.btnzuendung = FiringKey();
     display_.Btnmessennachher = nachherFrei_;
     display_.LedBereit = true;
   } else {
@@ -85,6 +94,7 @@ void MeasuringSequence::PollTick() {
 void MeasuringSequence::Messung() {
   if (!display_.Btnmessung || busy_ || closing_) return;
   MeasuringFlagScope busy(busy_);
+  display_.HinweisAntwort.clear();
   zuendungFrei_ = false;
   display_.btnzuendung = false;
   display_.EditzuenderwiderstandEnabled = false;
@@ -95,7 +105,7 @@ void MeasuringSequence::Messung() {
     if (*ohm == 0 || *ohm < order_.MinWiderstand || *ohm > order_.MaxWiderstand) {
       kx::Ui().info(kAusserhalbToleranz);
     } else {
-      zuendungFrei_ = true;
+      zuendungFrei_ = !zuendungUngewiss_;
       display_.btnzuendung = true;
       display_.EditzuenderwiderstandEnabled = true;
     }
@@ -112,6 +122,15 @@ void MeasuringSequence::Zuendung() {
     return;
   }
   MeasuringFlagScope busy(busy_);
+  if (zuendungUngewiss_) {
+    bool erneut = false;
+    {
+      MeasuringFlagScope asking(asking_);
+      erneut = kx::Ui().deletePrompt(kErneutZuendenFrage);
+    }
+    if (closing_ || !erneut) return;
+  }
+  display_.HinweisAntwort.clear();
   display_.LedZLaeuft = true;
   display_.LedZerkannt = false;
   display_.EditzuendverzoegerungEnabled = false;
@@ -124,8 +143,20 @@ void MeasuringSequence::Zuendung() {
     ok = device_.ZuendungAusloesen(parameter, ergebnis);
     zGesendet_ = zGesendet_ || ok || device_.ZGesendet();
   }
+  // Logged also when the dialog closed meanwhile: an abort is no answer.
+  const bool unbeantwortet = !ok && device_.ZOhneAntwort();
+  if (unbeantwortet) LogUnanswered(parameter);
   if (closing_) return;
   display_.LedZLaeuft = false;
+  if (unbeantwortet) {
+    OutcomeUnknown();
+  } else if (device_.ZGesendet() && zuendungUngewiss_) {
+    // The device answered the confirmed firing: firing is free as before
+    // the unanswered one (a fired status ends it below).
+    zuendungUngewiss_ = false;
+    zuendungFrei_ = true;
+    display_.HinweisZuendung.clear();
+  }
   if (!ok) {
     display_.okbtn = false;
     nachherFrei_ = false;
@@ -185,6 +216,7 @@ void MeasuringSequence::MessungNachher() {
 }
 
 void MeasuringSequence::MeasureAfter() {
+  display_.HinweisAntwort.clear();
   display_.editzuenderwiderstandnachherEnabled = false;
   const std::optional<double> ohm = ReadResistance(result_.Zuenderwiderstandnachher,
                                                    display_.editzuenderwiderstandnachher,
@@ -256,5 +288,36 @@ void MeasuringSequence::ArmPoll() {
 }
 
 bool MeasuringSequence::ZGesendet() const { return zGesendet_ || (firing_ && device_.ZGesendet()); }
+
+void MeasuringSequence::OutcomeUnknown() {
+  zuendungUngewiss_ = true;
+  zuendungFrei_ = false;
+  display_.btnzuendung = false;
+  display_.HinweisZuendung = kKeineZuendantwort;
+}
+
+void MeasuringSequence::LogUnanswered(const ZuendParameter& p) const {
+  kx::LogEintragen("Messgeraet", "Z\xFCndung ohne g\xFCltige Antwort: Auftrag " + order_.Auftragsnr + ", Messwert " +
+                                     std::to_string(order_.Messwertnr) + ", " + std::to_string(p.Strom) + " mA, " +
+                                     std::to_string(p.Spannung) + " mV, " + std::to_string(p.Impuls) + " \xB5s, " +
+                                     rtl::DateTimeToStr(rtl::Now()));
+}
+
+void MeasuringSequence::PortNichtBereit(const std::string& text) {
+  if (display_.HinweisPort == text) return;
+  display_.HinweisPort = text;
+  Show();
+}
+
+void MeasuringSequence::UngueltigeAntwort(const std::string& text) {
+  display_.HinweisAntwort = text;
+  Show();
+}
+
+void MeasuringSequence::PortBereit() {
+  if (display_.HinweisPort.empty()) return;
+  display_.HinweisPort.clear();
+  Show();
+}
 
 }  // namespace station::device

@@ -18,8 +18,18 @@
 //                                    status 3, 4 or failed  v   |                      v
 //                                        FIRING_REPEATED (flags unchanged)      CLOSED(accept) by okbtn
 //
+//   [firing] --"Z" sent, no well-formed reply--> OUTCOME_UNKNOWN
+//   (flags (m,0,0)): the specimen may have fired. The dialog says so in
+//   HinweisZuendung, the message log records the shot; F3 stays available
+//   once the device is ready but fires only after DeletePrompt "Erneut
+//   zünden? ..." answered "&Ja"; an answered firing leaves this state.
+//
 //   any phase --Esc, cancel, close box--> CLOSED(abort); once "Z" was sent
 //   only after DeletePrompt answered "&Ja" ("&Nein" changes nothing).
+//
+// A port that fails while the dialog is open is shown in HinweisPort (the
+// link reports it here, not in a window) until the device answers again; a
+// malformed reply in HinweisAntwort until the next F2, F3 or F4.
 //
 // Transitions of the activity beside the phase:
 //   IDLE --Opened (first), failed M, firing without result--> POLL_ARMED
@@ -36,7 +46,8 @@
 // MessgeraetAbbrechen of the close, and a handler returning from a wait
 // does nothing more; (3) "P" is sent only with valid parameters, and no
 // resistance before firing of 0 mΩ or outside [MinWiderstand,
-// MaxWiderstand] enables firing.
+// MaxWiderstand] enables firing; (4) after an unanswered "Z" no "P" is sent
+// for the shot before the operator confirmed firing again.
 #pragma once
 
 #include <optional>
@@ -48,13 +59,14 @@
 
 namespace station::device {
 
-class MeasuringSequence {
+class MeasuringSequence : private LinkNotices {
  public:
   // The sequence of one shot over device and output (both must outlive it);
   // the displays start as the opener fills them: the three substitutes,
   // all buttons disabled, all lamps off.
   MeasuringSequence(MeasuringDevice& device, MeasuringOutput& output, const MeasuringOrder& order,
                     const MeasuringSettings& settings);
+  ~MeasuringSequence() override;
 
   MeasuringSequence(const MeasuringSequence&) = delete;
   MeasuringSequence& operator=(const MeasuringSequence&) = delete;
@@ -91,6 +103,9 @@ class MeasuringSequence {
   bool PollArmed() const { return pollArmed_; }
   // Whether the dialog is closing (after accept or abort).
   bool Closing() const { return closing_; }
+  // Whether the last firing of this shot got no well-formed reply (then F3
+  // asks before it fires again).
+  bool ZuendungUngewiss() const { return zuendungUngewiss_; }
 
  private:
   // Arms the poll timer.
@@ -108,6 +123,17 @@ class MeasuringSequence {
   void EndReading();
   // Whether "Z" went out during this dialog (then abort asks first).
   bool ZGesendet() const;
+  // A firing whose "Z" got no well-formed reply: firing disabled, the
+  // notice shown.
+  void OutcomeUnknown();
+  // Its entry in the message log (order, shot, stimulus, time), in every mode.
+  void LogUnanswered(const ZuendParameter& parameter) const;
+  // Whether btnzuendung is enabled once the device is ready.
+  bool FiringKey() const { return zuendungFrei_ || zuendungUngewiss_; }
+  // LinkNotices.
+  void PortNichtBereit(const std::string& text) override;
+  void PortBereit() override;
+  void UngueltigeAntwort(const std::string& text) override;
 
   MeasuringDevice& device_;
   MeasuringOutput& output_;
@@ -123,6 +149,7 @@ class MeasuringSequence {
   bool busy_ = false;
   bool firing_ = false;
   bool zGesendet_ = false;
+  bool zuendungUngewiss_ = false;
   bool asking_ = false;
   bool closing_ = false;
 };

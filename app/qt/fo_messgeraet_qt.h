@@ -38,6 +38,10 @@ class TFoMessgeraet : public QObject, private device::TrafficView {
   bool PortOeffnen();
   bool PortSchliessen();
 
+  // Where port failures go instead of the error window (nullptr: the window).
+  void SetLinkNotices(device::LinkNotices* notices) { link_->SetLinkNotices(notices); }
+  // Back to the error window when notices are the ones set.
+  void ReleaseLinkNotices(const device::LinkNotices* notices) { link_->ReleaseLinkNotices(notices); }
   // The protocol core (fields, interval).
   const device::DeviceLink& Link() const { return *link_; }
   // The traffic window.

@@ -27,6 +27,20 @@ bool QtMeasuringDevice::ZGesendet() const {
   return link != nullptr && link->Link().ZGesendet();
 }
 
+bool QtMeasuringDevice::ZOhneAntwort() const {
+  const TFoMessgeraet* link = FoMessgeraet();
+  return link != nullptr && link->Link().ZOhneAntwort();
+}
+
+void QtMeasuringDevice::SetLinkNotices(device::LinkNotices* notices) {
+  if (notices != nullptr) MessgeraetBereitstellen();
+  if (TFoMessgeraet* link = FoMessgeraet()) link->SetLinkNotices(notices);
+}
+
+void QtMeasuringDevice::ReleaseLinkNotices(device::LinkNotices* notices) {
+  if (TFoMessgeraet* link = FoMessgeraet()) link->ReleaseLinkNotices(notices);
+}
+
 void QtMeasuringDevice::MessgeraetAbbrechen() { station::MessgeraetAbbrechen(); }
 
 }  // namespace station

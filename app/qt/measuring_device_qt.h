@@ -18,6 +18,12 @@ class QtMeasuringDevice : public device::MeasuringDevice {
   bool ZuendungAusloesen(const device::ZuendParameter& parameter, device::ZuendErgebnis& ergebnis) override;
   // The link's flag; false while no link exists.
   bool ZGesendet() const override;
+  // The link's flag; false while no link exists.
+  bool ZOhneAntwort() const override;
+  // Makes the link for a non-null notices (nothing for nullptr without a link).
+  void SetLinkNotices(device::LinkNotices* notices) override;
+  // Nothing without a link.
+  void ReleaseLinkNotices(device::LinkNotices* notices) override;
   void MessgeraetAbbrechen() override;
 };
 

@@ -108,8 +108,14 @@ TFoAutomessen::TFoAutomessen(const device::MeasuringOrder& order, const Measurin
   buttons->addStretch();
   buttons->addWidget(okbtn);
   buttons->addWidget(btncancel);
+  Hinweis = new QLabel(this);
+  Hinweis->setObjectName(QStringLiteral("Hinweis"));
+  Hinweis->setWordWrap(true);
+  Hinweis->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+  Hinweis->hide();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
+  layout->addWidget(Hinweis);
   layout->addLayout(buttons);
 
   timer1 = new OneShotTimer(kAutomessenPollMs, this);
@@ -181,6 +187,11 @@ void TFoAutomessen::Changed() {
   Editzuendverzoegerung->setEnabled(d.EditzuendverzoegerungEnabled);
   editzuenderwiderstandnachher->setText(kx::ToQ(d.editzuenderwiderstandnachher));
   editzuenderwiderstandnachher->setEnabled(d.editzuenderwiderstandnachherEnabled);
+  std::string hinweis;
+  for (const std::string* line : {&d.HinweisZuendung, &d.HinweisAntwort, &d.HinweisPort})
+    if (!line->empty()) hinweis += (hinweis.empty() ? "" : "\n") + *line;
+  Hinweis->setText(kx::ToQ(hinweis));
+  Hinweis->setVisible(!hinweis.empty());
 }
 
 void TFoAutomessen::StartPoll() { timer1->SetEnabled(true); }

@@ -57,6 +57,7 @@ class TFoAutomessen : public QDialog, private device::MeasuringOutput {
   LedWidget* LedMLaeuft;
   LedWidget* LedZLaeuft;
   LedWidget* LedZerkannt;
+  QLabel* Hinweis;       // notices of this shot: a firing without reply, a malformed reply, the port not ready
   OneShotTimer* timer1;  // readiness poll, 500 ms
 
  protected:

@@ -24,6 +24,8 @@ device::MeasuringOrder MeasuringOrderOf(Tkxdm& dm) {
   o.RegelungStromEinheit = order.FieldByName("RegelungStromEinheit").AsInteger();
   o.RegelungSpannungEinheit = order.FieldByName("RegelungSpannungEinheit").AsInteger();
   o.StromSteuerung_Bei_ZeitParameter = dm.StromSteuerung_Bei_ZeitParameter;
+  o.Auftragsnr = order.FieldByName("Auftragsnr").AsString();
+  o.Messwertnr = shot.FieldByName("Messwertnr").AsInteger();
   return o;
 }
 

@@ -103,9 +103,9 @@ bool IsSecret(const std::string& section, const std::string& key) {
   return State().Log.SecretKeys.count({s, k}) > 0;
 }
 
-TKXLogFile::TKXLogFile() {
+TKXLogFile::TKXLogFile(bool always) {
   const KxState& state = State();
-  if (!state.Prog.Debugmodus) return;
+  if (!state.Prog.Debugmodus && !always) return;
   baseName_ = state.Path.KXAppName;
   if (state.Log.HasParameters) baseName_ += "_" + rtl::Trim(state.Log.FirstParameter);
   if (baseName_.size() > kMaxBaseName) baseName_.resize(kMaxBaseName);
@@ -241,22 +241,37 @@ std::string LogZeit(rtl::TDateTime time) {
   return TwoDigits(t.Hour) + ":" + TwoDigits(t.Min) + ":" + TwoDigits(t.Sec) + ":" + ms;
 }
 
-void LogSchreiben(std::string_view source, std::string_view text) {
-  KxState& state = State();
-  if (!state.Prog.Debugmodus) return;
-  LogState& log = state.Log;
-  if (log.Creating || log.Dropped) return;
-  if (!log.File) {
+namespace {
+
+// The log object, created on first use; nullptr when it cannot be had.
+TKXLogFile* LogFile(bool always) {
+  LogState& log = State().Log;
+  if (log.Creating || log.Dropped) return nullptr;
+  if (!log.File || (always && !log.File->Opened())) {
     log.Creating = true;
     try {
-      auto file = std::make_unique<TKXLogFile>();
+      auto file = std::make_unique<TKXLogFile>(always);
       State().Log.File = std::move(file);
     } catch (...) {
     }
     State().Log.Creating = false;
-    if (!State().Log.File) return;
   }
-  State().Log.File->log(source, text, rtl::Now());
+  return State().Log.File.get();
+}
+
+}  // namespace
+
+void LogSchreiben(std::string_view source, std::string_view text) {
+  if (!State().Prog.Debugmodus) return;
+  if (TKXLogFile* file = LogFile(false)) file->log(source, text, rtl::Now());
+}
+
+void LogEintragen(std::string_view source, std::string_view text) {
+  if (State().Path.CommonAppPath.empty()) return;  // no folder yet: never the file system's root
+  TKXLogFile* file = LogFile(true);
+  if (file == nullptr) return;
+  file->log(source, text, rtl::Now());
+  file->FlushQuietly();
 }
 
 bool LogTimerTick() {

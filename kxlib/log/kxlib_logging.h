@@ -32,8 +32,9 @@ struct TLogItem {
 // The one log object (kx::State().Log.File).
 class TKXLogFile {
  public:
-  // Inert unless Debugmodus is set; otherwise names the files, opens today's.
-  TKXLogFile();
+  // Inert unless Debugmodus is set or always is true; otherwise names the
+  // files and opens today's.
+  explicit TKXLogFile(bool always = false);
   // Writes the queue and the "Closed Logfile" line, closes the file; never throws.
   ~TKXLogFile();
   TKXLogFile(const TKXLogFile&) = delete;
@@ -46,6 +47,8 @@ class TKXLogFile {
   void Open();
   // Writes every queued entry; nothing while no day file was opened.
   void FlushLog();
+  // The same without the busy cursor and without processing messages.
+  void FlushQuietly() { Flush(false); }
   // Moves to the day file of time's date when it differs from CurrentDate.
   void CheckLogDate(rtl::TDateTime time);
 
@@ -85,6 +88,10 @@ struct LogState {
 // The entry point: nothing unless Debugmodus; creates the log on first use
 // and queues (source, text) with the current time.
 void LogSchreiben(std::string_view source, std::string_view text);
+// An entry that must not be lost: written in every mode (the log is created
+// outside debug mode too) and flushed to the day file at once, without
+// processing messages.
+void LogEintragen(std::string_view source, std::string_view text);
 // "hh:nn:ss:zzz" of a date-time ("00:00:00:000" when it cannot be decoded).
 std::string LogZeit(rtl::TDateTime time);
 // The flush timer's handler: writes the queue when a log exists. True when

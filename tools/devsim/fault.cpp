@@ -20,7 +20,7 @@ struct FaultKindName {
   int arg;
 };
 
-constexpr std::array<FaultKindName, 16> kFaultKindNames{{
+constexpr std::array<FaultKindName, 17> kFaultKindNames{{
     {"drop", FaultRule::Kind::Drop, 0},       {"slow", FaultRule::Kind::Slow, 2},
     {"error", FaultRule::Kind::Error, 2},     {"fcode", FaultRule::Kind::Fcode, 2},
     {"B", FaultRule::Kind::B, 0},             {"garbage", FaultRule::Kind::Garbage, 1},
@@ -29,6 +29,7 @@ constexpr std::array<FaultKindName, 16> kFaultKindNames{{
     {"blankline", FaultRule::Kind::Blankline, 0}, {"lfcr", FaultRule::Kind::Lfcr, 0},
     {"comment", FaultRule::Kind::Comment, 0}, {"stale", FaultRule::Kind::Stale, 0},
     {"double", FaultRule::Kind::Double, 0},   {"unplug", FaultRule::Kind::Unplug, 1},
+    {"bytewise", FaultRule::Kind::Bytewise, 0},
 }};
 
 constexpr int kGarbageDefault = 16;
@@ -78,7 +79,7 @@ FaultRule ParseFaultRule(const std::string& text) {
     if (rule.hasArg) {
       const bool digit = rule.kind == FaultRule::Kind::Error || rule.kind == FaultRule::Kind::Fcode;
       const bool count = rule.kind == FaultRule::Kind::Garbage;
-      const auto v = ParseInteger(what.substr(eq + 1), count ? 1 : 0, digit ? 9 : count ? 4096 : kLongestWait);
+      const auto v = ParseInteger(what.substr(eq + 1), count ? 1 : 0, digit ? 9 : count ? kLongestGarbage : kLongestWait);
       if (!v) throw bad();
       rule.arg = static_cast<int>(*v);
     }
@@ -152,6 +153,7 @@ void ApplyFault(const FaultRule& rule, char letter, int resistance, Rng& rng, Re
     case FaultRule::Kind::Stale: break;  // the simulator knows the previous reply
     case FaultRule::Kind::Double: plan.twice = true; break;
     case FaultRule::Kind::Unplug: plan.unplug = true; break;
+    case FaultRule::Kind::Bytewise: plan.bytewise = true; break;
   }
 }
 
@@ -166,7 +168,11 @@ std::vector<std::pair<int, std::string>> PlanWrites(const ReplyPlan& plan, const
   }
   std::vector<std::pair<int, std::string>> writes;
   if (bytes.empty()) return writes;
-  if (plan.splitMs && bytes.size() >= 2) {
+  if (plan.bytewise) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      writes.emplace_back(plan.delayMs + static_cast<int>(std::min<std::size_t>(i, kLongestGarbage)) * kBytewiseGapMs,
+                          bytes.substr(i, 1));
+  } else if (plan.splitMs && bytes.size() >= 2) {
     const std::size_t half = bytes.size() / 2;
     writes.emplace_back(plan.delayMs, bytes.substr(0, half));
     writes.emplace_back(plan.delayMs + *plan.splitMs, bytes.substr(half));

@@ -20,7 +20,7 @@ struct FaultRule {
   // How the reply goes wrong.
   enum class Kind {
     Drop, Slow, Error, Fcode, B, Garbage, Nonint, Corrupt, Split, Noeol, Blankline, Lfcr, Comment, Stale, Double,
-    Unplug
+    Unplug, Bytewise
   };
   // The rule as written.
   std::string text;
@@ -34,11 +34,16 @@ struct FaultRule {
   double probability = 0;
   // The fault.
   Kind kind = Kind::Drop;
-  // Slow, Split, Unplug: ms; Error, Fcode: the digit; Garbage: the byte count.
+  // Slow, Split, Unplug: ms; Error, Fcode: the digit; Garbage: the byte count (up to kLongestGarbage).
   int arg = 0;
   // Whether an argument was given (Unplug without one waits for a replug).
   bool hasArg = false;
 };
+
+// The most bytes a garbage reply may have: 1 MiB.
+inline constexpr int kLongestGarbage = 1 << 20;
+// The gap between the writes of a bytewise reply, ms.
+inline constexpr int kBytewiseGapMs = 2;
 
 // Parses one rule; throws std::invalid_argument naming it.
 FaultRule ParseFaultRule(const std::string& text);
@@ -57,6 +62,8 @@ struct ReplyPlan {
   bool twice = false;
   // The write cut in two, the second part this many ms later.
   std::optional<int> splitMs;
+  // One byte per write, kBytewiseGapMs apart.
+  bool bytewise = false;
   // A previous reply line sent first.
   std::optional<std::string> stale;
   // The line is unplugged instead of answering.

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     std::cerr << "error: " << e.what() << "\n";
     return 2;
   }
+  if (options.help) {
+    std::cout << devsim::Usage();
+    return 0;
+  }
   if (options.selftest) return devsim::RunSelfTest(std::cerr);
 
   sigset_t signals;

@@ -91,6 +91,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.selftest = true;
       continue;
     }
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
     if (!arg.starts_with("--")) throw std::invalid_argument("unexpected argument '" + arg + "'");
     const auto eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
@@ -109,6 +113,66 @@ Options ParseOptions(const std::vector<std::string>& args) {
     setter->set(options, value);
   }
   return options;
+}
+
+std::vector<std::string> ValueOptionNames() {
+  std::vector<std::string> names;
+  for (const OptionSetter& s : Setters()) names.emplace_back(s.name);
+  return names;
+}
+
+std::string Usage() {
+  return R"(usage: devsim [options]
+Simulates the firing and measuring device on a pseudo-terminal; prints
+"READY <slave>" once serving. SIGUSR1 ends an unplug; SIGTERM or SIGINT end it.
+
+options (each also as --name=value):
+  --prefix TEXT              device prefix; frames without it are ignored (default empty)
+  --seed N                   seed of every random draw (default 1)
+  --threshold LAW            lognormal:MEDIAN:SIGMA_LN | normal:MU:SD | fixed:T1,T2,...
+                             | outcomes:1,0,... (default lognormal:10000:0.1)
+  --stimulus KIND            current | voltage | pulse | energy (default voltage)
+  --r0 MOHM                  mean bridge resistance in mOhm (default 2000)
+  --r-sd MOHM                its standard deviation (default 40)
+  --open-rate P              chance of an open bridge (default 0)
+  --after-fire-open-rate P   chance a fired bridge reads open (default 0.9)
+  --capacitance UF           capacitor of mode 3 in uF (default 10)
+  --delay-base US            firing delay at stimulus = threshold (default 300)
+  --delay-exp X              exponent of threshold/stimulus in the delay (default 2)
+  --reply-delay MS           time before every reply (default 5)
+  --z-extra MS               extra time of a carried-out firing (default 20)
+  --not-ready-polls N        ready queries left unanswered after start (default 0)
+  --busy-after-fire MS       ready queries unanswered after a firing (default 0)
+  --line-end crlf|lfcr       reply line end (default crlf)
+  --transcript FILE          JSON-lines transcript of every event
+  --link PATH                symbolic link to the current slave device
+  --fault RULE               a fault rule (repeatable, applied in order)
+  --selftest                 run the loopback check and exit
+  -h, --help                 print this text and exit
+
+fault rules: CMD@WHEN:KIND[=ARG]
+  CMD   M, P, Z, V, R or * (every command)
+  WHEN  N (the N-th command of CMD, from 1) | sK (while specimen K is mounted)
+        | * (always) | p=P (with chance P, seeded)
+  KIND  drop              no reply
+        slow=MS           the reply MS later
+        error=D           "<CMD>;E<D>" instead
+        fcode=D           "<CMD>;F<D>" instead (Z: with the resistance)
+        B                 "<CMD>;B" instead
+        garbage[=N]       N random bytes without line end instead (default 16, up to 1048576)
+        nonint            every number of the reply gets an "x"
+        corrupt           one byte of the reply changed
+        split=MS          the reply in two writes, MS apart
+        bytewise          the reply one byte per write, 2 ms apart
+        noeol             no line end
+        blankline         an empty line after the reply
+        lfcr              LF CR as this reply's line end
+        comment           "#devsim" after the reply
+        stale             the previous reply of CMD first
+        double            the reply line twice in one write
+        unplug[=MS]       the line goes away instead of answering (back after MS,
+                          or on SIGUSR1)
+)";
 }
 
 }  // namespace devsim

@@ -225,20 +225,23 @@ void Simulator::HandleFrame(const std::string& frame) {
 }
 
 void Simulator::WriteDue() {
+  // Each due write goes out on its own once the ones before it are out, so
+  // a bytewise reply is one byte per write even when several are due.
   const auto now = Clock::now();
-  while (!pending_.empty() && pending_.begin()->first <= now) {
+  for (;;) {
+    while (pty_ && !output_.empty()) {
+      const ssize_t n = ::write(pty_->master(), output_.data(), output_.size());
+      if (n > 0) {
+        output_.erase(0, static_cast<std::size_t>(n));
+      } else {
+        if (n < 0 && errno != EAGAIN && errno != EINTR) output_.clear();
+        break;
+      }
+    }
+    if (!output_.empty() || pending_.empty() || pending_.begin()->first > now) return;
     Record(Event::Kind::Out, pending_.begin()->second);
     output_ += pending_.begin()->second;
     pending_.erase(pending_.begin());
-  }
-  while (pty_ && !output_.empty()) {
-    const ssize_t n = ::write(pty_->master(), output_.data(), output_.size());
-    if (n > 0) {
-      output_.erase(0, static_cast<std::size_t>(n));
-    } else {
-      if (n < 0 && errno != EAGAIN && errno != EINTR) output_.clear();
-      break;
-    }
   }
 }
 

@@ -18,11 +18,15 @@ class DeviceReplies : public devtest::DeviceLinkTest {};
 const std::string kGezuendetRNicht = "Gez\xFCndet und R nicht messbar";
 const std::string kKeineZuendung = "Keine Z\xFCndung in vorgesehenem Zeitraum";
 
+// A malformed reply fails the operation with the fault message and stores
+// nothing: the fields keep the values set before (-5).
+std::string Ungueltig(const std::string& reply) { return "error: Ung\xFCltige Antwort des Messger\xE4ts: " + reply; }
+
 TEST_F(DeviceReplies, MeasureResistance) {
   struct MReplyCase {
     const char* reply;
     bool ok;
-    std::int32_t widerstand;  // written on ok or a code
+    std::int32_t widerstand;  // the field afterwards; the output on ok
     bool messFehler;
     bool abbruch;
     Lines shown;
@@ -31,26 +35,34 @@ TEST_F(DeviceReplies, MeasureResistance) {
       {"M;1234\r\n", true, 1234, false, false, {}},
       {"M;1234,99\r\n", true, 1234, false, false, {}},
       {"M;1234#9\r\n", true, 1234, false, false, {}},
-      {"M;12a4\r\n", true, 0, false, false, {}},
       {"M;-17\n\r", true, -17, false, false, {}},
-      {"M;\r\n", true, 0, false, false, {}},
       {"M;2147483647\r\n", true, 2147483647, false, false, {}},
-      {"M;4294967296\r\n", true, 0, false, false, {}},
-      {"M;99999999999999999999\r\n", true, 0, false, false, {}},
+      {"M;-2147483648\r\n", true, -2147483647 - 1, false, false, {}},
       {"xxM;55\r\n", true, 55, false, false, {}},
       {"#M;1\r\nM;2\r\n", true, 2, false, false, {}},
       {"M;F2\r\n", false, 0, true, false, {"info: " + kGezuendetRNicht}},
       {"M;F4\r\n", false, 0, true, false, {}},
-      {"M;F\r\n", false, 0, true, false, {}},
       {"M;E1\r\n", false, 0, true, true, {"error: Sicherheitsschleife unterbrochen"}},
       {"M;E3\r\n", false, 0, true, true, {"error: Fehler : E3"}},
       {"M;E3,7\r\n", false, 0, true, true, {"error: Fehler : E3"}},
-      {"M;E\r\n", false, 0, true, true, {"error: Fehler : E"}},
-      {"M;Ex\r\n", false, 0, true, true, {"error: Fehler : Ex"}},
+      // Protocol faults.
+      {"M;12a4\r\n", false, -5, true, true, {Ungueltig("M;12a4")}},
+      {"M;\r\n", false, -5, true, true, {Ungueltig("M;")}},
+      {"M;4294967296\r\n", false, -5, true, true, {Ungueltig("M;4294967296")}},
+      {"M;F\r\n", false, -5, true, true, {Ungueltig("M;F")}},
+      {"M;E\r\n", false, -5, true, true, {Ungueltig("M;E")}},
+      {"M;1\t2\r\n", false, -5, true, true, {Ungueltig("M;1<9>2")}},
+      {"M;2\xF6\x31\r\n", false, -5, true, true, {Ungueltig("M;2\xF6\x31")}},
+      // Two different replies in one read: neither is believed.
+      {"M;1234\r\nM;1235\r\n", false, -5, true, true, {Ungueltig("M;1234<13><10>M;1235")}},
+      // The same reply twice: the second is stray.
+      {"M;1234\r\nM;1234#x\r\n", true, 1234, false, false, {}},
   };
   for (const MReplyCase& c : cases) {
     SCOPED_TRACE(c.reply);
     deviceUi->lines.clear();
+    link->State().Widerstand = -5;
+    link->State().MessFehler = true;
     Answer({{"M;", c.reply}});
     std::int32_t widerstand = -1;
     EXPECT_EQ(link->WiderstandMessen(widerstand), c.ok);
@@ -71,31 +83,42 @@ TEST_F(DeviceReplies, Fire) {
     const char* reply;
     bool ok;
     std::int32_t status, delay, after;  // the link's fields; outputs only when ok
+    bool ohneAntwort;                   // ZOhneAntwort afterwards
     Lines shown;
   };
   const ZReplyCase cases[] = {
-      {"Z;512,1800\r\n", true, 0, 512, 1800, {}},
-      {"Z;F1,1800\r\n", true, 1, 0, 1800, {"info: " + kKeineZuendung}},
-      {"Z;512,F2\r\n", true, 2, 512, 0, {"info: " + kGezuendetRNicht}},
-      {"Z;F1,F2\r\n", true, 3, 0, 0, {"info: " + kKeineZuendung + "<BR>" + kGezuendetRNicht}},
-      {"Z;F4,F2\r\n", true, 3, 0, 0, {"info: " + kGezuendetRNicht}},
-      {"Z;F1,F4\r\n", true, 3, 0, 0, {"info: " + kKeineZuendung}},
-      {"Z;B\r\n", true, 4, 0, 0, {}},
-      {"Z;512\r\n", true, 0, 512, 0, {}},
-      {"Z;x,y\r\n", true, 0, 0, 0, {}},
-      {"Z;512,1800,7#F1\r\n", true, 0, 512, 1800, {}},
-      {"Z;E2\r\n", false, 8, 0, 0, {"error: Fehlerstromerkennung ausgel\xF6st"}},
-      {"Z;E9,1\r\n", false, 8, 0, 0, {"error: Fehler : E9,1"}},
+      {"Z;512,1800\r\n", true, 0, 512, 1800, false, {}},
+      {"Z;F1,1800\r\n", true, 1, 0, 1800, false, {"info: " + kKeineZuendung}},
+      {"Z;512,F2\r\n", true, 2, 512, 0, false, {"info: " + kGezuendetRNicht}},
+      {"Z;F1,F2\r\n", true, 3, 0, 0, false, {"info: " + kKeineZuendung + "<BR>" + kGezuendetRNicht}},
+      {"Z;F4,F2\r\n", true, 3, 0, 0, false, {"info: " + kGezuendetRNicht}},
+      {"Z;F1,F4\r\n", true, 3, 0, 0, false, {"info: " + kKeineZuendung}},
+      {"Z;B\r\n", true, 4, 0, 0, false, {}},
+      {"Z;512,1800#F1\r\n", true, 0, 512, 1800, false, {}},
+      {"Z;E2\r\n", false, 8, 0, 0, false, {"error: Fehlerstromerkennung ausgel\xF6st"}},
+      {"Z;E9\r\n", false, 8, 0, 0, false, {"error: Fehler : E9"}},
+      // The same reply twice in one read: the second is stray.
+      {"Z;512,1800\r\nZ;512,1800\r\n", true, 0, 512, 1800, false, {}},
+      // Protocol faults: nothing stored, the firing's outcome unknown.
+      {"Z;512\r\n", false, -5, -5, -5, true, {Ungueltig("Z;512")}},
+      {"Z;512,1800,7#F1\r\n", false, -5, -5, -5, true, {Ungueltig("Z;512,1800,7#F1")}},
+      {"Z;E9,1\r\n", false, -5, -5, -5, true, {Ungueltig("Z;E9,1")}},
+      {"Z;2\xF6\x31,F2\r\n", false, -5, -5, -5, true, {Ungueltig("Z;2\xF6\x31,F2")}},
+      {"Z;F1,1800\x01\r\n", false, -5, -5, -5, true, {Ungueltig("Z;F1,1800<1>")}},
+      // A stale reply before the real one: which one is true cannot be told.
+      {"Z;F1,1990\r\nZ;412,2010\r\n", false, -5, -5, -5, true, {Ungueltig("Z;F1,1990<13><10>Z;412,2010")}},
   };
   for (const ZReplyCase& c : cases) {
     SCOPED_TRACE(c.reply);
     deviceUi->lines.clear();
+    link->State().ZuendStatus = link->State().Verzoegerung = link->State().WiderstandNachher = -5;
     Answer({{"P1,2,3,4,5,6,0;", "P;\r\n"}, {"Z;", c.reply}});
     std::int32_t delay = -1, after = -1, status = -1;
     EXPECT_EQ(link->ZuendungAusloesen(1, 2, 0, 3, 4, 5, 6, delay, after, status), c.ok);
     EXPECT_EQ(link->State().ZuendStatus, c.status);
     EXPECT_EQ(link->State().Verzoegerung, c.delay);
     EXPECT_EQ(link->State().WiderstandNachher, c.after);
+    EXPECT_EQ(link->ZOhneAntwort(), c.ohneAntwort);
     if (c.ok) {
       EXPECT_EQ(status, c.status);
       EXPECT_EQ(delay, c.delay);
@@ -124,18 +147,20 @@ TEST_F(DeviceReplies, ReadyQueryAndTheLetterPAnywhere) {
   EXPECT_FALSE(timer.armed);
 }
 
-// A Z line nobody awaits resets the Z values and is otherwise ignored, even
-// with a V in it; the V wait goes on until its time-out.
-TEST_F(DeviceReplies, UnawaitedFireReplyOnlyResetsTheFireValues) {
+// A Z line nobody awaits changes nothing, even with a V in it: the V wait
+// goes on until its time-out; the line is logged as not awaited.
+TEST_F(DeviceReplies, UnawaitedFireReplyChangesNothing) {
   link->State().ZuendStatus = 3;
   link->State().Verzoegerung = 9;
   link->State().WiderstandNachher = 9;
   Answer({{"V;", "Z;1,2 V;\r\n"}});
   EXPECT_FALSE(link->GeraetBereit());
   EXPECT_EQ(clock.now - line.writes.back().at, 1000);
-  EXPECT_EQ(link->State().ZuendStatus, 0);
-  EXPECT_EQ(link->State().Verzoegerung, 0);
-  EXPECT_EQ(link->State().WiderstandNachher, 0);
+  EXPECT_EQ(link->State().ZuendStatus, 3);
+  EXPECT_EQ(link->State().Verzoegerung, 9);
+  EXPECT_EQ(link->State().WiderstandNachher, 9);
+  EXPECT_EQ(traffic.log, (Lines{"-> V;", "<- Z;1,2 V;", "   nicht erwartet, ignoriert"}));
+  EXPECT_TRUE(deviceUi->lines.empty());
 }
 
 TEST_F(DeviceReplies, SettingsTextsReplaceTheBuiltInOnes) {

@@ -80,10 +80,12 @@ TEST_F(DeviceWaits, BytesArrivingWhileAbortedAreReadAfterTheNextCommand) {
   EXPECT_EQ(link->State().Empfangspuffer, "");
   Answer({{"V;", "V;\r\n"}});
   ASSERT_TRUE(link->GeraetBereit());
-  EXPECT_EQ(link->State().Widerstand, 77);  // read with the V reply
+  // Read with the V reply, but nobody awaits it any more: it changes nothing.
+  EXPECT_EQ(link->State().Widerstand, 0);
   EXPECT_EQ(line.incoming, "");
   EXPECT_EQ(traffic.log.back(), "<- V;");
-  EXPECT_EQ(traffic.log.at(traffic.log.size() - 2), "<- M;77");
+  EXPECT_EQ(traffic.log.at(traffic.log.size() - 2), "   nicht erwartet, ignoriert");
+  EXPECT_EQ(traffic.log.at(traffic.log.size() - 3), "<- M;77");
 }
 
 TEST_F(DeviceWaits, AtProgramEndNothingIsSentLoggedOrInterpreted) {

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +57,7 @@ struct FakeFiring {
   bool ok = true;
   ZuendErgebnis ergebnis;
   bool zGesendet = true;  // whether "Z" went out
+  bool ohneAntwort = false;  // "Z" got no well-formed reply (with ok false)
 };
 
 class MeasuringFakeDevice : public MeasuringDevice {
@@ -74,11 +78,20 @@ class MeasuringFakeDevice : public MeasuringDevice {
     sent.push_back(p);
     const FakeFiring f = firings.empty() ? FakeFiring{} : Pop(firings);
     zGesendet = f.zGesendet;
-    if (!Run(f.ok)) return false;
+    ohneAntwort = f.zGesendet && f.ohneAntwort;
+    if (!Run(f.ok)) {
+      ohneAntwort = ohneAntwort || (f.zGesendet && f.ok);  // aborted while it waited
+      return false;
+    }
     ergebnis = f.ergebnis;
     return true;
   }
   bool ZGesendet() const override { return zGesendet; }
+  bool ZOhneAntwort() const override { return ohneAntwort; }
+  void SetLinkNotices(station::device::LinkNotices* n) override { notices = n; }
+  void ReleaseLinkNotices(station::device::LinkNotices* n) override {
+    if (notices == n) notices = nullptr;
+  }
   void MessgeraetAbbrechen() override {
     calls.push_back("Abbrechen");
     aborted = true;
@@ -91,6 +104,8 @@ class MeasuringFakeDevice : public MeasuringDevice {
   std::vector<std::string> calls;
   std::vector<ZuendParameter> sent;
   bool zGesendet = false;
+  bool ohneAntwort = false;
+  station::device::LinkNotices* notices = nullptr;
   bool aborted = false;
 
  private:
@@ -136,12 +151,30 @@ inline MeasuringSettings MeasuringTestSettings() {
   return s;
 }
 
+// The message log's folder of a test: <root>/log.
+inline void UseTestLogFolder(const std::filesystem::path& root) {
+  kx::State().Path.CommonAppPath = (root / "log").string();
+  std::filesystem::create_directories(root / "log");
+}
+
+// Every message log file of the folder, concatenated.
+inline std::string MessageLog(const std::filesystem::path& root) {
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "log"))
+    if (entry.path().extension() == ".Log") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  return all;
+}
+
 class MeasuringTest : public kxtest::SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
     mui = std::make_shared<MeasuringUi>();
     kx::SetUi(mui);
+    UseTestLogFolder(root);
   }
 
   // A sequence over the fakes for order.
@@ -181,6 +214,9 @@ class LinkMeasuringDevice : public MeasuringDevice {
                                    p.MaxImpuls, e.Verzoegerung, e.WiderstandNachher, e.Status);
   }
   bool ZGesendet() const override { return link_.ZGesendet(); }
+  bool ZOhneAntwort() const override { return link_.ZOhneAntwort(); }
+  void SetLinkNotices(station::device::LinkNotices* n) override { link_.SetLinkNotices(n); }
+  void ReleaseLinkNotices(station::device::LinkNotices* n) override { link_.ReleaseLinkNotices(n); }
   void MessgeraetAbbrechen() override { link_.MessgeraetAbbrechen(); }
 
  private:
@@ -208,6 +244,7 @@ class MeasuringLinkTest : public DeviceLinkTest {
     DeviceLinkTest::SetUp();
     mui = std::make_shared<MeasuringUi>();
     kx::SetUi(mui);
+    UseTestLogFolder(root);
     linkDevice = std::make_unique<LinkMeasuringDevice>(*link);
   }
   MeasuringSequence& Make(const MeasuringOrder& o = MeasuringVoltageOrder()) {

@@ -48,12 +48,18 @@ struct ZeroMilliohmCase {
   const char* reply;
   double min, max;
   bool firing;
+  bool kontaktfehler;   // the reading failed
+  const char* shown;    // the first text shown in a window; nullptr for none
+  const char* antwort;  // HinweisAntwort inside the dialog
 };
 
+const std::string kToleranzHinweis = "info: Z\xFCnderwiderstand au\xDF" "erhalb der Toleranz";
+
 const ZeroMilliohmCase kZeroMilliohmCases[] = {
-    {"noIntegerInZeroWindow", "M;12a4", 0, 0, false},
-    {"zeroInWindowFromZero", "M;0", 0, 5, false},
-    {"oneMilliohmInWindowFromZero", "M;1", 0, 5, true},
+    // No integer is no 0 mΩ but a protocol fault: a contact fault, nothing stored.
+    {"noIntegerInZeroWindow", "M;12a4", 0, 0, false, true, nullptr, "Ung\xFCltige Antwort des Messger\xE4ts: M;12a4"},
+    {"zeroInWindowFromZero", "M;0", 0, 5, false, false, kToleranzHinweis.c_str(), ""},
+    {"oneMilliohmInWindowFromZero", "M;1", 0, 5, true, false, nullptr, ""},
 };
 
 class LinkZeroMilliohm : public MeasuringOverLink, public ::testing::WithParamInterface<ZeroMilliohmCase> {};
@@ -71,10 +77,11 @@ TEST_P(LinkZeroMilliohm, NeverEnablesFiring) {
   s.Messung();
   EXPECT_EQ(s.ZuendungFrei(), c.firing);
   EXPECT_EQ(s.Anzeige().btnzuendung, c.firing);
-  EXPECT_FALSE(s.Anzeige().LedKontaktfehler);
-  EXPECT_EQ(mui->lines.empty(), c.firing);
-  if (!c.firing) {
-    EXPECT_EQ(mui->lines.at(0), "info: Z\xFCnderwiderstand au\xDF" "erhalb der Toleranz");
+  EXPECT_EQ(s.Anzeige().LedKontaktfehler, c.kontaktfehler);
+  EXPECT_EQ(s.Anzeige().HinweisAntwort, c.antwort);
+  EXPECT_EQ(mui->lines.empty(), c.shown == nullptr);
+  if (c.shown != nullptr) {
+    EXPECT_EQ(mui->lines.at(0), c.shown);
   }
   s.Zuendung();
   EXPECT_EQ(Frames().size(), c.firing ? 5u : 2u);  // V; M; then P, Z; and the M; after

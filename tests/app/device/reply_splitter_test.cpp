@@ -106,8 +106,11 @@ TEST_F(DeviceReceiving, TwoRepliesInOneChunkAndAPartialLineWaiting) {
 TEST_F(DeviceReceiving, MixedLineEndsMakeOneLine) {
   Answer({{"M;", "M;1\r\nV;\n\r"}});
   std::int32_t widerstand = -1;
-  ASSERT_TRUE(link->WiderstandMessen(widerstand));
-  EXPECT_EQ(widerstand, 0);  // "1" CR LF "V;" is no integer
+  // "1" CR LF "V;" is no integer: a malformed reply, nothing stored.
+  EXPECT_FALSE(link->WiderstandMessen(widerstand));
+  EXPECT_EQ(widerstand, -1);
+  EXPECT_EQ(deviceUi->lines,
+            std::vector<std::string>{"error: Ung\xFCltige Antwort des Messger\xE4ts: M;1<13><10>V;"});
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ void E2eStationTest::SetUp() {
   settings.WriteString("Programm", "MGKennung", "K1");
   settings.WriteString("Messgeraet", "Port", port);
   settings.WriteString("SYSTEMPARAMETER", "Zeitverzoegerung_widerstandmessennachher", "0");
+  settings.WriteString("PATH", "CommonAppPath", (folder / "Log").string());
   settings.UpdateFile();
 }
 

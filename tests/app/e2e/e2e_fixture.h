@@ -1,8 +1,8 @@
 // The stage of an end-to-end run: a fresh program folder from station-init
 // (with both rights passwords, the deletion password "weg") plus the files
 // of app/install, the settings the run needs, and the device simulator on
-// the folder's port for the whole test. Phases are the driver program
-// started as a child process in that folder.
+// the folder's port for the whole test; the log files go to <folder>/Log.
+// Phases are the driver program started as a child process in that folder.
 #pragma once
 
 #include <gtest/gtest.h>

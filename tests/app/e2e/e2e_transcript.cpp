@@ -38,6 +38,10 @@ E2eTranscript ReadTranscript(const std::filesystem::path& file) {
       firing.ResistanceMilliohm = std::stoi(E2eJsonValue(line, "R"));
       firing.Fired = E2eJsonValue(line, "fired") == "true";
       transcript.Firings.push_back(firing);
+      if (!transcript.FireCommands.empty() && !transcript.FireCommands.back().Firing)
+        transcript.FireCommands.back().Firing = firing;
+    } else if (event == "in") {
+      if (E2eJsonValue(line, "frame").ends_with("Z;")) transcript.FireCommands.emplace_back();
     } else if (event == "fault") {
       transcript.Faults.push_back(E2eJsonValue(line, "command") + " " + E2eJsonValue(line, "rule"));
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,16 @@ struct E2eFiring {
   bool Fired = false;
 };
 
+// One firing command the device received, and what it did.
+struct E2eFireCommand {
+  std::optional<E2eFiring> Firing;  // none when it was not carried out (a "B" or "E" reply)
+};
+
 // What the transcript holds.
 struct E2eTranscript {
-  std::vector<E2eFiring> Firings;   // in order
-  std::vector<std::string> Faults;  // "<command> <rule>" per applied fault, in order
+  std::vector<E2eFiring> Firings;            // in order
+  std::vector<E2eFireCommand> FireCommands;  // every "Z" frame received, in order
+  std::vector<std::string> Faults;           // "<command> <rule>" per applied fault, in order
 };
 
 // Reads the JSON-lines file; a line it cannot read fails the read (raises).

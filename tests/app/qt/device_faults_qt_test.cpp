@@ -5,6 +5,8 @@
 #include <QTest>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/device/device_texts.h"
 #include "app/device/reply_interpreter.h"
@@ -39,7 +41,7 @@ TEST_F(DeviceLinkQtFaults, MeasurementUnderEachFaultKind) {
   const QtFaultCase cases[] = {
       {"M@1:drop", false, 0},        {"M@1:blankline", true, 2000}, {"M@1:lfcr", true, 2000},
       {"M@1:comment", true, 2000},   {"M@1:split=100", true, 2000}, {"M@1:noeol", false, 0},
-      {"M@1:double", true, 2000},    {"M@1:garbage=12", false, 0},  {"M@1:nonint", true, 0},
+      {"M@1:double", true, 2000},    {"M@1:garbage=12", false, 0},  {"M@1:nonint", false, 0},
       {"M@1:error=1", false, 0},     {"M@1:fcode=3", false, 0},     {"M@1:stale", true, 2000},
       {"M@1:slow=200", true, 2000},
   };
@@ -82,7 +84,10 @@ TEST_F(DeviceLinkQtFaults, ALateReadyReplyLeavesTheNextTimeOutRunning) {
   EXPECT_FALSE(link->WiderstandMessen(widerstand));
   EXPECT_GE(clock.elapsed(), 995);  // two clocks, each rounding to ms
   EXPECT_LT(clock.elapsed(), 3000);
-  EXPECT_EQ(LogLines().back(), "<- V;");
+  const std::vector<std::string> log = LogLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "<- V;");
+  EXPECT_EQ(log.back(), "   nicht erwartet, ignoriert");
 }
 
 TEST_F(DeviceLinkQtFaults, UnpluggedLineFailsUntilReplugThenTheLinkReopens) {

@@ -89,8 +89,9 @@ TEST_F(DeviceLinkQtWire, BytesArrivingWhileAbortedAreReadAfterTheNextCommand) {
   ASSERT_TRUE(link->WiderstandMessen(widerstand));
   EXPECT_EQ(widerstand, 2000);
   const QtFrames log = LogLines();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "<- V;");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "<- V;");
+  EXPECT_EQ(log[log.size() - 2], "   nicht erwartet, ignoriert");
   EXPECT_EQ(log.back(), "<- M;2000");
 }
 

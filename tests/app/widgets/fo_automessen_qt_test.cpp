@@ -19,6 +19,7 @@
 #include "app/widgets/fo_automessen_qt.h"
 #include "app/widgets/led_widget_qt.h"
 #include "kxlib/support/qt_fixture_qt_test.h"
+#include "kxlib/ui/qt_text_qt.h"
 #include "rtl/rtl_state.h"
 #include "tests/app/device/measuring_voltage_order.h"
 #include "tests/app/qt/device_link_fixture_qt_test.h"
@@ -131,6 +132,31 @@ TEST_P(AutomessenSeparatorQt, OneShotEndToEndThroughTheKeys) {
 INSTANTIATE_TEST_SUITE_P(Separators, AutomessenSeparatorQt,
                          ::testing::Values(AutomessenSeparatorCase{'.', "2.013", "0.34"},
                                            AutomessenSeparatorCase{',', "2,013", "0,34"}));
+
+// A port that cannot be opened: the dialog says so inside itself on every
+// poll, no window opens, and "Messung abbrechen" closes it at once.
+TEST_F(AutomessenQt, MissingPortIsShownInsideTheDialogAndCancelStaysReachable) {
+  UsePort((root / "no-such-port").string());
+  QString shown;
+  bool visible = false, closed = false;
+  const bool accepted = Run([&](station::TFoAutomessen& dlg) {
+    if (!QTest::qWaitFor([&] { return dlg.Hinweis->isVisible(); }, 5000)) return;
+    kxtest::RunEvents(1200);  // more polls
+    shown = dlg.Hinweis->text();
+    visible = dlg.Hinweis->isVisible();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-artifacts");
+    QDir().mkpath(folder);
+    dlg.grab().save(folder + QStringLiteral("/FoAutomessen-Hinweis.png"));
+    EXPECT_FALSE(dlg.btnzuendung->isEnabled() || dlg.Btnmessung->isEnabled());
+    dlg.btncancel->click();
+    closed = !dlg.isVisible();
+  });
+  EXPECT_FALSE(accepted);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(shown, kx::ToQ((root / "no-such-port").string() + " nicht bereit"));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(automessenUi->lines, AutomessenFrames{});
+}
 
 // Esc during a wait of the link: before "Z" the dialog closes at once,
 // after it only once the question is answered; either way the poll is

@@ -184,8 +184,11 @@ TEST(DevsimModel, FaultRulesParseOrAreRefused) {
   EXPECT_EQ(r.arg, 250);
   EXPECT_EQ(devsim::ParseFaultRule("*@p=0.25:garbage").arg, 16);
   EXPECT_FALSE(devsim::ParseFaultRule("V@2:unplug").hasArg);
+  EXPECT_EQ(devsim::ParseFaultRule("M@1:garbage=1048576").arg, 1048576);
+  EXPECT_EQ(devsim::ParseFaultRule("Z@*:bytewise").kind, devsim::FaultRule::Kind::Bytewise);
   for (const char* bad : {"", "M", "M@1", "Q@1:drop", "M@0:drop", "M@x:drop", "M@p=2:drop", "M@s0:drop",
-                          "M@1:slow", "M@1:drop=1", "M@1:error=10", "M@1:garbage=0", "M@1:wobble", "MM@1:drop"})
+                          "M@1:slow", "M@1:drop=1", "M@1:error=10", "M@1:garbage=0", "M@1:garbage=1048577", "M@1:bytewise=2",
+                          "M@1:wobble", "MM@1:drop"})
     EXPECT_THROW(devsim::ParseFaultRule(bad), std::invalid_argument) << bad;
 }
 

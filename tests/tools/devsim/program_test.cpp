@@ -16,6 +16,7 @@
 
 #include "tests/tools/devsim/devsim_helpers.h"
 #include "tools/devsim/client.h"
+#include "tools/devsim/options.h"
 
 extern char** environ;
 
@@ -60,13 +61,10 @@ class DevsimProcess {
     while (Poll(out_) && ::read(out_, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
+  // Standard output to its end.
+  std::string Output() { return ReadToEnd(out_); }
   // Standard error to its end.
-  std::string Errors() {
-    std::string all;
-    char buf[256];
-    for (ssize_t n; Poll(err_) && (n = ::read(err_, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
-    return all;
-  }
+  std::string Errors() { return ReadToEnd(err_); }
   // Sends a signal.
   void Signal(int sig) { ::kill(pid_, sig); }
   // The exit code; -1 when it did not exit normally.
@@ -77,6 +75,12 @@ class DevsimProcess {
   }
 
  private:
+  static std::string ReadToEnd(int fd) {
+    std::string all;
+    char buf[256];
+    for (ssize_t n; Poll(fd) && (n = ::read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    return all;
+  }
   static bool Poll(int fd) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kDevsimWait).count())) > 0;
@@ -132,6 +136,22 @@ TEST(DevsimProgram, SelfTestPasses) {
   DevsimProcess p({"--selftest"});
   EXPECT_EQ(p.Wait(), 0);
   EXPECT_EQ(p.Errors(), "");
+}
+
+// The usage names every option and fault kind; it serves nothing.
+TEST(DevsimProgram, HelpPrintsTheUsage) {
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    DevsimProcess p({flag});
+    const std::string usage = p.Output();
+    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_EQ(p.Errors(), "");
+    EXPECT_TRUE(usage.starts_with("usage: devsim")) << usage;
+    for (const std::string& name : devsim::ValueOptionNames()) EXPECT_NE(usage.find("--" + name + " "), std::string::npos) << name;
+    for (const char* kind : {"drop", "slow=", "error=", "fcode=", " B ", "garbage[=N]", "1048576", "nonint", "corrupt",
+                             "split=", "bytewise", "noeol", "blankline", "lfcr", "comment", "stale", "double", "unplug"})
+      EXPECT_NE(usage.find(kind), std::string::npos) << kind;
+  }
 }
 
 TEST(DevsimProgram, BadOptionsAreRefused) {

@@ -68,6 +68,8 @@ const DevsimReplyCase kDevsimReplyCases[] = {
     {"B", "", "Z@*:B", DEVSIM_FIRE, "P;\r\nZ;B\r\n", 0},
     {"nonint", "", "*@*:nonint", DEVSIM_FIRE "M;", "P;\r\nZ;2x,2x000\r\nM;2x000\r\n", 0},
     {"split", "", "M@*:split=30", "M;", "M;2000\r\n", 2},
+    {"bytewise", "", "M@*:bytewise", "M;", "M;2000\r\n", 8},
+    {"bytewise after a whole reply", "", "M@*:bytewise", "V;M;", "V;\r\nM;2000\r\n", 9},
     {"noeol", "", "M@1:noeol", "M;R;", "M;2000R;\r\n", 0},
     {"blankline", "", "M@*:blankline", "M;", "M;2000\r\n\r\n", 1},
     {"lfcr", "", "M@*:lfcr", "M;", "M;2000\n\r", 0},
@@ -119,6 +121,9 @@ TEST(DevsimReplies, SeededGarbageAndCorruption) {
   EXPECT_EQ(run("M@1:garbage=40", 5), garbage);
   EXPECT_NE(run("M@1:garbage=40", 6), garbage);
   EXPECT_EQ(run("M@1:garbage", 5).size(), 16u);
+  const std::string mebibyte = run("M@1:garbage=1048576", 5);
+  EXPECT_EQ(mebibyte.size(), 1048576u);
+  EXPECT_EQ(mebibyte.find_first_of("\r\n"), std::string::npos);
 
   for (std::uint64_t seed = 1; seed <= 8; ++seed) {
     const std::string corrupt = run("M@1:corrupt", seed);

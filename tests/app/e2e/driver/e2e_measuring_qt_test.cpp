@@ -5,6 +5,7 @@
 #include "tests/app/e2e/driver/e2e_measuring_qt_test.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -33,8 +34,25 @@ struct MeasuringWatch {
   bool seen = false;          // the dialog has shown
   bool keyRunning = false;    // a key's handler has not returned yet
   int lastKey = 0;            // the key pressed last
+  int confirms = 0;           // re-firings confirmed in this shot
+  bool abandoned = false;     // the driver ended the shot
   QTimer* poll = nullptr;
 };
+
+// Answers the next question box with "&Ja"; says "ask <question>".
+void AnswerYes() {
+  WhenModal(QStringLiteral("FoEingabe"), [](QWidget& box) {
+    auto& ok = Child<QPushButton>(box, QStringLiteral("OKBtn"));
+    if (ok.text() != QStringLiteral("&Ja")) Fail(QStringLiteral("question button ") + ok.text());
+    Say(QStringLiteral("ask ") + Child<QLabel>(box, QStringLiteral("Label1")).text().simplified());
+    ok.click();
+  });
+}
+
+// Whether the dialog says that its last firing got no valid reply.
+bool FiringOutcomeUnknown(station::TFoAutomessen& dialog) {
+  return dialog.Hinweis->isVisible() && dialog.Hinweis->text().startsWith(QStringLiteral("Keine g\u00FCltige Antwort"));
+}
 
 QString MeasuringKeyName(int key) {
   switch (key) {
@@ -47,6 +65,7 @@ QString MeasuringKeyName(int key) {
 void MeasuringPress(const std::shared_ptr<MeasuringWatch>& watch, station::TFoAutomessen& dialog, int key) {
   // The measurement after firing runs by itself: its key only ever repeats it.
   if (key == watch->lastKey || key == Qt::Key_F4) Say(QStringLiteral("retry ") + MeasuringKeyName(key));
+  if (key == Qt::Key_F3) Say(QStringLiteral("fire %1").arg(watch->number));
   watch->lastKey = key;
   watch->keyRunning = true;
   QPointer<station::TFoAutomessen> target(&dialog);
@@ -89,14 +108,29 @@ void MeasuringTick(const std::shared_ptr<MeasuringWatch>& watch) {
     dialog->okbtn->click();
   } else if (dialog->Btnmessennachher->isEnabled()) {
     MeasuringPress(watch, *dialog, Qt::Key_F4);
+  } else if (dialog->btnzuendung->isEnabled() && FiringOutcomeUnknown(*dialog) && watch->confirms > 0) {
+    Say(QStringLiteral("abandon %1").arg(watch->number));
+    watch->abandoned = true;
+    watch->keyRunning = true;
+    AnswerYes();  // "Messung trotzdem verwerfen?"
+    QPointer<station::TFoAutomessen> target(dialog);
+    Later([watch, target] {
+      if (target != nullptr) target->btncancel->click();
+      watch->keyRunning = false;
+    });
   } else if (dialog->btnzuendung->isEnabled()) {
+    if (FiringOutcomeUnknown(*dialog)) {
+      ++watch->confirms;
+      Say(QStringLiteral("confirm %1").arg(watch->number));
+      AnswerYes();  // "Erneut zünden? ..."
+    }
     MeasuringPress(watch, *dialog, Qt::Key_F3);
   } else if (dialog->Btnmessung->isEnabled()) {
     MeasuringPress(watch, *dialog, Qt::Key_F2);
   }
 }
 
-void DriveMeasuringDialog(int number, bool hold) {
+std::shared_ptr<MeasuringWatch> DriveMeasuringDialog(int number, bool hold) {
   auto watch = std::make_shared<MeasuringWatch>();
   watch->number = number;
   watch->hold = hold;
@@ -107,6 +141,7 @@ void DriveMeasuringDialog(int number, bool hold) {
   });
   QTimer::singleShot(kShotLimitMs, watch->poll, [number] { Fail(QStringLiteral("shot %1 did not end").arg(number)); });
   watch->poll->start();
+  return watch;
 }
 
 // The current shot of the data module: its number, and whether it holds a result.
@@ -122,7 +157,8 @@ void MeasuringCheckStored(int expected) {
 
 }  // namespace
 
-void AutoShot(station::TMainform& main, int expected, bool holdAfterFiring, std::function<void()> next) {
+void AutoShot(station::TMainform& main, int expected, bool holdAfterFiring, std::function<void()> next,
+              std::function<void()> abandoned) {
   QPointer<station::TMainform> window(&main);
   const auto startButton = [window]() -> QPushButton* {
     if (window == nullptr || window->ShownFrame() == nullptr) return nullptr;
@@ -135,10 +171,16 @@ void AutoShot(station::TMainform& main, int expected, bool holdAfterFiring, std:
         QPushButton* start = startButton();
         return start != nullptr && start->isEnabled() && QApplication::activeModalWidget() == nullptr;
       },
-      [window, expected, holdAfterFiring, next = std::move(next)] {
-        DriveMeasuringDialog(expected, holdAfterFiring);
+      [window, expected, holdAfterFiring, next = std::move(next), abandoned = std::move(abandoned)] {
+        const auto watch = DriveMeasuringDialog(expected, holdAfterFiring);
         // Returns once the shot has ended (never while holding).
         QTest::keyClick(window->ShownFrame(), Qt::Key_F2);
+        if (watch->abandoned) {
+          if (!abandoned) Fail(QStringLiteral("shot %1 abandoned").arg(expected));
+          Say(QStringLiteral("abandoned %1").arg(expected));
+          abandoned();
+          return;
+        }
         MeasuringCheckStored(expected);
         Say(QStringLiteral("stored %1").arg(expected));
         next();

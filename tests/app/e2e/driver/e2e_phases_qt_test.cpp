@@ -114,17 +114,21 @@ void OpenOrder(station::TMainform& main, const QString& number, PhaseStep next) 
   });
 }
 
-// Shots from to last, each stored before the next starts.
+// Shots from to last, each stored before the next starts; a shot the
+// driver abandons ends them (next runs then).
 void Shots(station::TMainform& main, int from, int last, PhaseStep next) {
   if (from > last) {
     next();
     return;
   }
   QPointer<station::TMainform> window(&main);
-  AutoShot(main, from, false, [window, from, last, next = std::move(next)] {
-    if (window == nullptr) Fail(QStringLiteral("the main window went away"));
-    Shots(*window, from + 1, last, next);
-  });
+  AutoShot(
+      main, from, false,
+      [window, from, last, next] {
+        if (window == nullptr) Fail(QStringLiteral("the main window went away"));
+        Shots(*window, from + 1, last, next);
+      },
+      next);
 }
 
 // The results frame when it is shown.
