@@ -131,7 +131,7 @@ void TUlvoAO::Materialize() {
     for (ResultFirst(); !ResultEof(); ResultNext()) {
       if (!FilterAccepts()) continue;
       ++passed;
-      if (OrderFields.empty()) {
+      if (!WindowOnResult()) {
         if (RowLimit >= 0 && rows >= RowLimit) break;
         if (StartRow >= 0 && passed < StartRow) continue;
       }
@@ -180,6 +180,7 @@ void TUlvoAO::Materialize() {
     for (const std::int32_t i : written) pointAtTable(i);
   }
   Materialized = true;
+  if (!IsBaseTable) BaseKnown = FindDbInfo(*this, BaseSessionName, BaseDatabaseName);
   Left.reset();
   Right.reset();
 }

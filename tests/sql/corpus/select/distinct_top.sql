@@ -1,0 +1,9 @@
+-- The TOP window counts distinct rows, also over a computed column.
+CREATE TABLE t (k INTEGER);
+INSERT INTO t VALUES (1);
+INSERT INTO t VALUES (1);
+INSERT INTO t VALUES (2);
+INSERT INTO t VALUES (3);
+SELECT DISTINCT TOP 2 k + 0 AS k FROM t;
+SELECT DISTINCT TOP 2, 2 k + 0 AS k FROM t;
+SELECT DISTINCT TOP 2, 2 k FROM t;
