@@ -14,7 +14,10 @@
 #include "db/sql/ops/ao.h"
 #include "db/sql/ops/sql_row_filter.h"
 #include "db/sql/ops/temporary_table.h"
+#include "db/storage/format/table_format.h"
 #include "db/storage/values/tbl_exception.h"
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
 #include "rtl/string_list.h"
 
 namespace db {
@@ -71,6 +74,14 @@ void TUlvoAO::Materialize() {
     if (Columns[static_cast<std::size_t>(i)].Hidden) continue;
     fieldOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(written.size());
     written.push_back(i);
+  }
+  // A row wider than a table record is refused before any table or buffer
+  // of its size is made.
+  std::int64_t rowBytes = 0;
+  for (const std::int32_t i : written) rowBytes += Columns[static_cast<std::size_t>(i)].Size;
+  if (rowBytes > kMaxRecordDataSize) {
+    throw rtl::Exception(rtl::Format("Result row of %d bytes is larger than a table record can hold (%d bytes)",
+                                     {rowBytes, std::int64_t{kMaxRecordDataSize}}));
   }
   const auto defineFields = [&](TUlvoTable& target) {
     for (const std::int32_t i : written) {
