@@ -85,11 +85,8 @@ class TUlvoAO : public TColumnSource {
   virtual void ApplyOrder();
   // Whether the TOP window is left to the result table's shown rows rather
   // than taken while the rows are written: a table node's, and that of a
-  // node whose rows ORDER BY or DISTINCT must see whole first (an INTO
-  // target takes a DISTINCT node's window as it is written).
-  bool WindowOnResult() const {
-    return IsBaseTable || !OrderFields.empty() || (!DistinctFields.empty() && IntoTableName.empty());
-  }
+  // node whose rows ORDER BY or DISTINCT must see whole first.
+  bool WindowOnResult() const { return IsBaseTable || !OrderFields.empty() || !DistinctFields.empty(); }
   // The INTO target the node materialises into instead of a temporary table.
   void SetIntoTable(bool inMemory, const std::string& tableName, const std::string& databaseFileName);
 
@@ -164,10 +161,10 @@ class TUlvoAO : public TColumnSource {
   bool FilterAccepts();
 
  private:
-  // INTO with ORDER BY and TOP: orders the rows written to `staging` and
-  // copies the window (StartRow, RowLimit) into the INTO table, which then
-  // needs no window of its own.
-  void CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount);
+  // INTO with ORDER BY and TOP, or with DISTINCT: copies the rows written to
+  // `staging` that it shows (distinct, ordered, the window StartRow,
+  // RowLimit) into the INTO table, which then needs no window of its own.
+  void CopyStagedRows(TUlvoTable& staging, std::int32_t fieldCount);
 
   // The node's Filter as the SQL filter of a table node's base table.
   std::unique_ptr<IRowFilter> tableFilter_;

@@ -111,11 +111,13 @@ void TUlvoAO::Materialize() {
     }
   }
 
-  // An INTO table of an ordered window holds exactly the window: the rows
-  // are ordered in a temporary table first and the window copied.
-  const bool intoWindow = !IntoTableName.empty() && !OrderFields.empty() && (RowLimit >= 0 || StartRow > 1);
+  // An INTO table of an ordered window or of distinct rows holds exactly
+  // those: the rows go to a temporary table first and its shown rows are
+  // copied.
+  const bool intoStaged = !IntoTableName.empty() &&
+                          ((!OrderFields.empty() && (RowLimit >= 0 || StartRow > 1)) || !DistinctFields.empty());
   TTemporaryTablePtr staging;
-  if (intoWindow) {
+  if (intoStaged) {
     staging = MakeTemporaryTable();
     staging->SetSessionName(table.SessionName());
     defineFields(*staging);
@@ -164,7 +166,7 @@ void TUlvoAO::Materialize() {
       ++rows;
     }
     batch.Finish();
-    if (staging) CopyOrderedWindow(*staging, static_cast<std::int32_t>(written.size()));
+    if (staging) CopyStagedRows(*staging, static_cast<std::int32_t>(written.size()));
   }
   staging.reset();
 
@@ -196,10 +198,13 @@ void TUlvoAO::Materialize() {
   Right.reset();
 }
 
-void TUlvoAO::CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount) {
-  std::string index;
-  staging.CreateTemporaryIndex(OrderFields, DescendingFields, index, CaseInsensitiveFields);
-  staging.SetIndexName(index);
+void TUlvoAO::CopyStagedRows(TUlvoTable& staging, std::int32_t fieldCount) {
+  if (!OrderFields.empty()) {
+    std::string index;
+    staging.CreateTemporaryIndex(OrderFields, DescendingFields, index, CaseInsensitiveFields);
+    staging.SetIndexName(index);
+  }
+  staging.SetDistinctFields(DistinctFields);
   staging.SetRowLimit(StartRow, RowLimit);
   staging.BeginRecordListUpdate();
   staging.EndRecordListUpdate(true);

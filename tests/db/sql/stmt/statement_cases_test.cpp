@@ -1,8 +1,9 @@
 // Statements whose answers once went wrong, each with the rows or the error
 // it must give: sub-queries under a join of three tables, typed outer-join
-// nulls, DISTINCT with a TOP window, large integer literals, refused
-// definitions (a unique index over repeated keys, BCD columns, dropping the
-// last column, dropping a missing table) and what a refusal leaves behind.
+// nulls, DISTINCT with a TOP window (also into a table), large integer
+// literals, refused definitions (a unique index over repeated keys, BCD
+// columns, dropping the last column, dropping a missing table) and what a
+// refusal leaves behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +70,21 @@ TEST_F(StatementCases, RowsAndErrors) {
   for (const auto& [sql, expected] : cases) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(Run(sql), expected);
+  }
+}
+
+TEST_F(StatementCases, IntoTableHoldsTheDistinctWindow) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"SELECT DISTINCT k + 0 AS k INTO y FROM t", "1; 2; 3"},
+      {"SELECT DISTINCT TOP 2, 2 k + 0 AS k INTO y FROM t", "2; 3"},
+      {"SELECT DISTINCT TOP 2 k + 0 AS j INTO y FROM t ORDER BY j DESC", "3; 2"},
+      {"SELECT TOP 2, 2 k + 0 AS j INTO y FROM t", "1; 2"},
+  };
+  for (const auto& [sql, expected] : cases) {
+    SCOPED_TRACE(sql);
+    Exec(sql);
+    EXPECT_EQ(TableRows("y"), expected);
+    Exec("DROP TABLE y");
   }
 }
 
