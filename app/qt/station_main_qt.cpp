@@ -30,7 +30,6 @@
 #include "db/access/access_state.h"
 #include "db/access/ui/access_ui_hooks_qt.h"
 #include "db/sql/sql_engine.h"
-#include "db/storage/values/collation.h"
 #include "kxlib/base/kx_state.h"
 #include "kxlib/editor/kxlib_tmsscripteditor_qt.h"
 #include "kxlib/log/kxlib_logging.h"
@@ -89,7 +88,6 @@ int RunStation(StationApplication& app, const StationHooks& hooks, StationObject
   kx::InitMessageWindow();
   kx::StartLogTimer();
   if (translationMissing) kx::LogSchreiben("Start", kQtTranslationMissing);
-  db::InitCollation();
   db::dnInitEngine();
   made.engineStarted = true;
   db::InstallSqlEngine();

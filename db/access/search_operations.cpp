@@ -176,7 +176,12 @@ void TUlvoDataset::GetMatchedRecordsArray(const TSearchOperation& operation, std
   count = 0;
   records.clear();
   const std::int32_t total = dm.TableHeader().RecordCount;
-  const std::int32_t index = FindIndexForFields(operation.FieldName, "", (options & kSearchCaseInsensitive) == 0);
+  std::int32_t index = FindIndexForFields(operation.FieldName, "", (options & kSearchCaseInsensitive) == 0);
+  // The wide collator compares by levels, so the texts that begin with a
+  // prefix form no run in its order: a prefix search of a wide text scans.
+  if (index >= 0 && operation.Partial != 0 && dm.GetFieldDataType(operation.FieldNo) == ftWideString) {
+    index = -1;
+  }
   if (index < 0) {
     // The comparison is prepared once for the scan; LIKE and unknown codes
     // take the single-record test.

@@ -171,7 +171,7 @@ void TUlvoQuery::InternalOpen() {
       rowFilter_ = std::make_unique<TSqlRowFilter>(root.Filter);
       SetFilterExpression(rowFilter_.get());
     }
-    if (root.IsBaseTable || !root.OrderFields.empty()) SetRowLimit(root.StartRow, root.RowLimit);
+    if (root.WindowOnResult()) SetRowLimit(root.StartRow, root.RowLimit);
     SetIndexName(result->IndexName());
     SetDistinctFields(result->DistinctFields());
     SetReadOnly(!(requestLive_ && root.IsBaseTable));

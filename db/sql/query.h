@@ -85,6 +85,9 @@ class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory, public TRowsAff
   // Rows changed by the last UPDATE or DELETE; -1 until one ran.
   std::int32_t RowsAffected() const { return rowsAffected_; }
   void SetRowsAffected(std::int32_t value) override { rowsAffected_ = value; }
+  // Rows added by the last INSERT; -1 until one ran (RowsAffected stays).
+  std::int32_t RowsInserted() const { return rowsInserted_; }
+  void SetRowsInserted(std::int32_t value) override { rowsInserted_ = value; }
   // An opaque byte buffer kept for the form; cleared by every SQL change.
   std::vector<std::uint8_t>& Data() { return data_; }
 
@@ -144,6 +147,7 @@ class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory, public TRowsAff
   std::unique_ptr<TUlvoQueryDataLink> dataLink_;
   ds::TParams params_;
   std::int32_t rowsAffected_ = -1;
+  std::int32_t rowsInserted_ = -1;
   bool requestLive_ = false;
   rtl::TStringList sql_;
   bool paramCheck_ = true;

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "db/storage/files/pfs_manager.h"
+#include "db/storage/values/collation.h"
 
 namespace db {
 
@@ -48,6 +49,9 @@ EngineState& State() { return *Holder(); }
 void ResetState() { Holder() = std::make_unique<EngineState>(); }
 
 void StartEngine() {
+  // Every program that opens tables ranks strings the same way, so indexes
+  // written by one are in order for all; a locale picked before stays.
+  if (!State().WideCollator) InitCollation();
   if (!State().PFSManager) State().PFSManager = std::make_unique<TPFSManager>();
 }
 

@@ -70,8 +70,10 @@ EngineState& State();
 // InitCollation runs again, the random generator at its default seed.
 void ResetState();
 
-// The engine's explicit start and end: the registry is made and freed
-// (freeing it frees every file system no file holds any more).
+// The engine's explicit start and end: the start builds the collation from
+// the environment's locale (InitCollation) unless it was built before, and
+// makes the registry; the end frees the registry (and with it every file
+// system no file holds any more). The collation stays.
 void StartEngine();
 void EndEngine();
 // Passes the message to ErrorNotice when one is installed.

@@ -178,6 +178,8 @@ TOptions ParseCommandLine(const std::vector<std::string>& args) {
       store(TStoreKind::Memory);
     } else if (a == "--param") {
       AddParameter(options.Params, value());
+    } else if (a == "-h" || a == "--help") {
+      options.Help = true;
     } else if (a.size() > 1 && a.front() == '-' && a != "-") {
       throw UsageError("unknown option '" + a + "'");
     } else {

@@ -29,6 +29,7 @@ struct TOptions {
   std::string Location;                   // the folder or the database file
   ds::TParams Params;                     // one parameter per --param, in order
   std::string Script = "-";               // the script file; "-" is standard input
+  bool Help = false;                      // -h or --help: print the usage, run nothing
 };
 
 // Parses the arguments after the program name; raises UsageError.

@@ -1,6 +1,6 @@
-// The statement loop: the script is cut with the lexer's rules, and each
-// piece runs with the earlier text blanked, so an error names the file's
-// line and column.
+// The statement loop: the script is parsed whole first, then cut with the
+// lexer's rules, and each piece runs with the earlier text blanked, so an
+// error names the file's line and column.
 #include "script_runner.h"
 
 #include <cctype>
@@ -8,12 +8,17 @@
 
 #include "db/sql/lex/script_split.h"
 #include "db/sql/query.h"
+#include "db/sql/stmt/script_processor.h"
 #include "row_text.h"
 #include "rtl/string_list.h"
 
 namespace udbsql {
 
-bool OpensCursor(const std::string& statement) {
+namespace {
+
+// The first word of the statement after blanks and comments, upper-cased;
+// "(" when it starts with one.
+std::string FirstWord(const std::string& statement) {
   std::size_t i = 0;
   const std::size_t n = statement.size();
   while (i < n) {
@@ -29,18 +34,25 @@ bool OpensCursor(const std::string& statement) {
       break;
     }
   }
-  if (i < n && statement[i] == '(') return true;
+  if (i < n && statement[i] == '(') return "(";
   std::size_t end = i;
   while (end < n && (std::isalnum(static_cast<unsigned char>(statement[end])) || statement[end] == '_')) ++end;
   std::string word = statement.substr(i, end - i);
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return word == "SELECT";
+  return word;
+}
+
+}  // namespace
+
+bool OpensCursor(const std::string& statement) {
+  const std::string word = FirstWord(statement);
+  return word == "(" || word == "SELECT";
 }
 
 namespace {
 
-void RunStatement(const std::string& databaseName, bool inMemory, const std::string& text,
-                  const ds::TParams& params, std::ostream& out) {
+std::unique_ptr<db::TUlvoQuery> MakeQuery(const std::string& databaseName, bool inMemory, const std::string& text,
+                                          const ds::TParams& params) {
   auto query = std::make_unique<db::TUlvoQuery>();
   query->SetDatabaseName(databaseName);
   // The query's flag reaches every table its statements open or create; a
@@ -50,9 +62,18 @@ void RunStatement(const std::string& databaseName, bool inMemory, const std::str
   lines.SetText(text);
   query->SetSQL(lines);
   query->SetParams(params);
+  return query;
+}
+
+void RunStatement(const std::string& databaseName, bool inMemory, const std::string& text,
+                  const ds::TParams& params, std::ostream& out) {
+  const std::unique_ptr<db::TUlvoQuery> query = MakeQuery(databaseName, inMemory, text, params);
   if (!OpensCursor(text)) {
     query->ExecSQL();
-    out << query->RowsAffected() << " rows affected\n";
+    // Rows added, changed or deleted; a definition changes no rows.
+    const std::string word = FirstWord(text);
+    if (word == "INSERT") out << query->RowsInserted() << " rows affected\n";
+    if (word == "UPDATE" || word == "DELETE") out << query->RowsAffected() << " rows affected\n";
     return;
   }
   query->Open();
@@ -66,6 +87,11 @@ void RunStatement(const std::string& databaseName, bool inMemory, const std::str
 
 void RunScript(const std::string& databaseName, bool inMemory, const std::string& script,
                const ds::TParams& params, std::ostream& out) {
+  {
+    // The whole script is parsed first: a syntax error anywhere runs nothing.
+    const std::unique_ptr<db::TUlvoQuery> query = MakeQuery(databaseName, inMemory, script, params);
+    db::TSQLScriptProcessor parsed(query->SQL().Text(), &query->Params());
+  }
   const std::vector<db::TScriptPiece> pieces = db::SplitSQLScript(script);
   if (pieces.empty()) {
     RunStatement(databaseName, inMemory, script, params, out);  // the engine names the blank text

@@ -3,6 +3,7 @@
 #include "db/sql/expr/expr_grammar.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "db/sql/expr/expression.h"
 #include "db/sql/expr/function_nodes.h"
@@ -414,13 +415,16 @@ TExprNodePtr TExprGrammar::Literal() {
   if (t.FromParam) {
     Assign(t.ParamValue, v);
   } else if (t.TokenType == tktInt) {
-    std::int32_t n = 0;
+    // An Integer, or a LargeInt when the value needs more than 32 bits.
+    std::int64_t n = 0;
     if (t.Text.empty())
       SetNull(v, ftInteger);
-    else if (rtl::TryStrToInt(t.Text, n) && t.Text.find_first_not_of("+-0123456789") == std::string::npos)
-      SetInteger(v, n);
-    else
+    else if (!rtl::TryStrToInt64(t.Text, n) || t.Text.find_first_not_of("+-0123456789") != std::string::npos)
       throw rtl::InvalidInteger(t.Text);
+    else if (n >= INT32_MIN && n <= INT32_MAX)
+      SetInteger(v, static_cast<std::int32_t>(n));
+    else
+      SetLargeInt(v, n);
   } else if (t.TokenType == tktFloat) {
     rtl::FormatSettings fs = rtl::GlobalFormatSettings();
     fs.DecimalSeparator = '.';

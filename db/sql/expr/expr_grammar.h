@@ -12,8 +12,8 @@
 // request without parsing it again. A predicate parses its first operand
 // once for all its alternatives, and a string expression that is no
 // concatenation keeps the operand it read. Nesting (brackets, function
-// arguments, the depth of a left-deep chain) is limited to kMaxNesting
-// levels.
+// arguments, the depth of a left-deep chain, sub-queries weighing
+// kSubQueryNesting each) is limited to kMaxNesting levels.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,9 @@ class TExprGrammar {
  public:
   // The deepest nesting a parse accepts.
   static constexpr std::int32_t kMaxNesting = 1000;
+  // The nesting levels one sub-query counts for: its tokens are copied and
+  // parsed again at each level, so about a hundred nest at most.
+  static constexpr std::int32_t kSubQueryNesting = 10;
 
   // A grammar reading through `expression`'s cursor.
   explicit TExprGrammar(TUTblExpression& expression) : e_(expression) {}

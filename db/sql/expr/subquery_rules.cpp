@@ -1,7 +1,8 @@
 // The grammar places of sub-queries: a scalar as a primary, EXISTS as a
 // condition factor and a predicate (IN sits in the predicate rule). A
-// sub-query is "(" SELECT ... ")" with the brackets inside it counted; its
-// tokens are kept as they are, parameter values included.
+// sub-query is "(" SELECT ... ")" with the brackets inside it counted (they
+// and the sub-queries inside count toward the nesting limit); its tokens
+// are kept as they are, parameter values included.
 #include "db/sql/expr/expr_grammar.h"
 #include "db/sql/expr/expression.h"
 #include "db/sql/expr/subquery_nodes.h"
@@ -14,12 +15,20 @@ bool TExprGrammar::ReadSubQuery(TSQLCommand& statement) {
   TToken next;
   e_.Lexer->PeekToken(next);
   if (next.FromParam || !IsReservedWord(next, rwSELECT)) return false;
+  // Every sub-query inside is read, copied and run anew at its own level,
+  // so sub-queries weigh kSubQueryNesting levels and brackets one toward
+  // the nesting limit; too deep is refused before the tokens are copied on.
+  std::int32_t weight = kSubQueryNesting;
+  if (nesting_ + weight >= kMaxNesting) TooDeep();
   e_.NextToken();
   std::int32_t depth = 0;
   for (;;) {
     if (IsType(tktNone)) return false;  // the statement ended inside the brackets
     if (IsType(tktLeftParenthesis)) {
       ++depth;
+      e_.Lexer->PeekToken(next);
+      weight += !next.FromParam && IsReservedWord(next, rwSELECT) ? kSubQueryNesting : 1;
+      if (nesting_ + weight >= kMaxNesting) TooDeep();
     } else if (IsType(tktRightParenthesis)) {
       if (depth == 0) break;
       --depth;

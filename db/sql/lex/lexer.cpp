@@ -12,6 +12,8 @@
 #include "db/sql/lex/param_tokens.h"
 #include "db/sql/lex/reserved_words.h"
 #include "db/storage/values/tbl_exception.h"
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
 #include "rtl/strutils.h"
 
 namespace db {
@@ -230,10 +232,15 @@ class TTokenizer {
 
   // The characters up to the closing one; a doubled closing character is one
   // character of the text. Without a closing character the quote stays open.
+  // A NUL byte is refused: values end at their first NUL.
   void ReadQuoted(TToken& token, char closing) {
     token.Text.clear();
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
+      if (c == '\0') {
+        throw rtl::Exception(rtl::Format("NUL character in a quoted text at line %d, column %d",
+                                         {std::int64_t{line_}, std::int64_t{column_}}));
+      }
       Step();
       if (c != closing) {
         token.Text += c;

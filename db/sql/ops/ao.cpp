@@ -177,7 +177,7 @@ void TUlvoAO::GetColumnValue(TTypedValue& value, std::int32_t column, bool copy,
   } else if (link.SourceTable != nullptr) {
     link.SourceTable->GetFieldValue(value, link.SourceColumn, copy);
   } else if ((LeftNull && link.SourceNode == Left.get()) || (RightNull && link.SourceNode == Right.get())) {
-    // the side without a partner row reads null
+    SetNull(value, link.DataType);  // no partner row: a null of the column's type
   } else {
     link.SourceNode->GetColumnValue(value, link.SourceColumn, copy, includeHidden);
   }
@@ -222,14 +222,28 @@ void SetSubQueryFactory(TUlvoAO& tree, TSubQueryFactory* factory) {
   if (tree.Right) SetSubQueryFactory(*tree.Right, factory);
 }
 
-void GetDbInfo(TUlvoAO& tree, std::string& sessionName, std::string& databaseName) {
+bool FindDbInfo(TUlvoAO& tree, std::string& sessionName, std::string& databaseName) {
   TUlvoAO* node = &tree;
-  while (node != nullptr && !node->IsBaseTable) node = node->Left ? node->Left.get() : node->Right.get();
-  if (node == nullptr || !node->ResultTable) {
-    throw rtl::Exception("Internal Error: GetDbInfo: can't find TUlvoTable in AOTree");
+  while (!node->IsBaseTable) {
+    if (!node->Left && !node->Right) {
+      // Materialised: its inputs are gone, it kept their base table's names.
+      if (!node->BaseKnown) return false;
+      sessionName = node->BaseSessionName;
+      databaseName = node->BaseDatabaseName;
+      return true;
+    }
+    node = node->Left ? node->Left.get() : node->Right.get();
   }
+  if (!node->ResultTable) return false;
   sessionName = node->ResultTable->SessionName();
   databaseName = node->ResultTable->DatabaseName();
+  return true;
+}
+
+void GetDbInfo(TUlvoAO& tree, std::string& sessionName, std::string& databaseName) {
+  if (!FindDbInfo(tree, sessionName, databaseName)) {
+    throw rtl::Exception("Internal Error: GetDbInfo: can't find TUlvoTable in AOTree");
+  }
 }
 
 void ReferValue(const TTypedValue& source, TTypedValue& value) {

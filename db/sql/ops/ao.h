@@ -83,6 +83,10 @@ class TUlvoAO : public TColumnSource {
   // exactly these fields, else an unsaved temporary one; an index name
   // already set stays. 17 without a result table.
   virtual void ApplyOrder();
+  // Whether the TOP window is left to the result table's shown rows rather
+  // than taken while the rows are written: a table node's, and that of a
+  // node whose rows ORDER BY or DISTINCT must see whole first.
+  bool WindowOnResult() const { return IsBaseTable || !OrderFields.empty() || !DistinctFields.empty(); }
   // The INTO target the node materialises into instead of a temporary table.
   void SetIntoTable(bool inMemory, const std::string& tableName, const std::string& databaseFileName);
 
@@ -122,6 +126,11 @@ class TUlvoAO : public TColumnSource {
   std::string TableName;  // a table node's table name; empty for others
   std::string Alias;      // a table node's alias
   bool Materialized = false;                // rows and columns come from ResultTable
+  // The base table's session and database, kept when the inputs are freed
+  // (GetDbInfo); BaseKnown tells whether they were found.
+  bool BaseKnown = false;
+  std::string BaseSessionName;
+  std::string BaseDatabaseName;
   std::unique_ptr<TUlvoTable> ResultTable;  // the node's result table (owned)
   TdnIntArray SelectList{0, 16, 1024};      // selected column numbers in order; empty: all visible
   std::int32_t ColumnCount = 0;             // the number of columns
@@ -152,10 +161,10 @@ class TUlvoAO : public TColumnSource {
   bool FilterAccepts();
 
  private:
-  // INTO with ORDER BY and TOP: orders the rows written to `staging` and
-  // copies the window (StartRow, RowLimit) into the INTO table, which then
-  // needs no window of its own.
-  void CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount);
+  // INTO with ORDER BY and TOP, or with DISTINCT: copies the rows written to
+  // `staging` that it shows (distinct, ordered, the window StartRow,
+  // RowLimit) into the INTO table, which then needs no window of its own.
+  void CopyStagedRows(TUlvoTable& staging, std::int32_t fieldCount);
 
   // The node's Filter as the SQL filter of a table node's base table.
   std::unique_ptr<IRowFilter> tableFilter_;
@@ -166,8 +175,12 @@ class TUlvoAO : public TColumnSource {
 void CheckDuplicateAliases(TUlvoAO& tree);
 
 // Walks from `tree` to Left while there is one, else to Right, down to a
-// table node and returns its base table's session and database name; a
-// tree without one raises "Internal Error: GetDbInfo: can't find TUlvoTable in AOTree".
+// table node and gives its base table's session and database name; a
+// materialised node on the way gives the names it kept. False when the
+// walk finds neither.
+bool FindDbInfo(TUlvoAO& tree, std::string& sessionName, std::string& databaseName);
+// FindDbInfo; when it finds nothing raises "Internal Error: GetDbInfo:
+// can't find TUlvoTable in AOTree".
 void GetDbInfo(TUlvoAO& tree, std::string& sessionName, std::string& databaseName);
 
 // Gives every node of the tree the maker of the statement's sub-queries.

@@ -14,7 +14,10 @@
 #include "db/sql/ops/ao.h"
 #include "db/sql/ops/sql_row_filter.h"
 #include "db/sql/ops/temporary_table.h"
+#include "db/storage/format/table_format.h"
 #include "db/storage/values/tbl_exception.h"
+#include "rtl/exceptions.h"
+#include "rtl/format.h"
 #include "rtl/string_list.h"
 
 namespace db {
@@ -72,6 +75,14 @@ void TUlvoAO::Materialize() {
     fieldOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(written.size());
     written.push_back(i);
   }
+  // A row wider than a table record is refused before any table or buffer
+  // of its size is made.
+  std::int64_t rowBytes = 0;
+  for (const std::int32_t i : written) rowBytes += Columns[static_cast<std::size_t>(i)].Size;
+  if (rowBytes > kMaxRecordDataSize) {
+    throw rtl::Exception(rtl::Format("Result row of %d bytes is larger than a table record can hold (%d bytes)",
+                                     {rowBytes, std::int64_t{kMaxRecordDataSize}}));
+  }
   const auto defineFields = [&](TUlvoTable& target) {
     for (const std::int32_t i : written) {
       const TUTblFieldLink& link = Columns[static_cast<std::size_t>(i)];
@@ -100,11 +111,13 @@ void TUlvoAO::Materialize() {
     }
   }
 
-  // An INTO table of an ordered window holds exactly the window: the rows
-  // are ordered in a temporary table first and the window copied.
-  const bool intoWindow = !IntoTableName.empty() && !OrderFields.empty() && (RowLimit >= 0 || StartRow > 1);
+  // An INTO table of an ordered window or of distinct rows holds exactly
+  // those: the rows go to a temporary table first and its shown rows are
+  // copied.
+  const bool intoStaged = !IntoTableName.empty() &&
+                          ((!OrderFields.empty() && (RowLimit >= 0 || StartRow > 1)) || !DistinctFields.empty());
   TTemporaryTablePtr staging;
-  if (intoWindow) {
+  if (intoStaged) {
     staging = MakeTemporaryTable();
     staging->SetSessionName(table.SessionName());
     defineFields(*staging);
@@ -131,7 +144,7 @@ void TUlvoAO::Materialize() {
     for (ResultFirst(); !ResultEof(); ResultNext()) {
       if (!FilterAccepts()) continue;
       ++passed;
-      if (OrderFields.empty()) {
+      if (!WindowOnResult()) {
         if (RowLimit >= 0 && rows >= RowLimit) break;
         if (StartRow >= 0 && passed < StartRow) continue;
       }
@@ -153,7 +166,7 @@ void TUlvoAO::Materialize() {
       ++rows;
     }
     batch.Finish();
-    if (staging) CopyOrderedWindow(*staging, static_cast<std::int32_t>(written.size()));
+    if (staging) CopyStagedRows(*staging, static_cast<std::int32_t>(written.size()));
   }
   staging.reset();
 
@@ -180,14 +193,18 @@ void TUlvoAO::Materialize() {
     for (const std::int32_t i : written) pointAtTable(i);
   }
   Materialized = true;
+  if (!IsBaseTable) BaseKnown = FindDbInfo(*this, BaseSessionName, BaseDatabaseName);
   Left.reset();
   Right.reset();
 }
 
-void TUlvoAO::CopyOrderedWindow(TUlvoTable& staging, std::int32_t fieldCount) {
-  std::string index;
-  staging.CreateTemporaryIndex(OrderFields, DescendingFields, index, CaseInsensitiveFields);
-  staging.SetIndexName(index);
+void TUlvoAO::CopyStagedRows(TUlvoTable& staging, std::int32_t fieldCount) {
+  if (!OrderFields.empty()) {
+    std::string index;
+    staging.CreateTemporaryIndex(OrderFields, DescendingFields, index, CaseInsensitiveFields);
+    staging.SetIndexName(index);
+  }
+  staging.SetDistinctFields(DistinctFields);
   staging.SetRowLimit(StartRow, RowLimit);
   staging.BeginRecordListUpdate();
   staging.EndRecordListUpdate(true);

@@ -121,7 +121,7 @@ TUlvoAOUnion::TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoA
   if (SetKind > kSetExcept) throw UTblException(40, "", {std::int64_t{SetKind}});
   ReadingLeft = true;
   // An input's TOP window holds in the input's own order. A node ordered
-  // by ORDER BY wrote all its rows, so its table gets the window; where the
+  // by ORDER BY (or made DISTINCT) wrote all its rows, so its table gets the window; where the
   // merge orders an input anew, the window's rows are copied first, so the
   // new order cannot change which rows they are.
   for (auto [input, table, copy] : {std::tuple{Left.get(), &leftTable_, &leftCopy_},
@@ -129,7 +129,7 @@ TUlvoAOUnion::TUlvoAOUnion(std::unique_ptr<TUlvoAO> left, std::unique_ptr<TUlvoA
     CompleteInput(*input);
     *table = input->ResultTable.get();
     if (!HasWindow(*input)) continue;
-    const bool windowPending = !input->IsBaseTable && !input->OrderFields.empty();
+    const bool windowPending = !input->IsBaseTable && input->WindowOnResult();
     if (windowPending) input->ResultTable->SetRowLimit(input->StartRow, input->RowLimit);
     if (SetKind == kSetUnion || !(input->IsBaseTable || windowPending)) continue;
     input->ResultTable->BeginRecordListUpdate();

@@ -123,6 +123,7 @@ void TUlvoDDLAlterTable::ChangeDefinitions(TUlvoTable& table) const {
       if (column.Nullability != 2) found->Required = column.Nullability == 0;
     }
   }
+  if (defs.empty()) throw rtl::Exception("a table needs at least one column");
   fields.Clear();
   for (const ds::TFieldDef& def : defs) fields.Add(def.Name, def.DataType, def.Size, def.Required);
   ChangePrimaryKey(table);

@@ -99,7 +99,9 @@ bool TUlvoDDLTableManipulation::ParseTableOption() {
 
 void TUlvoDDLTableManipulation::ParseColumnType(TUlvoFieldDef& def) {
   def.DataType = FieldTypeBySQLName(Token.Text);
-  if (def.DataType == 0) RaiseAtToken(2007);
+  // A BCD column could be neither shown nor written (the datasets have no
+  // field for it): refused like an unknown type.
+  if (def.DataType == 0 || def.DataType == ftBCD) RaiseAtToken(2007);
   def.Size = 0;
   if (def.DataType == ftString || def.DataType == ftBytes || def.DataType == ftWideString) {
     ExpectToken(TokenTypeBit(tktLeftParenthesis), 2008, true);

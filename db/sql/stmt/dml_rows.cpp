@@ -94,6 +94,10 @@ void ReportRowsAffected(TUlvoDataset& query, std::int32_t count) {
   if (auto* target = dynamic_cast<TRowsAffectedTarget*>(&query)) target->SetRowsAffected(count);
 }
 
+void ReportRowsInserted(TUlvoDataset& query, std::int32_t count) {
+  if (auto* target = dynamic_cast<TRowsAffectedTarget*>(&query)) target->SetRowsInserted(count);
+}
+
 TDmlRowsReport::~TDmlRowsReport() {
   table.SetFilterExpression(nullptr);
   ReportRowsAffected(query, count);

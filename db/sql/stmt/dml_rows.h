@@ -42,6 +42,8 @@ TUlvoTable& RunDmlSelect(TUlvoSQLSelect& select, TUlvoDataset& query, bool forCu
 
 // Reports `count` to the query when it takes a rows-affected count.
 void ReportRowsAffected(TUlvoDataset& query, std::int32_t count);
+// Reports the count of rows an INSERT added to the query when it takes one.
+void ReportRowsInserted(TUlvoDataset& query, std::int32_t count);
 
 // Ends a DELETE or UPDATE however it leaves: drops the base table's SQL
 // filter and reports the rows counted so far.

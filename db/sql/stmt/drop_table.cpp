@@ -1,6 +1,6 @@
 // DROP TABLE. A table another dataset holds open is refused by the access
 // layer ("Table is busy"), which arrives wrapped in 2033 like every failure;
-// a missing table fails as a table whose data file cannot be deleted.
+// a missing table fails with the error of opening a missing table.
 #include "db/sql/stmt/drop_table.h"
 
 #include "db/sql/stmt/statement_table.h"
@@ -25,7 +25,7 @@ void TUlvoDDLDropTable::Execute(TUlvoDataset& query, bool /*forCursor*/) {
   try {
     CheckPlainTableName(*table);
     if (!table->GetExists()) {
-      throw rtl::Exception("Error in TUlvoDataManager.DeleteTable - " + TableName + ".dat file cannot be deleted.");
+      throw rtl::Exception("TUlvoDataset.OpenTable - table \"" + TableName + "\" does not exist.");
     }
     table->DeleteTable();
   } catch (const std::exception& e) {

@@ -97,6 +97,7 @@ void TUlvoSQLInsert::Execute(TUlvoDataset& query, bool forCursor) {
     throw;
   }
   table->Close();
+  ReportRowsInserted(query, 1);
 }
 
 }  // namespace db

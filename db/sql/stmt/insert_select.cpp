@@ -65,7 +65,7 @@ void TUlvoSQLInsert::ExecuteSelect(TUlvoDataset& query, bool forCursor) {
     }
   } restore{source};
   source.SetFilterExpression(filter.get());
-  if (root.IsBaseTable || !root.OrderFields.empty()) source.SetRowLimit(root.StartRow, root.RowLimit);
+  if (root.WindowOnResult()) source.SetRowLimit(root.StartRow, root.RowLimit);
   source.BeginRecordListUpdate();
   source.EndRecordListUpdate(true);
 
@@ -100,6 +100,7 @@ void TUlvoSQLInsert::ExecuteSelect(TUlvoDataset& query, bool forCursor) {
     targetNos.push_back(Columns.empty() || Columns[i].empty() ? n
                                                                : storage.InternalGetFieldNo(Columns[i], true));
   }
+  std::int32_t inserted = 0;
   {
     TSaveBatch batch(storage);
     for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -117,10 +118,12 @@ void TUlvoSQLInsert::ExecuteSelect(TUlvoDataset& query, bool forCursor) {
         throw;
       }
       batch.RowDone();
+      ++inserted;
     }
     batch.Finish();
   }
   table->Close();
+  ReportRowsInserted(query, inserted);
 }
 
 }  // namespace db

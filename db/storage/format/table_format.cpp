@@ -137,8 +137,7 @@ TRecordGeometry ComputeRecordGeometry(const std::vector<TFieldHeader>& fields, d
   for (const TFieldHeader& f : fields) {
     g.FieldOffsets.push_back(static_cast<std::int32_t>(sum));
     sum += f.Size < 0 ? 0 : f.Size;
-    if (sum > std::numeric_limits<std::int32_t>::max() / 2)
-      throw rtl::Exception("Error opening table - record size too large");
+    if (sum > kMaxRecordDataSize) throw rtl::Exception("Error opening table - record size too large");
   }
   const auto count = static_cast<std::int64_t>(fields.size());
   g.RecordDataSize = static_cast<std::int32_t>(sum);

@@ -63,6 +63,9 @@ inline constexpr std::int32_t kIndexFileHeaderSize = 16;  // ChangeCounter + Ind
 inline constexpr std::int32_t kRecordCrcSize = 13;        // length byte + 12 characters
 inline constexpr std::int32_t kMinRecordHeaderSize = 32;
 inline constexpr std::int32_t kOldNullBitmapSize = 8;
+// The most field bytes one record holds: every open table keeps several
+// buffers of a record's size, so larger records are refused.
+inline constexpr std::int32_t kMaxRecordDataSize = 64 << 20;
 // Offsets of the version in each layout.
 inline constexpr std::int32_t kOldVersionOffset = 40;
 inline constexpr std::int32_t kVersionOffset = 268;

@@ -1,6 +1,9 @@
 // Index definitions, adding, deleting and preparing; see index_set.h.
 #include "db/storage/index/index_set.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "db/storage/engine_state.h"
 #include "db/storage/values/field_names.h"
 #include "db/storage/values/tbl_exception.h"
@@ -156,6 +159,22 @@ void TTableIndexes::InternalAddIndex(std::string_view name, const std::vector<st
     if (comparators_.size() > headers_.size()) comparators_.resize(headers_.size());
     throw;
   }
+}
+
+bool TTableIndexes::HasDuplicateKeys(std::int32_t indexNo) {
+  PrepareIndex(indexNo, 1);
+  const TIndexOrder& order = orders_.at(static_cast<std::size_t>(indexNo));
+  const TKeyComparator& compare = Comparator(indexNo);
+  const auto size = static_cast<std::size_t>(table_->Geometry().RecordSize);
+  std::vector<std::uint8_t> previous(size), current(size);
+  for (std::int32_t p = 0; p < order.Count(); ++p) {
+    // A record buffer is valid only until the next read: keep copies.
+    const std::uint8_t* record = table_->RecordBuffer(order.Item(p));
+    std::copy(record, record + size, current.begin());
+    if (p > 0 && compare.Compare(previous.data(), current.data(), compare.KeyFieldCount()) == 0) return true;
+    previous.swap(current);
+  }
+  return false;
 }
 
 std::int32_t TTableIndexes::DeleteIndex(std::string_view name, bool noSave, TIndexFileAccess* file) {

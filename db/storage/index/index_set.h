@@ -51,6 +51,8 @@ class TTableIndexes {
   // reference holds until definitions are added, deleted or cleared.
   const TKeyComparator& Comparator(std::int32_t indexNo);
   void SetBuilt(std::int32_t indexNo, bool value) { built_.at(static_cast<std::size_t>(indexNo)) = value; }
+  // Whether two records have equal keys under the index (built first when needed).
+  bool HasDuplicateKeys(std::int32_t indexNo);
   // The `.idx` header in memory; IndexCount counts every index ("$" too).
   TIndexFileHeader IndexFileHeader() const {
     TIndexFileHeader h = fileHeader_;

@@ -175,6 +175,8 @@ void TdnRecordsArray::Configure() {
   }
   // Settings below -1 would give no room in a page: one record at least.
   recordsPerPage_ = table_.CacheSize == -1 ? 1000 : std::max(table_.CacheSize / 3 + 1, 1);
+  const std::int64_t fitting = kMaxPageBytes / std::max(table_.RecordSize, 1);
+  recordsPerPage_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(fitting, 1, recordsPerPage_));
   const std::uint64_t pageBytes =
       static_cast<std::uint64_t>(recordsPerPage_) * static_cast<std::uint64_t>(std::max(table_.RecordSize, 1));
   const std::uint64_t fit = State().AvailableMemory() / 3 / pageBytes;

@@ -4,7 +4,8 @@
 // DecodeRecord.
 //
 // Page mode (the table's cache enabled): pages of CacheSize div 3 + 1
-// records (1000 for -1); as many pages as fit a third of the available
+// records (1000 for -1), fewer when that would pass kMaxPageBytes (one
+// record at least, so tables of huge records stay cheap); as many pages as fit a third of the available
 // memory (the engine's probe, at least kMinPageSlots); when the budget is
 // used the least recently used unpinned page is reused. Record mode (cache
 // disabled): 25 pages of one record, least recently used first. Record n
@@ -124,6 +125,7 @@ class TdnRecordsArray {
  public:
   static constexpr std::int32_t kRecordModeSlots = 25;
   static constexpr std::int32_t kMinPageSlots = 4;  // two pins, the last page and one to read
+  static constexpr std::int64_t kMaxPageBytes = std::int64_t{4} << 20;  // records of one page
 
   TdnRecordsArray(TRecordTable& table, const TdnBufferLogArray& log, bool cacheDisabled);
 

@@ -1,5 +1,5 @@
 // Test support of the access layer: a fixture that starts the engine in a
-// fresh state around every test with a scratch folder, a recording dataset
+// fresh state (German collation) around every test with a scratch folder, a recording dataset
 // client, and the text of the error an action raised.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "db/access/dataset_client.h"
 #include "db/storage/engine_state.h"
 #include "db/storage/files/pfs_manager.h"
+#include "db/storage/values/collation.h"
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
 
@@ -29,6 +30,8 @@ class AccessTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "acc-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = pattern;
+    // A pinned collation, so results do not follow the machine's locale.
+    InitCollation("de_DE");
     dnInitEngine();
   }
   void TearDown() override {

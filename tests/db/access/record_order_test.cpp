@@ -74,7 +74,7 @@ TEST_F(RecordOrder, KeyComparisonUnderAnIndex) {
       {"two nulls equal", "ByS", 1, row(Null(), Null(), Null(), Null()), 1, row(Null(), Null(), Null(), Null()), 2, 0, 0},
       {"descending: null after a value", "BySDesc", 1, row(Null(), Null(), Null(), Null()), 1, row(Str("a"), Null(), Null(), Null()), 2, 1, 1},
       {"descending: values reversed", "BySDesc", 1, row(Str("a"), Null(), Null(), Null()), 1, row(Str("b"), Null(), Null(), Null()), 2, 1, 1},
-      {"case counts", "ByS", 1, row(Str("a"), Null(), Null(), Null()), 1, row(Str("A"), Null(), Null(), Null()), 2, 1, 1},
+      {"case counts: lower case first", "ByS", 1, row(Str("a"), Null(), Null(), Null()), 1, row(Str("A"), Null(), Null(), Null()), 2, -1, -1},
       {"case-insensitive field", "BySCI", 1, row(Str("a"), Null(), Null(), Null()), 1, row(Str("A"), Null(), Null(), Null()), 2, 0, 0},
       {"descending N, equal: id ascending", "ByNDescNr", 2, row(Null(), Null(), Null(), I32(5)), 1, row(Null(), Null(), Null(), I32(5)), 2, -1, -1},
       {"descending N decides first", "ByNDescNr", 2, row(Null(), Null(), Null(), I32(5)), 1, row(Null(), Null(), Null(), I32(3)), 2, -1, -1},

@@ -125,6 +125,9 @@ TEST(UdbsqlCommandLine, RefusedArguments) {
   EXPECT_EQ(options.Script, "s.sql");
   EXPECT_EQ(udbsql::ParseCommandLine({}).Script, "-") << "standard input without a script";
   EXPECT_EQ(udbsql::ParseCommandLine({}).Store, udbsql::TStoreKind::Memory);
+  EXPECT_FALSE(udbsql::ParseCommandLine({"s.sql"}).Help);
+  EXPECT_TRUE(udbsql::ParseCommandLine({"-h"}).Help);
+  EXPECT_TRUE(udbsql::ParseCommandLine({"--memory", "--help", "s.sql"}).Help);
 }
 
 TEST(UdbsqlCommandLine, ScriptDecodingAndErrorLine) {

@@ -102,7 +102,8 @@ const ParseCase kParseCases[] = {
     {"a = 1 IS", kParseCondition, "#1008 Unexpected end of SQL command found at line 1"},
     {"(a = 1 b)", kParseCondition, "#2111 ')' symbol expected, but 'b' found at line 1, column 8"},
     {"a = (1 + 2 b)", kParseCondition, "#2111 ')' symbol expected, but 'b' found at line 1, column 12"},
-    {"2147483648", kParseValue, "'2147483648' ist kein g\xFCltiger Integerwert"},
+    {"2147483648", kParseValue, "2147483648 | "},  // a LargeInt constant
+    {"9223372036854775808", kParseValue, "'9223372036854775808' ist kein g\xFCltiger Integerwert"},
     {"12abc", kParseValue, "'12abc' ist kein g\xFCltiger Integerwert"},
     {"1e999", kParseValue, "'1e999' ist kein g\xFCltiger Gleitkommawert"},
     {"CAST(x AS AUTOINC)", kParseValue, "#2115 Cannot convert an expression to specified type: 'AutoInc'"},

@@ -153,7 +153,7 @@ TEST_F(DdlTest, DropTable) {
   }
   Exec("DROP TABLE t");
   EXPECT_EQ(ExecError("DROP TABLE t"),
-            "#2033 Error dropping table: 'Error in TUlvoDataManager.DeleteTable - t.dat file cannot be deleted.'");
+            "#2033 Error dropping table: 'TUlvoDataset.OpenTable - table \"t\" does not exist.'");
   EXPECT_EQ(ExecError("SELECT * FROM t").rfind("#4 ", 0), 0u);
   EXPECT_EQ(TableRows("u"), "");
 }

@@ -98,8 +98,10 @@ TEST_P(DamagedHeaderOpenTest, DamagedSizesFailFastAsDamage) {
     std::string Outcome;  // part of the raised text, or the open result
   };
   const std::vector<Case> cases = {
-      {"field size 1,000,000,000", [](TTableHeader&, auto& f, auto&) { f[0].Size = 1'000'000'000; }, corrupted},
-      {"field size past the record-size limit", [](TTableHeader&, auto& f, auto&) { f[0].Size = 2'000'000'000; },
+      {"field size 60,000,000", [](TTableHeader&, auto& f, auto&) { f[0].Size = 60'000'000; }, corrupted},
+      {"field size past the record-size limit", [](TTableHeader&, auto& f, auto&) { f[0].Size = 1'000'000'000; },
+       fileError},
+      {"field size far past the record-size limit", [](TTableHeader&, auto& f, auto&) { f[0].Size = 2'000'000'000; },
        fileError},
       {"record count 1,000,000,000", [](TTableHeader& h, auto&, auto&) { h.RecordCount = 1'000'000'000; }, corrupted},
       {"record count and field size both large",

@@ -1,0 +1,2 @@
+CREATE TABLE t (a INTEGER);
+DROP INDEX ix x;

@@ -1,0 +1,4 @@
+-- An integer literal beyond 32 bits is a LargeInt.
+CREATE TABLE one (a INTEGER);
+INSERT INTO one VALUES (1);
+SELECT 2147483647 AS i, 2147483648 AS l, 9223372036854775807 AS m, 3000000000 + 1 AS s FROM one;
