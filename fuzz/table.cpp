@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (datSize > size) datSize = size;
 
   db::ResetState();
+  db::StartEngine();  // strings ranked as every program ranks them
   auto fs = std::make_shared<db::TMemoryPlainFileSystem>("fuzz");
   Put(*fs, "T.dat", data, datSize);
   Put(*fs, "T.idx", data + datSize, size - datSize);

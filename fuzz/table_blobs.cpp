@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bdfSize = size - datSize - bifSize;
 
   db::ResetState();
+  db::StartEngine();  // strings ranked as every program ranks them
   auto fs = std::make_shared<db::TMemoryPlainFileSystem>("fuzz");
   Put(*fs, "T.dat", dat, datSize);
   Put(*fs, "T.bif", bif, bifSize);

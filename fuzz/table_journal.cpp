@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 : std::vector<std::uint8_t>(data + datSize, data + size);
 
   db::ResetState();
+  db::StartEngine();  // strings ranked as every program ranks them
   auto fs = std::make_shared<db::TMemoryPlainFileSystem>("fuzz");
   Put(*fs, "T.dat", data, datSize);
   Put(*fs, "T.jnl", journal.data(), journal.size());
