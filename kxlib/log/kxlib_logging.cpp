@@ -242,8 +242,12 @@ std::string LogZeit(rtl::TDateTime time) {
 }
 
 void LogSchreiben(std::string_view source, std::string_view text) {
+  if (!State().Prog.Debugmodus) return;
+  LogSchreibenImmer(source, text);
+}
+
+void LogSchreibenImmer(std::string_view source, std::string_view text) {
   KxState& state = State();
-  if (!state.Prog.Debugmodus) return;
   LogState& log = state.Log;
   if (log.Creating || log.Dropped) return;
   if (!log.File) {

@@ -85,6 +85,9 @@ struct LogState {
 // The entry point: nothing unless Debugmodus; creates the log on first use
 // and queues (source, text) with the current time.
 void LogSchreiben(std::string_view source, std::string_view text);
+// As LogSchreiben, in debug mode or not: for failures whose reason would
+// otherwise be lost (a report that could not be made).
+void LogSchreibenImmer(std::string_view source, std::string_view text);
 // "hh:nn:ss:zzz" of a date-time ("00:00:00:000" when it cannot be decoded).
 std::string LogZeit(rtl::TDateTime time);
 // The flush timer's handler: writes the queue when a log exists. True when

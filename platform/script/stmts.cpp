@@ -53,6 +53,11 @@ Flow AssignStmt::Append(Interp& in) const {
   Value r = sum.r->Eval(in);
   Value* t = target->Address(in);
   if (t->IsString() && r.IsString()) {
+    try {
+      CheckTextLength(t->RawString().size() + r.RawString().size());
+    } catch (...) {
+      in.Rethrow(sum.pos);
+    }
     t->MutableString() += r.RawString();
     return Flow::Normal;
   }
@@ -125,12 +130,14 @@ Flow ForStmt::Exec(Interp& in) const {
       if (f == Flow::Exit) return f;
     }
     if (i == b) break;
+    in.Tick(pos);
   }
   return Flow::Normal;
 }
 
 Flow WhileStmt::Exec(Interp& in) const {
   while (Condition(in, *cond)) {
+    in.Tick(pos);
     if (!body) continue;
     const Flow f = body->Run(in);
     if (f == Flow::Break) break;
@@ -145,6 +152,7 @@ Flow RepeatStmt::Exec(Interp& in) const {
     if (f == Flow::Break) break;
     if (f == Flow::Exit) return f;
     if (Condition(in, *cond)) break;
+    in.Tick(pos);
   }
   return Flow::Normal;
 }
@@ -168,6 +176,7 @@ Flow TryExceptStmt::Exec(Interp& in) const {
   try {
     return RunList(in, body);
   } catch (const ScriptThrow& caught) {
+    if (caught.stop || in.stopRaised) throw;  // once stopping, nothing is handled
     ScriptThrow ex = caught;
     PascalEngine& engine = in.engine;
     const auto cls = engine.FindClass(ex.className);
