@@ -49,7 +49,7 @@ class Interp {
   [[noreturn]] void Rethrow(Pos pos);
   // The debugger's turn before a statement.
   void Hook(const Stmt& s);
-  // A loop back-edge or a call at pos; every kPollSteps-th one polls.
+  // A call at pos; every kPollSteps-th one polls (loops count their own turns).
   void Tick(Pos pos) {
     if (--untilPoll == 0) [[unlikely]] Poll(pos);
   }

@@ -86,7 +86,9 @@ TEST_F(StopTest, TheEndOfARunClearsTheRequestAndObjectsAreFreed) {
   const char* src =
       "var l: TStringList; procedure Work; begin l := TStringList.Create;\n"
       "try while True do l.Add('x') finally l.Free end end;\nbegin Work end.";
+  const std::size_t live = engine->Objects().LiveCount();
   EXPECT_EQ(Run(src).errorClass, "EScriptStopped");
+  EXPECT_EQ(engine->Objects().LiveCount(), live) << "the list freed by its finally part";
   EXPECT_FALSE(engine->StopRequested());
   engine->OnPoll = nullptr;
   EXPECT_EQ(Joined(Run("var i, n: Integer; begin for i := 1 to 100000 do n := n + 1; print(n) end.").lines), "100000");
