@@ -321,6 +321,10 @@ TEST_F(KxFr4Test, DamagedTemplatesSayWhy) {
   EXPECT_TRUE(kx::previewreport("$REPORTSPATH\\Gut"));
   EXPECT_EQ(kx::State().LastReportError, "");
   ASSERT_TRUE(kx::State().Log.File) << "logged outside debug mode";
+
+  // Scripts read the reason as LastReportError.
+  EXPECT_EQ(Out("begin if not previewreport('$REPORTSPATH\\Leer') then print(LastReportError) end."),
+            "Druckvorlage " + reports + "/Leer.fr3: Zeile 1, Spalte 1: empty file");
 }
 
 // Answers the create question and records it.
