@@ -4,10 +4,10 @@
 namespace kx {
 
 std::string ScriptErrorText(const std::string& scriptPath, const script::EScriptRuntimeError& e) {
-  const std::size_t slash = scriptPath.find_last_of("/\\");
-  std::string text = slash == std::string::npos ? scriptPath : scriptPath.substr(slash + 1);
-  if (!e.Routine().empty()) text += ", " + e.Routine();
-  if (e.Line() > 0) text += ", Zeile " + std::to_string(e.Line());
+  std::string text = scriptPath.substr(scriptPath.find_last_of("/\\") + 1);
+  const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (!e.Routine().empty()) add(e.Routine());
+  if (e.Line() > 0) add("Zeile " + std::to_string(e.Line()));
   return text + ": " + e.Message();
 }
 

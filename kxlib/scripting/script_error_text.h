@@ -10,8 +10,8 @@
 namespace kx {
 
 // "<script file>, <routine>, Zeile <n>: <text>"; the file by its name
-// without folder, the routine left out for the main block, the line left
-// out when the error has none.
+// without folder, each part left out when it is not known (no file, the
+// main block, no line).
 std::string ScriptErrorText(const std::string& scriptPath, const script::EScriptRuntimeError& e);
 
 // A run-time error of a script run through the host: what() is the placed
