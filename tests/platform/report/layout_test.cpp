@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "dataset/data_link.h"
+#include "report/picture_check.h"
 #include "report/template_xml.h"
 #include "report_test_support.h"
 #include "rtl/exceptions.h"
@@ -410,6 +411,31 @@ TEST(LayoutPictures, MissingDamagedOrHugeDrawAnEmptyFrame) {
     EXPECT_EQ(it->Kind, report::ItemKind::Image) << name;
     EXPECT_TRUE(it->ImageData.empty()) << name;
     EXPECT_DOUBLE_EQ(it->Width, 20) << name;
+  }
+}
+
+// Well-formed pictures of every kind pass the check; other bytes claim no kind.
+TEST(LayoutPictures, WellFormedPicturesOfEveryKindPass) {
+  const struct {
+    const char* kind;
+    std::string bytes;
+  } cases[] = {
+      {"PNG", testsupport::kTinyPng},
+      {"BMP", std::string("\x42\x4D\x3A\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x01\x00\x00\x00"
+                          "\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x04\x00\x00\x00\x13\x0B\x00\x00\x13\x0B"
+                          "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xFF\x00",
+                          58)},
+      {"GIF", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF\x2C\x00\x00\x00\x00\x01\x00\x01"
+                          "\x00\x00\x02\x02\x44\x01\x00\x3B",
+                          35)},
+      {"JPEG", std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00\xFF\xDA\x00\x08\x01\x01\x00"
+                           "\x00\x3F\x00\x12\x34\xFF\xD9",
+                           29)},
+      {"", "not an image"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(report::PictureKind(c.bytes), c.kind);
+    EXPECT_EQ(report::PictureDefect(c.bytes), std::nullopt) << c.kind;
   }
 }
 
