@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "app/qt/termination_signals_qt.h"
 #include "kxlib/ui/message_parent_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "kxlib/ui/windows_qt.h"
@@ -21,6 +22,9 @@ void ShowStandardErrorBox(const std::string& text) {
 }  // namespace
 
 void ShowStandardError(const std::string& text) {
+  // A termination signal is ending the program (a script it stopped fails
+  // with "Script abgebrochen"): no box may hold the end up.
+  if (TerminationSignals::Pending()) return;
   const StandardErrorHandler& handler = kx::Windows().StandardErrorHandler;
   if (handler) {
     handler(text);

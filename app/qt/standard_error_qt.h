@@ -13,6 +13,7 @@ using StandardErrorHandler = std::function<void(const std::string&)>;
 
 // Shows `text` through the installed handler; without one, a
 // QMessageBox::critical with the application's title and the text.
+// Nothing once a termination signal has arrived.
 void ShowStandardError(const std::string& text);
 
 // Installs `handler` (an empty one restores the box) and returns the

@@ -35,11 +35,14 @@
 #include "kxlib/log/kxlib_logging.h"
 #include "kxlib/scripting/ap_import.h"
 #include "kxlib/scripting/script_host.h"
+#include "kxlib/scripting/script_watch.h"
+#include "kxlib/settings/settings.h"
 #include "kxlib/start/kxinit.h"
 #include "kxlib/ui/ap_controls_qt.h"
 #include "kxlib/ui/kxlib_msg_qt.h"
 #include "kxlib/ui/passwort_qt.h"
 #include "kxlib/ui/qt_text_qt.h"
+#include "kxlib/ui/script_watch_window_qt.h"
 #include "kxlib/ui/ui_hooks_qt.h"
 #include "report/report_state.h"
 #include "rtl/rtl_state.h"
@@ -50,6 +53,9 @@ namespace {
 
 // The program abbreviation before the product name in the application title.
 constexpr const char* kProgrammKuerzel = "KTV418 ";
+// Seconds a script runs before its window offers to stop it (section PROGRAMM).
+constexpr const char* kScriptwarnung = "Scriptwarnung";
+constexpr int kScriptwarnungDefault = 5;
 
 // What the start made, in the order it made it.
 struct StationObjects {
@@ -57,6 +63,8 @@ struct StationObjects {
   std::unique_ptr<Tkxdm> module;
   std::unique_ptr<TMainform> mainform;
   std::unique_ptr<kx::KXLIB_ScriptHost> host;
+  std::unique_ptr<kx::ScriptWatchWindow> scriptWatchWindow;
+  std::unique_ptr<kx::ScriptWatch> scriptWatch;
   std::unique_ptr<kx::TFoTMSScriptEditor> scriptEditor;
   std::unique_ptr<TFoPruefenAuftrag> pruefen;
   std::unique_ptr<TFoErgebnisAuftrag> ergebnis;
@@ -73,6 +81,8 @@ void Teardown(StationObjects& made) {
   made.scriptEditor.reset();
   made.mainform.reset();
   made.module.reset();
+  made.scriptWatch.reset();
+  made.scriptWatchWindow.reset();
   made.host.reset();
   FreeDeviceLink();
   if (made.engineStarted) db::dnDoneEngine();
@@ -104,6 +114,11 @@ int RunStation(StationApplication& app, const StationHooks& hooks, StationObject
   made.module = std::make_unique<Tkxdm>();
   made.mainform = std::make_unique<TMainform>();
   made.host = std::make_unique<kx::KXLIB_ScriptHost>();
+  made.scriptWatchWindow = std::make_unique<kx::ScriptWatchWindow>();
+  made.scriptWatch = std::make_unique<kx::ScriptWatch>(
+      made.host->PascalScripter(), *made.scriptWatchWindow,
+      kx::ReadKXSIniInteger("PROGRAMM", kScriptwarnung, kScriptwarnungDefault, 0),
+      [host = made.host.get()] { return host->RunningScript(); });
   made.scriptEditor = std::make_unique<kx::TFoTMSScriptEditor>(*made.host, nullptr);
   made.pruefen = std::make_unique<TFoPruefenAuftrag>();
   made.ergebnis = std::make_unique<TFoErgebnisAuftrag>();
@@ -114,7 +129,8 @@ int RunStation(StationApplication& app, const StationHooks& hooks, StationObject
   mainform.SetFrames(made.pruefen.get(), made.ergebnis.get());
 
   // SIGTERM and SIGINT end the program as " Ende" does; quit also ends the
-  // loop of a modal window open at that moment.
+  // loop of a modal window open at that moment. A running script is
+  // stopped by the signal itself, so the loop gets its turn.
   made.endSignals = std::make_unique<TerminationSignals>([&app] {
     // The loop ends even when the end routine fails (its box has been shown).
     struct QuitAfterEnd {
@@ -122,7 +138,7 @@ int RunStation(StationApplication& app, const StationHooks& hooks, StationObject
       ~QuitAfterEnd() { app.quit(); }
     } quitAfterEnd{app};
     if (TMainform* main = Mainform()) main->ToolButton11Click();
-  });
+  }, &made.host->PascalScripter().StopFlag());
 
   mainform.show();
   if (hooks.MainWindowShown) hooks.MainWindowShown(mainform);

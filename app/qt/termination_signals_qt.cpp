@@ -18,9 +18,13 @@ namespace station {
 namespace {
 
 std::atomic<int> gTerminationPipe{-1};
+std::atomic<std::atomic<bool>*> gScriptStop{nullptr};
+std::atomic<bool> gPending{false};
 
 extern "C" void OnTerminationSignal(int /*signal*/) {
   const int savedErrno = errno;
+  gPending.store(true);
+  if (std::atomic<bool>* stop = gScriptStop.load()) stop->store(true, std::memory_order_relaxed);
   const int fd = gTerminationPipe.load();
   if (fd >= 0) {
     const char byte = 1;
@@ -40,7 +44,8 @@ void SetTerminationHandler(void (*handler)(int)) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
+TerminationSignals::TerminationSignals(std::function<void()> onSignal, std::atomic<bool>* stopFlag)
+    : onSignal_(std::move(onSignal)) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("signal pipe cannot be made");
   readFd_ = fds[0];
@@ -48,12 +53,17 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSigna
   notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationSignals::Drain);
   gTerminationPipe.store(writeFd_);
+  gScriptStop.store(stopFlag);
+  gPending.store(false);
   SetTerminationHandler(OnTerminationSignal);
 }
+
+bool TerminationSignals::Pending() { return gPending.load(); }
 
 TerminationSignals::~TerminationSignals() {
   SetTerminationHandler(SIG_DFL);
   gTerminationPipe.store(-1);
+  gScriptStop.store(nullptr);
   notifier_.reset();
   ::close(readFd_);
   ::close(writeFd_);

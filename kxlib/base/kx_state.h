@@ -3,6 +3,7 @@
 // process-wide FormatSettings (decimal separator); the rest lives here.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,11 @@ struct KxState {
   std::shared_ptr<QtWindows> Windows;  // windows of kxlib_qt; empty without them
   TScreen Screen;           // the live forms and data modules (screen.h)
   std::shared_ptr<TKxFr4> KxFr4;  // the report module; empty until a report routine needs it
+  // Why the last report routine answered false ("Druckvorlage <file>:
+  // <reason>"); empty after one that succeeded.
+  std::string LastReportError;
+  // Told each LastReportError as it is set (psrun writes it to stderr).
+  std::function<void(const std::string&)> OnReportError;
 };
 
 KxState& State();

@@ -12,6 +12,7 @@
 #include "kxlib/base/kx_state.h"
 #include "kxlib/editor/kxlib_tmsscripteditor_qt.h"
 #include "kxlib/editor/value_hint.h"
+#include "kxlib/scripting/script_error_text.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "script/errors.h"
 
@@ -83,6 +84,8 @@ void TFoTMSScriptEditor::DebugAction(std::uint8_t code, const std::function<void
   try {
     go();
   } catch (const script::EScriptHalted&) {
+  } catch (const script::EScriptRuntimeError& e) {
+    ShowEditorError(this, kx::ScriptErrorText(FromQ(saveFileName_), e));
   } catch (const std::exception& e) {
     ShowEditorError(this, e.what());
   }

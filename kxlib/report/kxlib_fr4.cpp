@@ -1,6 +1,6 @@
 // The report module over the report layer: the module object, the two
 // preparations and the five routines. Every routine runs its work in one
-// trap (Trapped) that logs the error and answers false, so no error of the
+// trap (Trapped) that records the reason and answers false, so no error of the
 // report layer reaches a script or a window.
 #include "kxlib/report/kxlib_fr4.h"
 
@@ -29,17 +29,48 @@ namespace kx {
 
 namespace {
 
-// Runs work; an error is logged with the source "Report" and gives false.
+// The reason of a report failure for the reader: a leading "<path>:L:C: "
+// of the template's XML becomes "Zeile L, Spalte C: ".
+std::string ReportReason(const std::string& name, const std::string& reason) {
+  const std::string prefix = NativePath(name) + ":";
+  if (!reason.starts_with(prefix)) return reason;
+  const std::size_t lineEnd = reason.find(':', prefix.size());
+  const std::size_t colEnd = lineEnd == std::string::npos ? lineEnd : reason.find(':', lineEnd + 1);
+  if (colEnd == std::string::npos) return reason.substr(prefix.size());
+  std::string rest = reason.substr(colEnd + 1);
+  if (rest.starts_with(" ")) rest.erase(0, 1);
+  return "Zeile " + reason.substr(prefix.size(), lineEnd - prefix.size()) + ", Spalte " +
+         reason.substr(lineEnd + 1, colEnd - lineEnd - 1) + ": " + rest;
+}
+
+// Records why a report routine answers false: LastReportError, the log
+// (in debug mode or not) and the OnReportError hook.
+void ReportFailed(const std::string& name, const std::string& reason) {
+  KxState& state = State();
+  state.LastReportError = "Druckvorlage " + name + ": " + ReportReason(name, reason);
+  LogEintragen("Report", state.LastReportError);
+  if (state.OnReportError) state.OnReportError(state.LastReportError);
+}
+
+// Runs work for the template name; an error gives false and its reason.
 template <class Work>
-bool Trapped(Work&& work) {
+bool Trapped(const std::string& name, Work&& work) {
   try {
     work();
     return true;
+  } catch (const std::bad_alloc&) {
+    ReportFailed(name, "Speicher nicht ausreichend");
   } catch (const std::exception& e) {
-    LogSchreiben("Report", e.what());
+    ReportFailed(name, e.what());
   } catch (...) {
-    LogSchreiben("Report", "unknown error");
+    ReportFailed(name, "unbekannter Fehler");
   }
+  return false;
+}
+
+// A template that CheckReportFile did not find.
+bool Missing(const std::string& name) {
+  ReportFailed(name, "Datei nicht gefunden");
   return false;
 }
 
@@ -208,7 +239,7 @@ TKxFr4& KxFr4() {
 void PrepareDatasets() {
   TKxFr4& module = KxFr4();
   report::Report& rep = module.frxRep();
-  Trapped([&] {
+  try {
     const std::vector<TForm*> forms = Screen().Forms();
     for (TForm* form : forms) {
       if (form->Owner() == nullptr) continue;
@@ -237,7 +268,9 @@ void PrepareDatasets() {
         }
       }
     }
-  });
+  } catch (const std::exception& e) {
+    LogSchreiben("Report", e.what());  // the datasets set up so far serve
+  }
 }
 
 void PrepareVariables() {
@@ -281,9 +314,10 @@ void LoadWithData(report::Report& rep, const std::string& name) {
 }  // namespace
 
 bool previewreport(std::string Name) {
-  if (!CheckReportFile(Name)) return false;
+  State().LastReportError.clear();
+  if (!CheckReportFile(Name)) return Missing(Name);
   EnsureKxFr4();
-  return Trapped([&] {
+  return Trapped(Name, [&] {
     report::Report& rep = KxFr4().frxRep();
     LoadWithData(rep, Name);
     rep.ShowReport();
@@ -291,9 +325,10 @@ bool previewreport(std::string Name) {
 }
 
 bool previewpreparedreport(std::string Name) {
-  if (!CheckReportFile(Name)) return false;
+  State().LastReportError.clear();
+  if (!CheckReportFile(Name)) return Missing(Name);
   EnsureKxFr4();
-  return Trapped([&] {
+  return Trapped(Name, [&] {
     report::Report& rep = KxFr4().frxRep();
     SetSettingsFile(rep);
     rep.ClearPrepared();
@@ -304,22 +339,24 @@ bool previewpreparedreport(std::string Name) {
 }
 
 bool EditReport(std::string Name, bool Create) {
+  State().LastReportError.clear();
   if (CheckReportFile(Name)) {
     EnsureKxFr4();
-    return Trapped([&] {
+    return Trapped(Name, [&] {
       report::Report& rep = KxFr4().frxRep();
       LoadWithData(rep, Name);
       DesignAndClear(rep);
     });
   }
-  if (!Create) return false;
+  if (!Create) return Missing(Name);
   if (!Ui().prompt(translate("Report") + " " + Name + " " + translate("existiert nicht.<BR>Anlegen ?"))) return false;
   return Newreport(Name);
 }
 
 bool Newreport(std::string Name) {
+  State().LastReportError.clear();
   EnsureKxFr4();
-  return Trapped([&] {
+  return Trapped(Name, [&] {
     report::Report& rep = KxFr4().frxRep();
     SetSettingsFile(rep);
     rep.Clear();
@@ -332,9 +369,10 @@ bool Newreport(std::string Name) {
 }
 
 bool exportReport(std::string Name, std::string /*FilterName*/) {
-  if (!CheckReportFile(Name)) return false;
+  State().LastReportError.clear();
+  if (!CheckReportFile(Name)) return Missing(Name);
   EnsureKxFr4();
-  return Trapped([&] {
+  return Trapped(Name, [&] {
     SetSettingsFile(KxFr4().frxRep());
     PrepareDatasets();
     PrepareVariables();

@@ -3,8 +3,10 @@
 // kx::Screen()) and every program variable, so a template reaches orders,
 // shots and settings without further code. The module TKxFr4 is made by the
 // first routine that needs it and lives in kx::State().KxFr4 until the state
-// is reset. The report routines catch every error, log it with the source
-// "Report" and answer false; windows come from report::State().Ui().
+// is reset. The report routines catch every error and answer false; the
+// reason, "Druckvorlage <file>: <reason>", goes into State().LastReportError
+// and the log (source "Report", in debug mode or not); windows come from
+// report::State().Ui().
 #pragma once
 
 #include <string>

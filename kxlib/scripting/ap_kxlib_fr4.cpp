@@ -1,5 +1,5 @@
 // ap_kxlib_fr4: the class TKxFr4, then the report routines, in their
-// registration order. A TKxFr4 handle is the program's module; once the
+// registration order, then the text LastReportError. A TKxFr4 handle is the program's module; once the
 // module is gone (a state reset) its methods refuse to run.
 #include "kxlib/scripting/ap_kxlib_fr4.h"
 
@@ -55,6 +55,9 @@ void Tatkxlib_fr4Library::Init() {
     std::string filter = c.ArgText(1);
     c.SetResult(Value(exportReport(std::move(name), std::move(filter))));
   });
+  // Read-only: why the last report routine answered false.
+  AddVariable("LastReportError", ResultKind::Variant,
+              [](CallContext& c) { c.SetResult(Value(State().LastReportError)); });
 }
 
 void Registerkxlib_fr4ByUses() {

@@ -7,6 +7,7 @@
 #include "dataset/dataset.h"
 #include "kxlib/base/kx_state.h"
 #include "kxlib/settings/kxlib_fil.h"
+#include "kxlib/scripting/script_error_text.h"
 #include "kxlib/scripting/script_support_ini.h"
 #include "rtl/encoding.h"
 #include "rtl/file_system.h"
@@ -47,8 +48,16 @@ script::Value KXLIB_ScriptHost::CallScriptRoutine(const std::string& path, std::
   engine_->SetSourceCode(rtl::readTextFile(std::filesystem::path(NativePath(path))));
   engine_->Compile();
   if (!engine_->Compiled()) return script::Value();
+  struct Running {
+    std::string& name;
+    ~Running() { name.clear(); }
+  } running{runningScript_};
+  runningScript_ = path.substr(path.find_last_of("/\\") + 1);
   try {
     return engine_->ExecuteSubroutine(routine);
+  } catch (const script::EScriptRuntimeError& e) {
+    CancelPendingChanges();
+    throw EScriptRunError(path, e);
   } catch (...) {
     CancelPendingChanges();
     throw;

@@ -45,14 +45,19 @@ class KXLIB_ScriptHost {
 
   // Clears and loads the source from path, compiles and runs routine.
   // Unassigned when the compile left Compiled false. A run that fails
-  // cancels the named datasets' pending changes, then rethrows.
+  // cancels the named datasets' pending changes, then throws
+  // EScriptRunError, whose text names the script, routine and line.
   script::Value CallScriptRoutine(const std::string& path, std::string_view routine);
+  // The file name (without folder) of the script CallScriptRoutine is
+  // running; empty otherwise.
+  const std::string& RunningScript() const { return runningScript_; }
 
  private:
   void CancelPendingChanges();
 
   std::unique_ptr<script::PascalEngine> engine_;
   std::vector<std::string> console_;
+  std::string runningScript_;
   std::vector<ds::TDataSet*> dataSets_;  // program-owned, outlive the host's use
 };
 

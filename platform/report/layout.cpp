@@ -9,6 +9,7 @@
 
 #include "dataset/dataset.h"
 #include "report/binder.h"
+#include "report/picture_check.h"
 #include "report/report.h"
 #include "report/report_dataset.h"
 #include "report/text_measurer.h"
@@ -18,12 +19,19 @@
 namespace report {
 namespace {
 
+// A picture file that claims a kind it does not hold.
+class EPictureDefect : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+
 // A picture larger than this draws an empty frame.
 constexpr std::uintmax_t kMaxPictureSize = 16u * 1024u * 1024u;
 constexpr double kEpsilon = 1e-6;
 
 // The bytes of a picture file, or empty when it is missing, too large or
-// not a kind of image the painter knows (PNG, JPEG, BMP, GIF).
+// not a kind of image the painter knows (PNG, JPEG, BMP, GIF). A file that
+// claims one of these kinds but is not well-formed raises its reason.
 std::string ReadPicture(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -31,10 +39,11 @@ std::string ReadPicture(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return {};
-  const std::string_view b = bytes;
-  const bool known = b.starts_with("\x89PNG\r\n\x1a\n") || b.starts_with("\xFF\xD8\xFF") || b.starts_with("BM") ||
-                     b.starts_with("GIF8");
-  return known ? bytes : std::string();
+  const std::string_view kind = PictureKind(bytes);
+  if (kind.empty()) return {};
+  if (const std::optional<std::string> defect = PictureDefect(bytes))
+    throw EPictureDefect("'" + path + "' is no valid " + std::string(kind) + " image: " + *defect);
+  return bytes;
 }
 
 // The report datasets one preparation uses, opened before and put back after.
@@ -234,6 +243,8 @@ class Layout {
           try {
             if (report_.PictureNameResolver) path = report_.PictureNameResolver(o.FileName);
             if (!path.empty()) it.ImageData = ReadPicture(path);
+          } catch (const EPictureDefect& e) {
+            throw rtl::Exception("Picture '" + o.Name + "': " + e.Message());
           } catch (const std::exception&) {
             it.ImageData.clear();  // an empty frame
           }

@@ -220,6 +220,7 @@ Value PascalEngine::Run(const Routine* routine, std::vector<Value>& args) {
       const bool wasPaused = e.paused_;
       e.paused_ = false;
       e.haltRequested_ = false;
+      e.stopRequested_.store(false, std::memory_order_relaxed);
       e.stepMode_ = StepMode::None;
       e.currentStmt_ = nullptr;
       e.currentFrame_ = nullptr;
@@ -227,6 +228,7 @@ Value PascalEngine::Run(const Routine* routine, std::vector<Value>& args) {
       try {
         if (wasPaused && e.OnPauseChanged) e.OnPauseChanged();
         if (e.OnRunningChanged) e.OnRunningChanged();
+        if (e.OnRunEnded) e.OnRunEnded();
       } catch (...) {
       }
     }
@@ -235,21 +237,32 @@ Value PascalEngine::Run(const Routine* routine, std::vector<Value>& args) {
   in.debugActive = &debugActive_;
   Frame top;
   in.frame = &top;
+  // Once told to stop, the run ends as stopped, whatever a finally part did after.
+  auto stopped = [&in] { return EScriptStopped(in.stopPos.line, in.stopPos.col, in.stopRoutine); };
+  Value result;
   try {
     if (routine == nullptr) {
       program_->globalScope.body->Exec(in);
-      return Value();
+    } else {
+      // Arguments become constants of a call node; var parameters get copies.
+      std::vector<ExprPtr> argExprs;
+      for (Value& a : args) argExprs.push_back(std::make_unique<ConstExpr>(routine->pos, std::move(a)));
+      CallScriptExpr call(routine->pos, routine, std::move(argExprs), 0);
+      result = call.Eval(in);
     }
-    // Arguments become constants of a call node; var parameters get copies.
-    std::vector<ExprPtr> argExprs;
-    for (Value& a : args) argExprs.push_back(std::make_unique<ConstExpr>(routine->pos, std::move(a)));
-    CallScriptExpr call(routine->pos, routine, std::move(argExprs), 0);
-    return call.Eval(in);
   } catch (const ScriptThrow& t) {
+    if (in.stopRaised) throw stopped();
     throw EScriptRuntimeError(t.message, t.pos.line, t.pos.col, t.routine, t.className);
   } catch (const HaltSignal&) {
     throw EScriptHalted();
+  } catch (const std::bad_alloc&) {
+    // Escaped every positioned handler: the routine's own place is all there is.
+    const Pos p = routine != nullptr ? routine->pos : Pos{};
+    throw EScriptRuntimeError(OutOfScriptMemory("Script"), p.line, p.col,
+                              routine != nullptr ? routine->name : std::string(), "EOutOfMemory");
   }
+  if (in.stopRaised) throw stopped();
+  return result;
 }
 
 void PascalEngine::Execute() {
@@ -311,15 +324,20 @@ void PascalEngine::DebugHook(Interp& in, const Stmt& s) {
   paused_ = true;
   UpdateDebugFlag();
   if (announce && OnPauseChanged) OnPauseChanged();
-  while (paused_ && !haltRequested_) {
+  while (paused_ && !haltRequested_ && !StopRequested()) {
     if (!OnDebugHook) {
       paused_ = false;  // nobody to resume it
       break;
     }
     OnDebugHook();
   }
+  if (StopRequested() && paused_) {
+    paused_ = false;
+    if (OnPauseChanged) OnPauseChanged();
+  }
   UpdateDebugFlag();
   if (haltRequested_) throw HaltSignal{};
+  if (StopRequested()) in.Poll(s.pos);
 }
 
 void PascalEngine::SetRunning(bool value) {

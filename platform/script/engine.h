@@ -5,6 +5,7 @@
 // starting another run are refused.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,6 +122,24 @@ class PascalEngine {
   // A global routine of the compiled script that returns a value.
   bool RoutineIsFunction(std::string_view name) const;
 
+  // ---- stopping ----
+  // Asks the run to end at its next check (loop back-edges and calls) with
+  // EScriptStopped; finally parts run, except handlers do not see it. Safe
+  // from any thread and from a signal handler. A request made while idle
+  // holds for the next run; the end of a run clears it.
+  void RequestStop() noexcept { stopRequested_.store(true, std::memory_order_relaxed); }
+  bool StopRequested() const noexcept { return stopRequested_.load(std::memory_order_relaxed); }
+  // The flag itself, for a signal handler that has no engine to call.
+  std::atomic<bool>& StopFlag() noexcept { return stopRequested_; }
+  // Called on the running thread every few thousand loop turns and calls
+  // (and while paused); the host lets its window events through here.
+  std::function<void()> OnPoll;
+  void Poll() {
+    if (OnPoll) OnPoll();
+  }
+  // After every run, the engine idle again (whatever the run's outcome).
+  std::function<void()> OnRunEnded;
+
   // ---- objects and libraries ----
   void AddObject(std::string_view name, ObjectRef object);
   template <class T>
@@ -204,6 +223,8 @@ class PascalEngine {
   std::uint64_t generation_ = 0;  // counts compiles
   bool paused_ = false;
   bool haltRequested_ = false;
+  std::atomic<bool> stopRequested_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
   bool debugActive_ = false;
   StepMode stepMode_ = StepMode::None;
   int stepDepth_ = 0;

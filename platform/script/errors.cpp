@@ -9,4 +9,6 @@ EScriptError::EScriptError(std::string message, int line, int col)
       col_(col),
       what_(message_ + " (line " + std::to_string(line) + ", column " + std::to_string(col) + ")") {}
 
+std::string OutOfScriptMemory(const std::string& what) { return "Speicher f\xFC" "r " + what + " nicht ausreichend"; }
+
 }  // namespace script

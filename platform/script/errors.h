@@ -49,6 +49,21 @@ class EScriptRuntimeError : public EScriptError {
   std::string className_;
 };
 
+// The text of a run ended by a stop request.
+inline constexpr const char* kScriptStopped = "Script abgebrochen";
+
+// A run ended by a stop request (timeout, signal, the operator) at the
+// line it had reached; its finally parts ran, no except handler saw it.
+class EScriptStopped : public EScriptRuntimeError {
+ public:
+  EScriptStopped(int line, int col, std::string routine)
+      : EScriptRuntimeError(kScriptStopped, line, col, std::move(routine), "EScriptStopped") {}
+};
+
+// The text of a value that would grow beyond the engine's limit, "<what>"
+// naming the kind of value.
+std::string OutOfScriptMemory(const std::string& what);
+
 // The run was halted (debugger reset); no script handler saw it.
 class EScriptHalted : public std::runtime_error {
  public:

@@ -56,12 +56,14 @@ void Interp::Rethrow(Pos pos) {
     throw;
   } catch (const HaltSignal&) {
     throw;
+  } catch (const EScriptStopped&) {
+    RaiseStop(pos);
   } catch (const EScriptException& e) {
     throw ScriptThrow{e.ClassName(), e.Message(), {}, pos, CurrentRoutineName(*this)};
   } catch (const rtl::Exception& e) {
     throw ScriptThrow{RtlClassName(e), e.Message(), {}, pos, CurrentRoutineName(*this)};
   } catch (const std::bad_alloc&) {
-    throw ScriptThrow{"EOutOfMemory", "Out of memory", {}, pos, CurrentRoutineName(*this)};
+    throw ScriptThrow{"EOutOfMemory", OutOfScriptMemory("Script"), {}, pos, CurrentRoutineName(*this)};
   } catch (const std::exception& e) {
     throw ScriptThrow{"Exception", e.what(), {}, pos, CurrentRoutineName(*this)};
   }
@@ -73,5 +75,20 @@ std::string CurrentRoutineName(const Interp& in) {
 }
 
 void Interp::Hook(const Stmt& s) { engine.DebugHook(*this, s); }
+
+void Interp::Poll(Pos pos) {
+  untilPoll = kPollSteps;
+  engine.Poll();
+  if (engine.StopRequested()) RaiseStop(pos);
+}
+
+void Interp::RaiseStop(Pos pos) {
+  if (!stopRaised) {
+    stopRaised = true;
+    stopPos = pos;
+    stopRoutine = CurrentRoutineName(*this);
+  }
+  throw ScriptThrow{"EScriptStopped", kScriptStopped, {}, pos, CurrentRoutineName(*this), true};
+}
 
 }  // namespace script

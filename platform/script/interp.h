@@ -29,12 +29,15 @@ struct ScriptThrow {
   ObjectRef object;
   Pos pos;
   std::string routine;
+  bool stop = false;  // a stop request: no handler catches it, finally parts still run
 };
 
 // Unwinds a halted run past every script handler.
 struct HaltSignal {};
 
 inline constexpr int kMaxCallDepth = 1000;
+// Loop back-edges and calls between two looks at the stop request.
+inline constexpr std::uint32_t kPollSteps = 1024;
 inline constexpr bool kNoDebug = false;
 
 class Interp {
@@ -46,6 +49,15 @@ class Interp {
   [[noreturn]] void Rethrow(Pos pos);
   // The debugger's turn before a statement.
   void Hook(const Stmt& s);
+  // A call at pos; every kPollSteps-th one polls (loops count their own turns).
+  void Tick(Pos pos) {
+    if (--untilPoll == 0) [[unlikely]] Poll(pos);
+  }
+  // Lets the host's poll run and raises the stop at pos when one is requested.
+  void Poll(Pos pos);
+  // Ends the run as stopped at pos (a native routine throws EScriptStopped
+  // to the same effect).
+  [[noreturn]] void RaiseStop(Pos pos);
 
   PascalEngine& engine;
   std::vector<Value>& globals;
@@ -55,6 +67,10 @@ class Interp {
   bool noCalls = false;                 // evaluation that must not call methods
   std::vector<ScriptThrow*> handling;  // innermost last, for a bare raise
   std::uintptr_t stackLimit = 0;       // a call entered below this address is a stack overflow
+  std::uint32_t untilPoll = kPollSteps;
+  bool stopRaised = false;  // the run was told to stop; it ends as stopped whatever follows
+  Pos stopPos;
+  std::string stopRoutine;
 };
 
 inline Flow Stmt::Run(Interp& in) const {

@@ -18,9 +18,6 @@ namespace script {
 
 namespace {
 
-// Longest text DupeString builds, the limit SetLength has for texts.
-constexpr std::size_t kMaxTextLength = std::size_t{1} << 26;
-
 // Every occurrence of from replaced by to, left to right; an empty from
 // leaves s as it is.
 std::string ReplaceAll(const std::string& s, const std::string& from, const std::string& to, bool ignoreCase) {
@@ -85,7 +82,7 @@ class StrUtilsLibrary : public TatScripterLibrary {
       const std::string s = c.ArgText(0);
       const std::int64_t n = c.ArgInt64(1);
       if (n <= 0 || s.empty()) return Ret(c, Value(std::string()));
-      if (static_cast<std::uint64_t>(n) > kMaxTextLength / s.size()) throw rtl::RangeError();
+      if (static_cast<std::uint64_t>(n) > kMaxTextLength / s.size()) CheckTextLength(kMaxTextLength + 1);
       std::string out;
       out.reserve(s.size() * static_cast<std::size_t>(n));
       for (std::int64_t k = 0; k < n; ++k) out += s;

@@ -12,8 +12,6 @@ namespace script {
 
 namespace {
 
-constexpr std::int64_t kMaxArrayLength = std::int64_t{1} << 26;
-
 // Exception classes and their parents, parents first.
 constexpr std::pair<const char*, const char*> kExceptionClasses[] = {
     {"Exception", "TObject"},
@@ -53,7 +51,8 @@ Value MakeArray(std::int64_t low, std::size_t count, const Value& init) {
 
 // SetLength on an array keeps elements; new ones start with the element init.
 void ResizeArray(Value& a, std::int64_t n) {
-  if (n < 0 || n > kMaxArrayLength) throw rtl::RangeError();
+  if (n < 0) throw rtl::RangeError();
+  CheckArrayLength(static_cast<std::uint64_t>(n));
   ArrayBody& body = a.MutableArray();
   const Value init = body.Init ? *body.Init : Value();
   body.Items.resize(static_cast<std::size_t>(n), init);
@@ -111,10 +110,12 @@ class SystemLibrary : public TatScripterLibrary {
           if (v.Kind() == ValueKind::Array) {
             ResizeArray(v, n);
           } else if (v.IsUnassigned()) {
-            if (n < 0 || n > kMaxArrayLength) throw rtl::RangeError();
+            if (n < 0) throw rtl::RangeError();
+            CheckArrayLength(static_cast<std::uint64_t>(n));
             v = MakeArray(0, static_cast<std::size_t>(n), Value());
           } else {
-            if (n < 0 || n > kMaxArrayLength) throw rtl::RangeError();
+            if (n < 0) throw rtl::RangeError();
+            CheckTextLength(static_cast<std::uint64_t>(n));
             std::string s = v.ToText();
             s.resize(static_cast<std::size_t>(n), ' ');
             v = Value(std::move(s));

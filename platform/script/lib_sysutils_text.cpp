@@ -52,7 +52,11 @@ void DefineSysUtilsText(TatScripterLibrary& lib) {
   });
 
   lib.DefineMethod("StringOfChar", 2, ResultKind::Text,
-                   [](CallContext& c) { Ret(c, Value(rtl::StringOfChar(c.ArgChar(0), c.ArgInt(1)))); });
+                   [](CallContext& c) {
+                     const std::int64_t n = c.ArgInt(1);
+                     if (n > 0) CheckTextLength(static_cast<std::uint64_t>(n));
+                     Ret(c, Value(rtl::StringOfChar(c.ArgChar(0), n)));
+                   });
   lib.DefineMethod("AnsiQuotedStr", 2, ResultKind::Text,
                    [](CallContext& c) { Ret(c, Value(rtl::AnsiQuotedStr(c.ArgText(0), c.ArgChar(1)))); });
   lib.DefineMethod("AnsiDequotedStr", 2, ResultKind::Text,

@@ -11,6 +11,7 @@
 #include "rtl/float_format.h"
 #include "rtl/rtl_state.h"
 #include "rtl/str_to_num.h"
+#include "script/errors.h"
 #include "script/imports.h"
 #include "script/sysutils_routines.h"
 
@@ -64,9 +65,19 @@ void DefineSysUtilsValues(TatScripterLibrary& lib) {
                    [](CallContext& c) { Ret(c, Value(rtl::CurrToStr(c.ArgFloat(0), ValueFs()))); });
   lib.DefineMethod("IsLeapYear", 1, ResultKind::Boolean,
                    [](CallContext& c) { Ret(c, Value(rtl::IsLeapYear(c.ArgWord(0)))); });
+  // In slices, so a stop request or the host's poll is not kept waiting.
   lib.DefineMethod("Sleep", 1, ResultKind::None, [](CallContext& c) {
+    using std::chrono::steady_clock;
     const std::int64_t ms = c.ArgInt(0);
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms <= 0) return;
+    const steady_clock::time_point end = steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      c.Engine().Poll();
+      if (c.Engine().StopRequested()) throw EScriptStopped(0, 0, "");
+      const steady_clock::time_point now = steady_clock::now();
+      if (now >= end) return;
+      std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, std::chrono::milliseconds(50)));
+    }
   });
 }
 

@@ -53,9 +53,8 @@ class VariantsLibrary : public TatScripterLibrary {
       if (b.Kind() != ValueKind::Array || b.RawArray().Items.size() != 2) throw rtl::InvalidVarCast();
       const std::int64_t lo = b.RawArray().Items[0].ToInt(), hi = b.RawArray().Items[1].ToInt();
       std::int64_t span;
-      if (__builtin_sub_overflow(hi, lo, &span) || span < -1 || span >= (std::int64_t{1} << 26)) {
-        throw rtl::RangeError();
-      }
+      if (__builtin_sub_overflow(hi, lo, &span) || span < -1) throw rtl::RangeError();
+      CheckArrayLength(static_cast<std::uint64_t>(span + 1));
       auto body = std::make_shared<ArrayBody>();
       body->Low = lo;
       body->Init = std::make_shared<const Value>();

@@ -351,6 +351,11 @@ Value BinaryExpr::Tail(Interp& in, const Value& a, const Value& b, Value& ta) co
     if (std::isfinite(res)) return Value(res);
   } else if (op == BinOp::Add && a.Kind() == ValueKind::String && b.Kind() == ValueKind::String &&
              lShape_ == Shape::Other) {
+    try {
+      CheckTextLength(ta.RawString().size() + b.RawString().size());
+    } catch (...) {
+      in.Rethrow(pos);
+    }
     ta.MutableString() += b.RawString();
     return ta;
   }
@@ -516,6 +521,7 @@ inline Value CallScriptExpr::Enter(Interp& in, Value* slots, Value** refs) const
     f.parent = p;
   }
   f.depth = (caller ? caller->depth : 0) + 1;
+  in.Tick(pos);
   if (f.depth > kMaxCallDepth || StackPosition() < in.stackLimit) {
     try {
       throw rtl::StackOverflow();
@@ -529,7 +535,11 @@ inline Value CallScriptExpr::Enter(Interp& in, Value* slots, Value** refs) const
     Frame* caller;
     ~Restore() { in.frame = caller; }
   } restore{in, caller};
-  r.body->Run(in);
+  try {
+    r.body->Run(in);
+  } catch (const std::bad_alloc&) {
+    in.Rethrow(r.pos);  // no finer place is known: the routine's own
+  }
   return std::move(slots[0]);
 }
 

@@ -196,6 +196,7 @@ Value Binary(BinOp op, const Value& a, const Value& b) {
     if ((sa && (sb || kb == ValueKind::Unassigned)) || (sb && ka == ValueKind::Unassigned)) {
       if (ka == ValueKind::Unassigned) return b;
       if (kb == ValueKind::Unassigned) return a;
+      CheckTextLength(a.RawString().size() + b.RawString().size());
       std::string r;
       r.reserve(a.RawString().size() + b.RawString().size());
       r += a.RawString();

@@ -22,6 +22,12 @@ Flow RunList(Interp& in, const std::vector<StmtPtr>& list) {
   return Flow::Normal;
 }
 
+// A loop's back-edge: every kPollSteps-th turn of this loop polls. The
+// count is the loop's own, so a tight loop keeps it in a register.
+inline void BackEdge(Interp& in, std::uint32_t& turns, Pos pos) {
+  if (++turns % kPollSteps == 0) [[unlikely]] in.Poll(pos);
+}
+
 std::int64_t Bound(Interp& in, const Expr& e) {
   const Value v = e.Eval(in);
   if (v.Kind() == ValueKind::Integer) return v.RawInt();
@@ -53,6 +59,11 @@ Flow AssignStmt::Append(Interp& in) const {
   Value r = sum.r->Eval(in);
   Value* t = target->Address(in);
   if (t->IsString() && r.IsString()) {
+    try {
+      CheckTextLength(t->RawString().size() + r.RawString().size());
+    } catch (...) {
+      in.Rethrow(sum.pos);
+    }
     t->MutableString() += r.RawString();
     return Flow::Normal;
   }
@@ -113,6 +124,7 @@ Flow ForStmt::Exec(Interp& in) const {
   const std::int64_t a = Bound(in, *from);
   const std::int64_t b = Bound(in, *to);
   if (down ? a < b : a > b) return Flow::Normal;
+  std::uint32_t turns = 0;
   for (std::int64_t i = a;; down ? --i : ++i) {
     if (localSlot >= 0) {
       in.frame->slots[localSlot] = Value(i);
@@ -125,12 +137,15 @@ Flow ForStmt::Exec(Interp& in) const {
       if (f == Flow::Exit) return f;
     }
     if (i == b) break;
+    BackEdge(in, turns, pos);
   }
   return Flow::Normal;
 }
 
 Flow WhileStmt::Exec(Interp& in) const {
+  std::uint32_t turns = 0;
   while (Condition(in, *cond)) {
+    BackEdge(in, turns, pos);
     if (!body) continue;
     const Flow f = body->Run(in);
     if (f == Flow::Break) break;
@@ -140,11 +155,13 @@ Flow WhileStmt::Exec(Interp& in) const {
 }
 
 Flow RepeatStmt::Exec(Interp& in) const {
+  std::uint32_t turns = 0;
   for (;;) {
     const Flow f = RunList(in, body);
     if (f == Flow::Break) break;
     if (f == Flow::Exit) return f;
     if (Condition(in, *cond)) break;
+    BackEdge(in, turns, pos);
   }
   return Flow::Normal;
 }
@@ -168,6 +185,7 @@ Flow TryExceptStmt::Exec(Interp& in) const {
   try {
     return RunList(in, body);
   } catch (const ScriptThrow& caught) {
+    if (caught.stop || in.stopRaised) throw;  // once stopping, nothing is handled
     ScriptThrow ex = caught;
     PascalEngine& engine = in.engine;
     const auto cls = engine.FindClass(ex.className);

@@ -11,6 +11,7 @@
 #include "rtl/rtl_state.h"
 #include "rtl/str_to_num.h"
 #include "rtl/strutils.h"
+#include "script/errors.h"
 
 namespace script {
 
@@ -212,6 +213,14 @@ bool Value::SameAs(const Value& other) const {
     }
   }
   return false;
+}
+
+void CheckTextLength(std::size_t length) {
+  if (length > kMaxTextLength) throw EScriptException("EOutOfMemory", OutOfScriptMemory("Zeichenkette"));
+}
+
+void CheckArrayLength(std::size_t length) {
+  if (length > kMaxArrayLength) throw EScriptException("EOutOfMemory", OutOfScriptMemory("Array"));
 }
 
 }  // namespace script

@@ -142,4 +142,14 @@ std::int64_t RoundHalfEven(double v);
 // A text read as a number (integer when it has no fraction or exponent).
 bool TryTextToNumber(std::string_view s, Value& result);
 
+// The most memory one text or array may take (256 MiB), so a runaway
+// script fails at its line instead of exhausting the process.
+inline constexpr std::size_t kMaxValueBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxTextLength = kMaxValueBytes;
+inline constexpr std::size_t kMaxArrayLength = kMaxValueBytes / sizeof(Value);
+// Raise EOutOfMemory "Speicher für Zeichenkette/Array nicht ausreichend"
+// when a text or an array of that length would exceed the limit.
+void CheckTextLength(std::size_t length);
+void CheckArrayLength(std::size_t length);
+
 }  // namespace script

@@ -8,10 +8,15 @@
 // a script found by name through the program's calling protocol. `print` writes a line to standard
 // output, the library's messages and dialogs write lines to standard error
 // and take their answers from --answer in order; a report preview or
-// designer writes one line to standard error, and --prepared-out saves the
+// designer writes one line to standard error (as does the reason of a
+// report routine that answers false), and --prepared-out saves the
 // previewed pages to a file. Texts cross the process
-// edge as UTF-8. Exit codes: 0 done, 1 compile or run-time error or a
-// missing script, 2 bad usage or a bad dataset file.
+// edge as UTF-8. A run-time error names script file, routine and line.
+// --timeout stops the script after that many seconds, SIGTERM and SIGINT
+// stop it at once; either way its finally parts run before psrun ends.
+// Exit codes: 0 done, 1 compile or run-time error or a missing script,
+// 2 bad usage or a bad dataset file, 3 stopped by --timeout, 128 + the
+// signal's number after SIGTERM or SIGINT.
 #include <stdlib.h>
 
 #include <charconv>
@@ -35,6 +40,7 @@
 #include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/settings/program_vars.h"
 #include "kxlib/start/rights.h"
+#include "kxlib/scripting/script_error_text.h"
 #include "kxlib/scripting/script_host.h"
 #include "kxlib/settings/settings.h"
 #include "report/report_state.h"
@@ -44,6 +50,7 @@
 #include "rtl/rtl_state.h"
 #include "rtl/strutils.h"
 #include "script/errors.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -69,7 +76,7 @@ int Usage(const std::string& reason) {
   WriteLine(stderr, "error: " + reason);
   std::fputs(
       "usage: psrun [--program-dir DIR] [--dataset NAME=FILE.csv]... [--answer V]... [--prepared-out FILE]\n"
-      "             (FILE.psc [ROUTINE [ARG...]] | --scripts DIR NAME ROUTINE)\n",
+      "             [--timeout SECONDS] (FILE.psc [ROUTINE [ARG...]] | --scripts DIR NAME ROUTINE)\n",
       stderr);
   return 2;
 }
@@ -113,6 +120,7 @@ struct Options {
   std::string scriptsDir;
   std::string preparedOut;  // native
   bool scripts = false;
+  unsigned timeout = 0;  // seconds, 0 for none
   std::vector<std::pair<std::string, std::string>> dataSets;  // name (Windows-1252), file (native)
 };
 
@@ -120,6 +128,13 @@ int ReportScriptError(const script::EScriptError& e) {
   std::fflush(stdout);
   WriteLine(stderr, "error at line " + std::to_string(e.Line()) + ", column " + std::to_string(e.Col()) + ": " +
                         e.Message());
+  return 1;
+}
+
+// A run-time error by its place: "error: <file>, <routine>, Zeile <n>: <text>".
+int ReportRunError(const std::string& text) {
+  std::fflush(stdout);
+  WriteLine(stderr, "error: " + text);
   return 1;
 }
 
@@ -157,6 +172,7 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
   }
 
   report::State().SetUi(std::make_unique<psrun::ConsoleReportUi>(opt.preparedOut));
+  kx::State().OnReportError = [](const std::string& text) { WriteLine(stderr, "report: " + text); };
   // The datasets outlive the host that names them.
   kx::TDataModule dataModule;
   dataModule.SetName("PsrunData");
@@ -185,6 +201,7 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
         ->DefineMethod("print", 1, script::ResultKind::None,
                        [](script::CallContext& c) { WriteLine(stdout, c.ArgText(0)); });
     for (std::size_t k = 0; k < dataSets.size(); ++k) host.AddDataSet(opt.dataSets[k].first, *dataSets[k]);
+    psrun::InstallStopSignals(engine.StopFlag(), opt.timeout);
     try {
       if (opt.scripts) {
         const std::string name = rtl::utf8ToCp1252(opt.rest[0]);
@@ -210,6 +227,10 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
           if (engine.RoutineIsFunction(routine)) WriteLine(stdout, "result: " + result.ToText());
         }
       }
+    } catch (const kx::EScriptRunError& e) {
+      code = ReportRunError(e.what());
+    } catch (const script::EScriptRuntimeError& e) {
+      code = ReportRunError(kx::ScriptErrorText(rtl::utf8ToCp1252(opt.rest[0]), e));
     } catch (const script::EScriptError& e) {
       code = ReportScriptError(e);
     } catch (const std::exception& e) {
@@ -217,6 +238,13 @@ int Run(const Options& opt, const std::string& exeName, const std::shared_ptr<ps
       WriteLine(stderr, std::string("error: ") + e.what());
       code = 1;
     }
+    psrun::RemoveStopSignals();
+  }
+  if (psrun::TimedOut()) {
+    WriteLine(stderr, "psrun: stopped after " + std::to_string(opt.timeout) + " s");
+    code = 3;
+  } else if (psrun::TerminationSignal() != 0) {
+    code = 128 + psrun::TerminationSignal();
   }
   kx::State().KxFr4.reset();
   report::ResetState();
@@ -242,6 +270,15 @@ int main(int argc, char** argv) {
       if (!hasValue || argv[k + 1][0] == '\0') return Usage("--scripts needs a folder");
       opt.scripts = true;
       opt.scriptsDir = argv[++k];
+    } else if (a == "--timeout") {
+      unsigned seconds = 0;
+      const char* v = hasValue ? argv[k + 1] : "";
+      const char* end = v + std::char_traits<char>::length(v);
+      const auto r = std::from_chars(v, end, seconds);
+      if (!hasValue || r.ec != std::errc() || r.ptr != end || seconds == 0)
+        return Usage("--timeout needs a whole number of seconds above 0");
+      opt.timeout = seconds;
+      ++k;
     } else if (a == "--prepared-out") {
       if (!hasValue || argv[k + 1][0] == '\0') return Usage("--prepared-out needs a file");
       opt.preparedOut = argv[++k];

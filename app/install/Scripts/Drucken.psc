@@ -29,8 +29,7 @@ begin
 end;
 
 // Previews the current order's test record with the chosen template; false
-// when none is found (after a message) or the report fails (the report
-// module logs why).
+// when none is found or the report fails, each after a message saying why.
 function Ergebnis: Boolean;
 var
   report, methode, name: string;
@@ -43,7 +42,11 @@ begin
   if not TemplateFound(name) then
     name := 'Rep_Prüfung';
   if TemplateFound(name) then
-    Result := previewreport(Reportspath + '/' + name)
+  begin
+    Result := previewreport(Reportspath + '/' + name);
+    if not Result then
+      fehlermeldung(LastReportError);
+  end
   else
   begin
     fehlermeldung('Keine Druckvorlage gefunden (' + report + ', Rep_' + methode + ', Rep_Prüfung) in ' + Reportspath);

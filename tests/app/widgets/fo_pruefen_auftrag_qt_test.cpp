@@ -313,6 +313,38 @@ TEST_F(PruefenFrameQt, CancellingTheManualDialogDropsThePreparedShot) {
   EXPECT_EQ(main->ShownFrame(), pruefen.get());
 }
 
+// A control script that fails at shot 3 names script, routine and line and
+// leaves the frame as it was; mended in place, F3 takes shot 3 at once.
+TEST_F(PruefenFrameQt, AFailingControlScriptCanBeMendedAndTheSeriesGoesOn) {
+  station::Tkxdm& dm = Shown({{"Handeingabe", rtl::Variant(1)}}, 2);
+  std::vector<std::string> boxes;
+  station::SetStandardErrorHandler([&](const std::string& text) { boxes.push_back(text); });
+  WritePruefenScript(std::string(kPruefenAppend) + "  Messwerte.FieldByName('Fehlt').AsInteger := 1;\n");
+  RejectModals();
+  Press(Qt::Key_F3);
+  EXPECT_TRUE(StopRejectingModals().isEmpty()) << "no measuring dialog";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Steuerung_T.psc, Messungvorbereiten, Zeile 11: ", 0), 0u) << boxes[0];
+  EXPECT_EQ(dm.Messwerte.RecordCount(), 2) << "the prepared shot dropped";
+  EXPECT_EQ(dm.Messwerte.State(), ds::dsBrowse);
+  EXPECT_TRUE(pruefen->Frgrafik()->t1->Enabled());
+  Tick();
+  EXPECT_TRUE(pruefen->BtnHandeingabe->isEnabled());
+
+  WritePruefenScript(kPruefenAppend);
+  kxtest::OnModal([](QDialog* d) {
+    auto* dialog = qobject_cast<station::TFoHandeingabe*>(d);
+    ASSERT_NE(dialog, nullptr);
+    kxtest::PressKey(dialog->Editzuenderwiderstandnachher, Qt::Key_End);
+  });
+  Press(Qt::Key_F3);
+  EXPECT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(dm.Messwerte.RecordCount(), 3);
+  dm.Messwerte.Last();
+  EXPECT_EQ(CurrentShot(dm), 3);
+  EXPECT_FALSE(dm.Messwerte.FieldByName("Zeit").IsNull()) << "stored";
+}
+
 TEST_F(PruefenFrameQt, EscAndTheCloseButtonTakeTheFrameAway) {
   Shown({}, 1);
   QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -18,6 +18,7 @@
 #include "report/report_state.h"
 #include "report/template_xml.h"
 #include "rtl/rtl_state.h"
+#include "support/tiny_png.h"
 
 namespace kxtest {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(KxFr4Test, FormsCountWithAnOwnerAndAFailingDatasetIsSkipped) {
 
 TEST_F(KxFr4Test, TheReportGetsItsSettingsFileFoldersAndPictureNames) {
   kx::State().Path.Exportpath = root.string() + "/Export";
-  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+  const std::string png = testsupport::kTinyPng;
   std::ofstream(std::filesystem::path(reports) / "Logo.PNG", std::ios::binary) << png;
   report::ReportObject picture;
   picture.Kind = report::ObjectKind::Picture;
@@ -271,6 +272,59 @@ TEST_F(KxFr4Test, MissingFilesAnswerFalseAndShowNothing) {
   EXPECT_FALSE(kx::previewreport("$REPORTSPATH\\Kaputt"));
   EXPECT_FALSE(kx::EditReport("$REPORTSPATH\\Kaputt", true));
   EXPECT_TRUE(Shown().shown.empty());
+}
+
+// Every damaged template answers false with its reason in LastReportError
+// and the log (debug mode off), and the next good one clears it.
+TEST_F(KxFr4Test, DamagedTemplatesSayWhy) {
+  kx::State().Prog.Debugmodus = false;
+  std::vector<std::string> told;
+  kx::State().OnReportError = [&](const std::string& text) { told.push_back(text); };
+  std::string bands = "<KxReport version=\"1\">";
+  for (int i = 0; i < 1000000; ++i) bands += "<Band kind=\"MasterData\"/>";
+  bands += "</KxReport>";
+  const std::string page = "<KxReport version=\"1\"><Page width=\"";
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* reason;  // after "Druckvorlage <path>: "
+  } cases[] = {
+      {"Leer", "", "Zeile 1, Spalte 1: empty file"},
+      {"Abgeschnitten", "<KxReport version=\"1\"><Band kind=\"Mas", "Zeile 1, Spalte 23: unclosed token"},
+      {"Binaer", std::string("\0\x01\x02\xFF\xFE", 5), "Zeile 1, Spalte 1: not well-formed (invalid token)"},
+      {"Utf16", std::string("\xFF\xFE<\0K\0x\0/\0>\0", 12), "Zeile 1, Spalte 3: not well-formed (invalid token)"},
+      {"Entitaeten",
+       "<!DOCTYPE r [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><KxReport version=\"1\">&b;</KxReport>",
+       "Zeile 1, Spalte 13: DOCTYPE not allowed"},
+      {"NaN", page + "NaN\"/></KxReport>", "Zeile 1, Spalte 23: attribute 'width': 'NaN' is not a number"},
+      {"Riesig", page + "99999999\"/></KxReport>", "Zeile 1, Spalte 23: attribute 'width': 99999999 out of range"},
+      {"Baender", bands, "Zeile 1, Spalte 1: file larger than 16 MB"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(std::filesystem::path(reports) / (std::string(c.file) + ".fr3"), std::ios::binary) << c.bytes;
+    told.clear();
+    EXPECT_FALSE(kx::previewreport("$REPORTSPATH\\" + std::string(c.file))) << c.file;
+    EXPECT_EQ(kx::State().LastReportError, "Druckvorlage " + reports + "/" + c.file + ".fr3: " + c.reason);
+    EXPECT_EQ(told, std::vector<std::string>{kx::State().LastReportError}) << c.file;
+  }
+  EXPECT_TRUE(Shown().shown.empty());
+  EXPECT_FALSE(kx::previewreport("$REPORTSPATH\\Fehlt"));
+  EXPECT_EQ(kx::State().LastReportError, "Druckvorlage " + reports + "/Fehlt.fr3: Datei nicht gefunden");
+
+  // The shipped record template over no data names what it misses.
+  std::filesystem::copy_file(std::filesystem::path(STATION_INSTALL_DIR) / "Reports" / "Rep_RunDown.fr3",
+                             std::filesystem::path(reports) / "Rep_RunDown.fr3");
+  EXPECT_FALSE(kx::previewreport("$REPORTSPATH\\Rep_RunDown"));
+  EXPECT_EQ(kx::State().LastReportError, "Druckvorlage " + reports + "/Rep_RunDown.fr3: Memo 'TitelAuftrag': expression [Auftraege.\"Auftragsnr\"]: Unknown identifier 'Auftraege'");
+
+  WriteTemplate("Gut.fr3", {Fr4Memo("Titel")});
+  EXPECT_TRUE(kx::previewreport("$REPORTSPATH\\Gut"));
+  EXPECT_EQ(kx::State().LastReportError, "");
+  ASSERT_TRUE(kx::State().Log.File) << "logged outside debug mode";
+
+  // Scripts read the reason as LastReportError.
+  EXPECT_EQ(Out("begin if not previewreport('$REPORTSPATH\\Leer') then print(LastReportError) end."),
+            "Druckvorlage " + reports + "/Leer.fr3: Zeile 1, Spalte 1: empty file");
 }
 
 // Answers the create question and records it.

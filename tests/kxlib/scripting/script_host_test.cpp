@@ -6,6 +6,7 @@
 
 #include "dataset/mem_dataset.h"
 #include "kxlib/base/kx_state.h"
+#include "kxlib/scripting/script_error_text.h"
 #include "kxlib/support/script_fixture.h"
 
 namespace kxtest {
@@ -116,6 +117,32 @@ TEST_F(ScriptFileTest, CallScriptRoutineReportsCompileErrorsAndRunsNothingSilent
   EXPECT_THROW(host->CallScriptRoutine((scripts / "bad.psc").string(), "F"), script::EScriptCompileError);
   Engine().OnCompileError = [](const std::string&, int, int, bool& raise) { raise = false; };
   EXPECT_TRUE(host->CallScriptRoutine((scripts / "bad.psc").string(), "F").IsUnassigned());
+}
+
+// A run-time error names the script file, the routine and the line; the
+// main block has no routine, a stopped run says so at the line it reached.
+TEST_F(ScriptFileTest, RunTimeErrorsNameTheirPlace) {
+  Write("Steuerung_X.psc",
+        "procedure Inner;\nvar a: Integer;\nbegin\n  a := 10 div a\nend;\n"
+        "procedure Messen; begin Inner end;\nprocedure Ewig; begin\n while True do ; end;\nbegin end.");
+  const std::string path = (scripts / "Steuerung_X.psc").string();
+  try {
+    host->CallScriptRoutine(path, "Messen");
+    ADD_FAILURE() << "no error";
+  } catch (const kx::EScriptRunError& e) {
+    EXPECT_STREQ(e.what(), "Steuerung_X.psc, Inner, Zeile 4: Division durch Null");
+    EXPECT_EQ(e.Line(), 4);
+    EXPECT_FALSE(e.Stopped());
+  }
+  Engine().RequestStop();
+  try {
+    host->CallScriptRoutine(path, "Ewig");
+    ADD_FAILURE() << "not stopped";
+  } catch (const kx::EScriptRunError& e) {
+    EXPECT_STREQ(e.what(), "Steuerung_X.psc, Ewig, Zeile 8: Script abgebrochen");
+    EXPECT_TRUE(e.Stopped());
+  }
+  EXPECT_EQ(host->RunningScript(), "") << "known only while the routine runs";
 }
 
 // The script's dataset routines are the DB import's; this test defines the

@@ -185,6 +185,16 @@ TEST_F(EditorTest, CompileErrorsShownOnceWithTheirPositionAndPlaceTheCaret) {
   EXPECT_EQ(line, 3);
 }
 
+// A run-time error of a run names its place: routine and line (an unsaved
+// text has no file name to give).
+TEST_F(EditorTest, RunTimeErrorsNameRoutineAndLine) {
+  ShowWith("procedure Teilen;\nvar a: Integer;\nbegin\n  a := 10 div a\nend;\nbegin\n  Teilen\nend.");
+  boxes.clear();
+  Act("acRun")->trigger();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Teilen, Zeile 4: Division durch Null");
+}
+
 TEST_F(EditorTest, ActionStatesFollowIdlePausedAndRunning) {
   struct EditorEnabling {
     const char* action;

@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "dataset/data_link.h"
+#include "report/picture_check.h"
 #include "report/template_xml.h"
 #include "report_test_support.h"
 #include "rtl/exceptions.h"
 #include "rtl/rtl_state.h"
+#include "support/tiny_png.h"
 
 namespace {
 
@@ -378,7 +380,7 @@ TEST(LayoutDataSources, UnknownOrDisabledBandDataset) {
 
 TEST(LayoutPictures, MissingDamagedOrHugeDrawAnEmptyFrame) {
   reptest::ScratchDir dir;
-  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest";
+  const std::string png = testsupport::kTinyPng;
   std::ofstream(dir / "gut.png", std::ios::binary) << png;
   std::ofstream(dir / "kaputt.png", std::ios::binary) << "not an image";
   {
@@ -409,6 +411,78 @@ TEST(LayoutPictures, MissingDamagedOrHugeDrawAnEmptyFrame) {
     EXPECT_EQ(it->Kind, report::ItemKind::Image) << name;
     EXPECT_TRUE(it->ImageData.empty()) << name;
     EXPECT_DOUBLE_EQ(it->Width, 20) << name;
+  }
+}
+
+// Well-formed pictures of every kind pass the check; other bytes claim no kind.
+TEST(LayoutPictures, WellFormedPicturesOfEveryKindPass) {
+  const struct {
+    const char* kind;
+    std::string bytes;
+  } cases[] = {
+      {"PNG", testsupport::kTinyPng},
+      {"BMP", std::string("\x42\x4D\x3A\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x01\x00\x00\x00"
+                          "\x01\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x04\x00\x00\x00\x13\x0B\x00\x00\x13\x0B"
+                          "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xFF\x00",
+                          58)},
+      {"GIF", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF\x2C\x00\x00\x00\x00\x01\x00\x01"
+                          "\x00\x00\x02\x02\x44\x01\x00\x3B",
+                          35)},
+      {"JPEG", std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00\xFF\xDA\x00\x08\x01\x01\x00"
+                           "\x00\x3F\x00\x12\x34\xFF\xD9",
+                           29)},
+      {"", "not an image"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(report::PictureKind(c.bytes), c.kind);
+    EXPECT_EQ(report::PictureDefect(c.bytes), std::nullopt) << c.kind;
+  }
+}
+
+// A file that claims a picture kind but is not well-formed stops the
+// preparation with the picture's name and the reason.
+TEST(LayoutPictures, ClaimedKindsThatDoNotHoldRaiseTheirReason) {
+  const std::string& png = testsupport::kTinyPng;
+  std::string badCrc = png;
+  badCrc[45] ^= 1;  // inside the IDAT data
+  std::string bmp("BM", 2);
+  bmp += std::string(12, '\0') + std::string("\x28\0\0\0", 4) + std::string("\x10\0\0\0\x10\0\0\0\x01\0\x18\0", 12) +
+         std::string(24, '\0');
+  bmp[10] = 54;  // pixel data right after the headers, 16 x 16 x 24 bits missing
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"signature only", std::string("\x89PNG\r\n\x1a\n", 8) + "rest", "PNG image: truncated (no IEND chunk)"},
+      {"truncated", png.substr(0, png.size() - 12), "PNG image: truncated (no IEND chunk)"},
+      {"bad CRC", badCrc, "PNG image: CRC error in chunk IDAT"},
+      {"jpeg without frame", std::string("\xFF\xD8\xFF\xDA\x00\x02\xFF\xD9", 8), "JPEG image: scan without a frame header"},
+      {"jpeg truncated", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), "JPEG image: segment beyond the end of the file"},
+      {"bmp pixels missing", bmp, "BMP image: pixel data beyond the end of the file"},
+      {"gif truncated", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x2C", 14), "GIF image: truncated (no trailer)"},
+  };
+  for (const auto& c : cases) {
+    reptest::ScratchDir dir;
+    std::ofstream(dir / "bild", std::ios::binary) << c.bytes;
+    reptest::Bench b;
+    b.rep.PictureNameResolver = [&](const std::string& name) { return (dir / name).string(); };
+    report::Band title;
+    title.Kind = report::BandKind::ReportTitle;
+    title.Height = 30;
+    report::ReportObject pic;
+    pic.Kind = report::ObjectKind::Picture;
+    pic.Name = "Logo";
+    pic.FileName = "bild";
+    pic.Width = pic.Height = 20;
+    title.Objects.push_back(pic);
+    b.rep.Template().Bands.push_back(title);
+    try {
+      b.rep.PrepareReport();
+      ADD_FAILURE() << c.name << ": prepared";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), "Picture 'Logo': '" + (dir / "bild").string() + "' is no valid " + c.reason) << c.name;
+    }
   }
 }
 

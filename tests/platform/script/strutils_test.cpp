@@ -12,7 +12,7 @@ namespace {
 const ExprCase kStrUtils[] = {
     {"DupeString('ab', 3)", "ababab"},
     {"'[' + DupeString('ab', 0) + DupeString('ab', -2) + DupeString('', 5) + ']'", "[]"},
-    {"DupeString('ab', 100000000)", "ERangeError: Fehler bei Bereichspr\xFC" "fung"},
+    {"DupeString('ab', 200000000)", "EOutOfMemory: Speicher f\xFC" "r Zeichenkette nicht ausreichend"},
     {"ReverseString('Z\xFC" "nder')", "redn\xFC" "Z"},
     {"'[' + ReverseString('') + ']'", "[]"},
     // IfThen: the kind of the true value picks the form

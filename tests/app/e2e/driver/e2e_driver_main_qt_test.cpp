@@ -31,7 +31,7 @@ void DropDriverPlatformNotes(QtMsgType type, const QMessageLogContext& context, 
 
 int main(int argc, char** argv) {
   if (argc < 3 || std::string_view(argv[1]) != "e2e") {
-    std::fputs("usage: station_e2e_driver e2e <1|2|3|faults> [station arguments]\n", stderr);
+    std::fputs("usage: station_e2e_driver e2e <1|2|3|faults|endless> [station arguments]\n", stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

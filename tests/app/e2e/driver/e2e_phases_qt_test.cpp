@@ -11,13 +11,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QValueAxis>
+#include <fstream>
 #include <functional>
 #include <utility>
 
 #include "app/core/kxdm.h"
+#include "app/core/shot_protocol.h"
 #include "app/qt/one_shot_timer_qt.h"
 #include "app/widgets/fr_grafik_qt.h"
 #include "app/widgets/mainform_qt.h"
+#include "kxlib/settings/kxlib_fil.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "tests/app/e2e/driver/e2e_hooks_qt_test.h"
 #include "tests/app/e2e/driver/e2e_measuring_qt_test.h"
@@ -308,6 +311,34 @@ void PhaseFaults(station::TMainform& main) {
   });
 }
 
+// Replaces the order's control script by one whose preparation never ends,
+// says "endless" and presses F2: the program stays in the script until a
+// signal stops it.
+void EndlessScript(station::TMainform& main) {
+  const std::string path = station::SteuerungScript(PhaseModule());
+  if (path.empty()) Fail(QStringLiteral("no control script"));
+  std::ofstream(kx::NativePath(path), std::ios::trunc)
+      << "function Messungvorbereiten: Boolean;\nbegin\n  while True do ;\n  Result := False;\nend;\n\n"
+         "function MessreiheBeenden: Boolean;\nbegin\n  Result := True;\nend;\n";
+  QPointer<station::TMainform> window(&main);
+  Later([window] {
+    Say(QStringLiteral("endless"));
+    auto* frame = window->ShownFrame();
+    if (frame == nullptr) Fail(QStringLiteral("no test frame"));
+    Child<QPushButton>(*frame, QStringLiteral("BtnAutomessen")).click();  // returns once the script is stopped
+    Say(QStringLiteral("returned"));
+  });
+}
+
+void PhaseEndless(station::TMainform& main) {
+  QPointer<station::TMainform> window(&main);
+  WaitActive(main, [window] {
+    NewOrder(*window, QStringLiteral("E2E-003"), false, [window] {
+      Shots(*window, 1, 3, [window] { EndlessScript(*window); });
+    });
+  });
+}
+
 }  // namespace
 
 bool StartPhase(const QString& phase, station::TMainform& main) {
@@ -319,6 +350,8 @@ bool StartPhase(const QString& phase, station::TMainform& main) {
     PhaseThree(main);
   } else if (phase == QLatin1String("faults")) {
     PhaseFaults(main);
+  } else if (phase == QLatin1String("endless")) {
+    PhaseEndless(main);
   } else {
     return false;
   }

@@ -13,6 +13,9 @@
 //             20 anew, waits for the evaluation, prints, archives the order,
 //             " Ende".
 //   "faults"  new order "E2E-002" as in "1", 5 shots, " Ende".
+//   "endless" new order "E2E-003", 3 shots, then a control script that
+//             never ends ("endless" once F2 is pressed); the test stops
+//             the program with a signal.
 #pragma once
 
 #include <QString>
