@@ -4,6 +4,8 @@
 // windows; the report layer prepares for real with its fixed-pitch measurer.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +280,7 @@ TEST_F(KxFr4Test, MissingFilesAnswerFalseAndShowNothing) {
 // and the log (debug mode off), and the next good one clears it.
 TEST_F(KxFr4Test, DamagedTemplatesSayWhy) {
   kx::State().Prog.Debugmodus = false;
+  kx::State().Path.CommonAppPath = root.string();  // the log's folder
   std::vector<std::string> told;
   kx::State().OnReportError = [&](const std::string& text) { told.push_back(text); };
   std::string bands = "<KxReport version=\"1\">";
@@ -320,7 +323,14 @@ TEST_F(KxFr4Test, DamagedTemplatesSayWhy) {
   WriteTemplate("Gut.fr3", {Fr4Memo("Titel")});
   EXPECT_TRUE(kx::previewreport("$REPORTSPATH\\Gut"));
   EXPECT_EQ(kx::State().LastReportError, "");
-  ASSERT_TRUE(kx::State().Log.File) << "logged outside debug mode";
+  // Every reason reached the day's log file although debug mode is off.
+  std::string logged;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    if (entry.path().extension() != ".Log") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    logged.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const auto& c : cases) EXPECT_NE(logged.find(std::string(c.file) + ".fr3: " + c.reason), std::string::npos) << c.file;
 
   // Scripts read the reason as LastReportError.
   EXPECT_EQ(Out("begin if not previewreport('$REPORTSPATH\\Leer') then print(LastReportError) end."),
