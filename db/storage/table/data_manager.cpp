@@ -733,6 +733,39 @@ void TUlvoDataManager::EnableAutoSave(bool saveNow) {
   if (autoSaveDisabled_ == 0 && saveNow) CommitPending();
 }
 
+// --- Statements ---
+
+void TUlvoDataManager::BeginStatement() { DisableAutoSave(); }
+
+void TUlvoDataManager::SaveStatementPart() {
+  TDataManagerLock hold(*this);
+  if (!active_ || readOnly_ || !datFile_ || writesStopped_ || unappliedJournal_ || !writeLog_ ||
+      writeLog_->Count() == 0) {
+    return;
+  }
+  const TTableHeader& table = headers_.Table;
+  if (datFile_->GetSize() < TableHeaderSize(table.Version)) return;
+  const TTableHeader stored = ReadTableHeader(*datFile_, table.Version);
+  try {
+    // A journal that a crash could still apply must not meet bytes written without it.
+    if (journalFile_ && !journalEmptySynced_) EmptyJournal(true);
+    writeLog_->WriteUncommitted(stored.RecordCount);
+  } catch (...) {
+    DropUncommitted();
+    throw;
+  }
+}
+
+void TUlvoDataManager::EndStatement(bool commit) {
+  TDataManagerLock hold(*this);
+  if (commit) {
+    EnableAutoSave(true);
+    return;
+  }
+  DiscardUncommitted();
+  EnableAutoSave(false);
+}
+
 // --- Closing ---
 
 void TUlvoDataManager::CloseTable() {

@@ -120,6 +120,16 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   // How often uncommitted changes were dropped since the manager was made:
   // a batch of posts that sees it change has lost posts it did not save yet.
   std::uint32_t DiscardCount() const { return discardCount_; }
+  // A statement's changes, committed as one: from BeginStatement on nothing
+  // commits (saving is off as by DisableAutoSave). SaveStatementPart writes
+  // what no committed state points at yet (BLOB blocks, records beyond the
+  // committed record count) and drops it from the write log, committing
+  // nothing, so a long statement keeps its appends out of memory.
+  // EndStatement(true) commits everything in one flush; EndStatement(false)
+  // drops everything not committed, so the table reads as before the statement.
+  void BeginStatement();
+  void SaveStatementPart();
+  void EndStatement(bool commit);
   bool InDesignMode() const { return false; }
 
   // --- Whole-table file operations (refused while the table is open) ---

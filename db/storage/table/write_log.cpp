@@ -169,8 +169,7 @@ void TdnBufferLogArray::WriteBLOBEntries() {
   writeRun();
 }
 
-void TdnBufferLogArray::WriteRecordEntries() {
-  const std::vector<TRecordWrite> records = NewestRecords();
+void TdnBufferLogArray::WriteRecords(const std::vector<TRecordWrite>& records) {
   if (records.empty()) return;
   TAbstractFile& file = *table_.DataFile;
   const std::int64_t fileSize = file.GetSize();
@@ -236,11 +235,47 @@ void TdnBufferLogArray::FlushBuffers() {
 }
 
 void TdnBufferLogArray::FlushRecords() {
-  WriteRecordEntries();
+  WriteRecords(NewestRecords());
   growth_.CapacityFor(Count(), 0);
   std::vector<TLogEntry>().swap(entries_);
   newest_.clear();
   bufferList_.SetCount(0);
+}
+
+void TdnBufferLogArray::WriteUncommitted(std::int32_t firstUncommitted) {
+  const bool anyBlob = std::any_of(entries_.begin(), entries_.end(), [](const TLogEntry& e) { return e.Kind == kLogBLOB; });
+  const bool anyBeyond = std::any_of(newest_.begin(), newest_.end(), [&](const auto& n) { return n.first >= firstUncommitted; });
+  if (!anyBlob && !anyBeyond) return;  // a log of rewrites only: nothing may go yet
+  WriteBLOBEntries();
+  std::vector<TRecordWrite> beyond;
+  for (const auto& [recNo, index] : newest_) {
+    if (recNo < firstUncommitted) continue;
+    const std::vector<std::uint8_t>& data = bufferList_.Buffer(entries_[static_cast<std::size_t>(index)].BufferNo);
+    beyond.push_back({recNo, data.data(), static_cast<std::int64_t>(data.size())});
+  }
+  std::sort(beyond.begin(), beyond.end(), [](const TRecordWrite& a, const TRecordWrite& b) { return a.RecNo < b.RecNo; });
+  WriteRecords(beyond);
+  // The newest copies of the records below stay, in log order, as the new log.
+  std::vector<TLogEntry> entries;
+  std::vector<std::vector<std::uint8_t>> kept;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    TLogEntry& entry = entries_[i];
+    if (entry.Kind != kLogRecord || entry.RecNo >= firstUncommitted ||
+        newest_.at(entry.RecNo) != static_cast<std::int32_t>(i)) {
+      continue;
+    }
+    kept.push_back(std::move(bufferList_.Buffer(entry.BufferNo)));
+    entry.BufferNo = static_cast<std::int32_t>(entries.size());
+    entries.push_back(std::move(entry));
+  }
+  growth_.CapacityFor(Count(), static_cast<std::int32_t>(entries.size()));
+  entries_ = std::move(entries);
+  newest_.clear();
+  bufferList_.SetCount(0);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    bufferList_.Add(std::move(kept[i]));
+    newest_[entries_[i].RecNo] = static_cast<std::int32_t>(i);
+  }
 }
 
 }  // namespace db

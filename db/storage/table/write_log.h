@@ -138,6 +138,10 @@ class TdnBufferLogArray {
   // between them: the BLOB data, then the records (emptying the log).
   void WriteBLOBEntries();
   void FlushRecords();
+  // Writes what no committed state points at: the BLOB data, and the
+  // records numbered firstUncommitted and up (beyond the committed record
+  // count), then drops them; the records below stay logged.
+  void WriteUncommitted(std::int32_t firstUncommitted);
 
  private:
   void WriteAt(TAbstractFile& file, std::int64_t offset, const std::uint8_t* data, std::int64_t count,
@@ -150,7 +154,8 @@ class TdnBufferLogArray {
   };
   // The newest copy of each logged record, by record number.
   std::vector<TRecordWrite> NewestRecords() const;
-  void WriteRecordEntries();
+  // Writes the records (sorted by number) in spans.
+  void WriteRecords(const std::vector<TRecordWrite>& records);
 
   TRecordTable& table_;
   TAbstractFile* blobFile_;
