@@ -242,10 +242,10 @@ void TdnBufferLogArray::FlushRecords() {
   bufferList_.SetCount(0);
 }
 
-void TdnBufferLogArray::WriteUncommitted(std::int32_t firstUncommitted) {
+bool TdnBufferLogArray::WriteUncommitted(std::int32_t firstUncommitted) {
   const bool anyBlob = std::any_of(entries_.begin(), entries_.end(), [](const TLogEntry& e) { return e.Kind == kLogBLOB; });
   const bool anyBeyond = std::any_of(newest_.begin(), newest_.end(), [&](const auto& n) { return n.first >= firstUncommitted; });
-  if (!anyBlob && !anyBeyond) return;  // a log of rewrites only: nothing may go yet
+  if (!anyBlob && !anyBeyond) return false;  // a log of rewrites only: nothing may go yet
   WriteBLOBEntries();
   std::vector<TRecordWrite> beyond;
   for (const auto& [recNo, index] : newest_) {
@@ -276,6 +276,7 @@ void TdnBufferLogArray::WriteUncommitted(std::int32_t firstUncommitted) {
     bufferList_.Add(std::move(kept[i]));
     newest_[entries_[i].RecNo] = static_cast<std::int32_t>(i);
   }
+  return true;
 }
 
 }  // namespace db

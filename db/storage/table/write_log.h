@@ -140,8 +140,9 @@ class TdnBufferLogArray {
   void FlushRecords();
   // Writes what no committed state points at: the BLOB data, and the
   // records numbered firstUncommitted and up (beyond the committed record
-  // count), then drops them; the records below stay logged.
-  void WriteUncommitted(std::int32_t firstUncommitted);
+  // count), then drops them; the records below stay logged. Whether it
+  // wrote anything.
+  bool WriteUncommitted(std::int32_t firstUncommitted);
 
  private:
   void WriteAt(TAbstractFile& file, std::int64_t offset, const std::uint8_t* data, std::int64_t count,

@@ -165,10 +165,11 @@ TEST_F(StatementAtomicity, AWriteFailingAnywhereLeavesTheTableBeforeOrAfter) {
 
 // A child runs one statement and is killed at a random disk write of it;
 // the table then holds the state before or after the statement, with the
-// single-row commit made just before it, and the container checks sound.
+// single-row commits made just before it, and the container checks sound.
 TEST_F(StatementAtomicity, AKilledStatementLeavesTheTableBeforeOrAfter) {
   constexpr int kRoundsPerCase = 34;  // 3 statements x 2 stores x 34 > 200 rounds
-  constexpr const char* kEarlierCommit = "INSERT INTO t (v, flag) VALUES (-1, 5)";
+  // An append and an edit that leaves an entry in the table's journal.
+  constexpr const char* kEarlierCommit = "INSERT INTO t (v, flag) VALUES (-1, 5); UPDATE t SET v = -2 WHERE id = 3";
   std::mt19937 random(AccessSeed());
   int rounds = 0;
   int beforeStates = 0;
