@@ -232,6 +232,22 @@ void TTableJournalFile::Retire() {
   files_.DeleteFile(FileName(), storeMode_);
 }
 
+bool TTableJournalFile::LastEntryInPlace(const TTableJournal& journal) {
+  TFileRef dat = files_.OpenFile(DatName(tableName_), storeMode_, {.ReadOnly = true});
+  bool inPlace = dat->GetSize() == journal.DatSize;
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; inPlace && i < journal.DatWrites.size(); ++i) {
+    const TTableJournal::TWrite& w = journal.DatWrites[i];
+    if (w.Offset >= journal.DatSize) continue;
+    const auto size = std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()), journal.DatSize - w.Offset);
+    bytes.resize(static_cast<std::size_t>(size));
+    dat->SetPosition(w.Offset);
+    inPlace = dat->Read(bytes.data(), size) == size && std::equal(bytes.begin(), bytes.end(), w.Bytes.begin());
+  }
+  files_.CloseFile(*dat);
+  return inPlace;
+}
+
 TTableJournalFile::TRecovery TTableJournalFile::Recover(bool readOnly) {
   if (!Exists()) return TRecovery::None;
   const std::vector<std::uint8_t> bytes = ReadDatabaseFile(files_, FileName(), storeMode_);
@@ -241,6 +257,9 @@ TTableJournalFile::TRecovery TTableJournalFile::Recover(bool readOnly) {
     return TRecovery::Discarded;
   }
   if (readOnly) {
+    // The journal of a table that a writer holds open: its entries are in
+    // `.dat` already and stay until the writer's checkpoint.
+    if (LastEntryInPlace(journals.back())) return TRecovery::None;
     throw rtl::Exception("TUlvoDataManager.Open - table \"" + tableName_ +
                          "\" holds changes that were not completed; open it once for writing to complete them.");
   }

@@ -91,10 +91,14 @@ class TTableJournalFile {
   // At open, before anything reads the table's files: the complete entries
   // are applied in order and the journal retired; one without any is
   // deleted. A read-only open cannot apply: it raises for a complete entry
-  // and leaves a torn one alone.
+  // (unless the last one is in `.dat` already, as while a writer holds the
+  // table open) and leaves the journal alone.
   TRecovery Recover(bool readOnly);
 
  private:
+  // Whether `.dat` holds the entry's writes and length.
+  bool LastEntryInPlace(const TTableJournal& journal);
+
   IDatabaseFiles& files_;
   TFileStoreMode storeMode_;
   std::string tableName_;

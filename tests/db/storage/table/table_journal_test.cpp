@@ -297,6 +297,25 @@ TEST_P(TableJournalTest, ReadOnlyOpenRefusesToSkipACompleteJournal) {
   ExpectHolds(after);
 }
 
+// The journal as a writer that holds the table open keeps it: its entries
+// are in `.dat` already, so a read-only open reads them there and leaves
+// the journal to the writer.
+TEST_P(TableJournalTest, ReadOnlyOpenBesideAWriterReadsTheEntriesInPlace) {
+  StopInJournal(ModifyWithNotes());
+  if (HasFatalFailure()) return;
+  RestoreFiles(*committed, table);
+  const std::vector<TTableJournal> entries = DecodeTableJournals(*ReadStoreFile(table.Database(), "t.jnl"));
+  ASSERT_EQ(entries.size(), 1u);
+  TTableJournalFile(table.Database(), GetParam(), "t").Apply(entries);
+  table.Release();
+  table.Link().ReadOnlyValue = true;
+  ExpectHolds(after);
+  EXPECT_TRUE(JournalExists());
+  table.Link().ReadOnlyValue = false;
+  ExpectHolds(after);
+  EXPECT_FALSE(JournalExists());
+}
+
 TEST_P(TableJournalTest, JournalFollowsItsTable) {
   StopInJournal(ModifyWithNotes());
   if (HasFatalFailure()) return;
