@@ -5,8 +5,8 @@
 // runs once per size; after Google Benchmark's table one line per
 // operation and size gives the time ratio: `ratio <operation>_<N> <ours/sqlite>`.
 // The post items (post_insert, post_update, each in a folder and in a
-// container database) make kPosts single-record changes with sync on, each
-// its own commit as a dataset's Post makes it, against SQLite in autocommit.
+// container database) make kPosts single-record changes, each its own
+// durable commit as a dataset's Post makes it, against SQLite in autocommit.
 //
 // Flags (before Google Benchmark's own): --sync=on|off (durable flushes;
 // SQLite synchronous=FULL or NORMAL), --n=N[,N...] (sizes; default
@@ -341,10 +341,10 @@ class OurWork {
 };
 
 // Single-record changes, each committed on its own as a dataset's Post does
-// (saving off around the change, then on with a save), sync on.
+// (saving off around the change, then on with a save).
 class OurPosts {
  public:
-  explicit OurPosts(bool inFolder) : rows_(MakeRows(kPosts)), store_(folder_.path(), true, inFolder) {}
+  OurPosts(bool inFolder, bool sync) : rows_(MakeRows(kPosts)), store_(folder_.path(), sync, inFolder) {}
 
   void Inserts() {
     table_ = &store_.Create("p", false);
@@ -422,20 +422,7 @@ class SqliteWork {
   SqliteWork& operator=(const SqliteWork&) = delete;
 
   void Insert() {
-    Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER, f REAL, b INTEGER, s TEXT)");
-    Exec("CREATE INDEX ixKey ON t(k)");
-    Statement insert(db_, "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
-    Exec("BEGIN");
-    for (std::int32_t i = 0; i < n_; ++i) {
-      const Row& r = rows_[static_cast<std::size_t>(i)];
-      sqlite3_bind_int(insert.get(), 1, i + 1);
-      sqlite3_bind_int(insert.get(), 2, r.key);
-      sqlite3_bind_double(insert.get(), 3, r.f);
-      sqlite3_bind_int(insert.get(), 4, r.b ? 1 : 0);
-      sqlite3_bind_text(insert.get(), 5, r.s.data(), static_cast<int>(r.s.size()), SQLITE_STATIC);
-      insert.Run();
-    }
-    Exec("COMMIT");
+    FillTable("t", "ixKey", n_, true);
     filled_ = true;
   }
 
@@ -508,18 +495,7 @@ class SqliteWork {
 
   // The post items: one autocommit statement per row.
   void PostInserts() {
-    Exec("CREATE TABLE p(id INTEGER PRIMARY KEY, k INTEGER, f REAL, b INTEGER, s TEXT)");
-    Exec("CREATE INDEX ixPKey ON p(k)");
-    Statement insert(db_, "INSERT INTO p VALUES(?, ?, ?, ?, ?)");
-    for (std::int32_t i = 0; i < kPosts && i < n_; ++i) {
-      const Row& r = rows_[static_cast<std::size_t>(i)];
-      sqlite3_bind_int(insert.get(), 1, i + 1);
-      sqlite3_bind_int(insert.get(), 2, r.key);
-      sqlite3_bind_double(insert.get(), 3, r.f);
-      sqlite3_bind_int(insert.get(), 4, r.b ? 1 : 0);
-      sqlite3_bind_text(insert.get(), 5, r.s.data(), static_cast<int>(r.s.size()), SQLITE_STATIC);
-      insert.Run();
-    }
+    FillTable("p", "ixPKey", std::min(kPosts, n_), false);
     posts_ = true;
   }
   void PostInsertsAgain() {
@@ -556,6 +532,24 @@ class SqliteWork {
   }
 
  private:
+  // Table `name` of the bench layout with its key index, filled with the
+  // first `count` rows in one transaction or (autocommit) one per row.
+  void FillTable(const std::string& name, const std::string& index, std::int32_t count, bool oneTransaction) {
+    Exec(("CREATE TABLE " + name + "(id INTEGER PRIMARY KEY, k INTEGER, f REAL, b INTEGER, s TEXT)").c_str());
+    Exec(("CREATE INDEX " + index + " ON " + name + "(k)").c_str());
+    Statement insert(db_, ("INSERT INTO " + name + " VALUES(?, ?, ?, ?, ?)").c_str());
+    if (oneTransaction) Exec("BEGIN");
+    for (std::int32_t i = 0; i < count; ++i) {
+      const Row& r = rows_[static_cast<std::size_t>(i)];
+      sqlite3_bind_int(insert.get(), 1, i + 1);
+      sqlite3_bind_int(insert.get(), 2, r.key);
+      sqlite3_bind_double(insert.get(), 3, r.f);
+      sqlite3_bind_int(insert.get(), 4, r.b ? 1 : 0);
+      sqlite3_bind_text(insert.get(), 5, r.s.data(), static_cast<int>(r.s.size()), SQLITE_STATIC);
+      insert.Run();
+    }
+    if (oneTransaction) Exec("COMMIT");
+  }
   void Exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -643,12 +637,11 @@ int main(int argc, char** argv) {
     pair("blob_read", [](auto& w) { benchmark::DoNotOptimize(w.BlobReads()); });
   }
 
-  // The post items: sync on whatever --sync says.
   std::vector<std::unique_ptr<OurPosts>> posts;
-  sqlite.push_back(std::make_unique<SqliteWork>(kPosts, true));
+  sqlite.push_back(std::make_unique<SqliteWork>(kPosts, options.sync));
   SqliteWork& postSqlite = *sqlite.back();
   for (const bool inFolder : {true, false}) {
-    posts.push_back(std::make_unique<OurPosts>(inFolder));
+    posts.push_back(std::make_unique<OurPosts>(inFolder, options.sync));
     OurPosts& o = *posts.back();
     const std::string where = inFolder ? "_folder" : "_container";
     const std::string suffix = "_" + std::to_string(kPosts);

@@ -736,7 +736,9 @@ void TUlvoDataManager::ReleaseJournalFile() {
     try {
       if (datFile_) datFile_->Flush();
     } catch (const std::exception&) {
+      // An open applies the entries again, so nothing may be written past them.
       keep = true;
+      writesStopped_ = true;
     }
   }
   try {

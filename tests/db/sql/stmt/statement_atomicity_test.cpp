@@ -77,6 +77,13 @@ class StatementAtomicity : public QueryTest {
     return DatasetRows(*query) + " / " + TableRows("t");
   }
   std::int64_t Writes() const { return usfs::State().WriteFault.WriteCount; }
+  // Runs the statement and closes the database; the disk writes of both.
+  std::int64_t WritesOf(const char* sql) {
+    const std::int64_t start = Writes();
+    Exec(sql);
+    CloseDatabases();
+    return Writes() - start;
+  }
   static std::string Trace(const char* sql, TStoreKind kind) {
     return std::string(sql) + (kind == TStoreKind::Folder ? " (folder)" : " (container)");
   }
@@ -136,10 +143,7 @@ TEST_F(StatementAtomicity, AWriteFailingAnywhereLeavesTheTableBeforeOrAfter) {
       const std::string before = Digest();
       CloseDatabases();
       Connect(kind);
-      const std::int64_t start = Writes();
-      Exec(sql);
-      CloseDatabases();
-      const std::int64_t writes = Writes() - start;
+      const std::int64_t writes = WritesOf(sql);
       Connect(kind);
       const std::string after = Digest();
       ASSERT_NE(after, before);
@@ -180,10 +184,7 @@ TEST_F(StatementAtomicity, AKilledStatementLeavesTheTableBeforeOrAfter) {
       SCOPED_TRACE(Trace(sql, kind));
       Restore();
       Exec(kEarlierCommit);
-      const std::int64_t start = Writes();
-      Exec(sql);
-      CloseDatabases();
-      const std::int64_t writes = Writes() - start;
+      const std::int64_t writes = WritesOf(sql);
       Restore();
       Exec(kEarlierCommit);
       const std::string before = Digest();
