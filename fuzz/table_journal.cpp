@@ -1,11 +1,14 @@
 // Fuzz target for the redo journal met at a table's open. Input: one flag
-// byte (bit 0: the rest of the journal is its body, framed here with a valid
-// head and checksum so the body's parser is reached; bit 1: a read-only
-// open), the `.dat` length as 4 bytes little-endian, the `.dat`, then the
-// journal. An empty `.bdf` is beside them. The table is opened (completing
+// byte (bit 0: the rest of the journal is an entry's body, framed here with
+// a valid head and checksum so the body's parser is reached; bit 1: a
+// read-only open; with bit 0, bit 2: the body split in the middle into two
+// entries, bit 3: the last entry's commit mark (checksum) damaged, bit 4:
+// the last entry torn short), the `.dat` length as 4 bytes little-endian,
+// the `.dat`, then the journal. An empty `.bdf` is beside them. The table is opened (completing
 // or discarding the journal), every record read, then closed. Damaged input
 // may give an open result or raise the engine's errors, nothing else: no
 // crash, no hang, no allocation beyond what the files hold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,9 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data += 5;
   size -= 5;
   if (datSize > size) datSize = size;
-  const std::vector<std::uint8_t> journal = (flags & 1) != 0
-                                                ? Framed(data + datSize, size - datSize)
-                                                : std::vector<std::uint8_t>(data + datSize, data + size);
+  std::vector<std::uint8_t> journal;
+  if ((flags & 1) != 0) {
+    const std::uint8_t* body = data + datSize;
+    const std::size_t bodySize = size - datSize;
+    const std::size_t first = (flags & 4) != 0 ? bodySize / 2 : bodySize;
+    journal = Framed(body, first);
+    std::size_t lastStart = 0;
+    if (first < bodySize) {
+      lastStart = journal.size();
+      const std::vector<std::uint8_t> second = Framed(body + first, bodySize - first);
+      journal.insert(journal.end(), second.begin(), second.end());
+    }
+    if ((flags & 8) != 0) journal.back() ^= 0x5A;
+    if ((flags & 16) != 0) journal.resize(std::max(lastStart, journal.size() - 3));
+  } else {
+    journal.assign(data + datSize, data + size);
+  }
 
   db::ResetState();
   db::StartEngine();  // strings ranked as every program ranks them

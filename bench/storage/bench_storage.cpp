@@ -4,6 +4,9 @@
 // that change the key, deletes, and BLOB writes and reads. Each operation
 // runs once per size; after Google Benchmark's table one line per
 // operation and size gives the time ratio: `ratio <operation>_<N> <ours/sqlite>`.
+// The post items (post_insert, post_update, each in a folder and in a
+// container database) make kPosts single-record changes, each its own
+// durable commit as a dataset's Post makes it, against SQLite in autocommit.
 //
 // Flags (before Google Benchmark's own): --sync=on|off (durable flushes;
 // SQLite synchronous=FULL or NORMAL), --n=N[,N...] (sizes; default
@@ -48,6 +51,7 @@ namespace fs = std::filesystem;
 constexpr std::int32_t kLookups = 10000;
 constexpr std::int32_t kChanges = 10000;
 constexpr std::int32_t kBlobCount = 1000;
+constexpr std::int32_t kPosts = 2000;
 constexpr std::size_t kBlobSize = 16 * 1024;
 
 struct Options {
@@ -137,12 +141,19 @@ class TableFilterLink : public db::testing::TFakeDatasetLink, public db::ISearch
 
 class OurStore {
  public:
-  OurStore(const fs::path& folder, bool sync) : container_((folder / "bench.udb").string()) {
-    if (!registry_.CreatePFS(container_, "", usfs::TDatabaseFileMode::dfmNormal, false))
-      throw std::runtime_error("cannot create " + container_);
+  // A container database, or (folder true) a folder database.
+  OurStore(const fs::path& folder, bool sync, bool inFolder = false) : container_((folder / "bench.udb").string()) {
     db::testing::TFakeDatabaseConfig config;
-    config.OwnStore = db::fsmSingleFile;
-    config.Location = container_;
+    if (inFolder) {
+      config.OwnStore = db::fsmDisk;
+      config.Location = (folder / "db").string();
+      fs::create_directories(config.Location);
+    } else {
+      if (!registry_.CreatePFS(container_, "", usfs::TDatabaseFileMode::dfmNormal, false))
+        throw std::runtime_error("cannot create " + container_);
+      config.OwnStore = db::fsmSingleFile;
+      config.Location = container_;
+    }
     database_ = std::make_unique<db::testing::TFakeDatabase>(registry_, config);
     database_->SetSyncWrites(sync);
   }
@@ -329,6 +340,48 @@ class OurWork {
   std::int32_t ixKey_ = 0;
 };
 
+// Single-record changes, each committed on its own as a dataset's Post does
+// (saving off around the change, then on with a save).
+class OurPosts {
+ public:
+  OurPosts(bool inFolder, bool sync) : rows_(MakeRows(kPosts)), store_(folder_.path(), sync, inFolder) {}
+
+  void Inserts() {
+    table_ = &store_.Create("p", false);
+    ixKey_ = IndexNo(*table_, "ixKey");
+    std::vector<std::uint8_t> record;
+    for (std::int32_t i = 0; i < kPosts; ++i) {
+      FillRecord(*table_, rows_[static_cast<std::size_t>(i)], i + 1, record);
+      table_->DisableAutoSave();
+      table_->AppendRecord(record.data(), ixKey_);
+      table_->EnableAutoSave(true);
+    }
+  }
+
+  void Updates() {
+    if (table_ == nullptr) Inserts();
+    std::mt19937 rng(17);
+    std::vector<std::uint8_t> record;
+    for (std::int32_t i = 0; i < kPosts; ++i) {
+      const auto recNo = static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(kPosts));
+      const std::uint8_t* old = table_->GetRecordBuffer(recNo);
+      record.assign(old, old + table_->Geometry().RecordSize);
+      const std::int32_t key = static_cast<std::int32_t>(rng() & 0x3FFFFFFF);
+      std::memcpy(record.data() + table_->Geometry().FieldOffsets[0], &key, 4);
+      table_->DisableAutoSave();
+      table_->ModifyRecord(record.data(), ixKey_, recNo);
+      table_->EnableAutoSave(true);
+    }
+  }
+
+ private:
+  std::vector<Row> rows_;
+  bench::ScratchFolder folder_{"bench-storage"};
+  OurStore store_;
+  db::TUlvoDataManager* table_ = nullptr;
+  std::int32_t ixKey_ = 0;
+};
+
 // ---------------------------------------------------------------------------
 // SQLite
 
@@ -369,20 +422,7 @@ class SqliteWork {
   SqliteWork& operator=(const SqliteWork&) = delete;
 
   void Insert() {
-    Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER, f REAL, b INTEGER, s TEXT)");
-    Exec("CREATE INDEX ixKey ON t(k)");
-    Statement insert(db_, "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
-    Exec("BEGIN");
-    for (std::int32_t i = 0; i < n_; ++i) {
-      const Row& r = rows_[static_cast<std::size_t>(i)];
-      sqlite3_bind_int(insert.get(), 1, i + 1);
-      sqlite3_bind_int(insert.get(), 2, r.key);
-      sqlite3_bind_double(insert.get(), 3, r.f);
-      sqlite3_bind_int(insert.get(), 4, r.b ? 1 : 0);
-      sqlite3_bind_text(insert.get(), 5, r.s.data(), static_cast<int>(r.s.size()), SQLITE_STATIC);
-      insert.Run();
-    }
-    Exec("COMMIT");
+    FillTable("t", "ixKey", n_, true);
     filled_ = true;
   }
 
@@ -453,6 +493,27 @@ class SqliteWork {
     blobs_ = true;
   }
 
+  // The post items: one autocommit statement per row.
+  void PostInserts() {
+    FillTable("p", "ixPKey", std::min(kPosts, n_), false);
+    posts_ = true;
+  }
+  void PostInsertsAgain() {
+    Exec("DROP TABLE IF EXISTS p");
+    PostInserts();
+  }
+  void PostUpdates() {
+    if (!posts_) PostInserts();
+    Statement update(db_, "UPDATE p SET k = ? WHERE id = ?");
+    std::mt19937 rng(17);
+    for (std::int32_t i = 0; i < kPosts; ++i) {
+      const auto id = static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(kPosts)) + 1;
+      sqlite3_bind_int(update.get(), 1, static_cast<std::int32_t>(rng() & 0x3FFFFFFF));
+      sqlite3_bind_int(update.get(), 2, id);
+      update.Run();
+    }
+  }
+
   std::int64_t BlobReads() {
     if (!blobs_) BlobWrites();
     Statement select(db_, "SELECT data FROM b WHERE id = ?");
@@ -471,6 +532,24 @@ class SqliteWork {
   }
 
  private:
+  // Table `name` of the bench layout with its key index, filled with the
+  // first `count` rows in one transaction or (autocommit) one per row.
+  void FillTable(const std::string& name, const std::string& index, std::int32_t count, bool oneTransaction) {
+    Exec(("CREATE TABLE " + name + "(id INTEGER PRIMARY KEY, k INTEGER, f REAL, b INTEGER, s TEXT)").c_str());
+    Exec(("CREATE INDEX " + index + " ON " + name + "(k)").c_str());
+    Statement insert(db_, ("INSERT INTO " + name + " VALUES(?, ?, ?, ?, ?)").c_str());
+    if (oneTransaction) Exec("BEGIN");
+    for (std::int32_t i = 0; i < count; ++i) {
+      const Row& r = rows_[static_cast<std::size_t>(i)];
+      sqlite3_bind_int(insert.get(), 1, i + 1);
+      sqlite3_bind_int(insert.get(), 2, r.key);
+      sqlite3_bind_double(insert.get(), 3, r.f);
+      sqlite3_bind_int(insert.get(), 4, r.b ? 1 : 0);
+      sqlite3_bind_text(insert.get(), 5, r.s.data(), static_cast<int>(r.s.size()), SQLITE_STATIC);
+      insert.Run();
+    }
+    if (oneTransaction) Exec("COMMIT");
+  }
   void Exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -489,6 +568,7 @@ class SqliteWork {
   sqlite3* db_ = nullptr;
   bool filled_ = false;
   bool blobs_ = false;
+  bool posts_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -557,10 +637,36 @@ int main(int argc, char** argv) {
     pair("blob_read", [](auto& w) { benchmark::DoNotOptimize(w.BlobReads()); });
   }
 
+  std::vector<std::unique_ptr<OurPosts>> posts;
+  sqlite.push_back(std::make_unique<SqliteWork>(kPosts, options.sync));
+  SqliteWork& postSqlite = *sqlite.back();
+  for (const bool inFolder : {true, false}) {
+    posts.push_back(std::make_unique<OurPosts>(inFolder, options.sync));
+    OurPosts& o = *posts.back();
+    const std::string where = inFolder ? "_folder" : "_container";
+    const std::string suffix = "_" + std::to_string(kPosts);
+    const auto pair = [&](const std::string& op, auto ours, auto theirs) {
+      const std::string name = op + where + suffix;
+      benchmark::RegisterBenchmark((name + "/ours").c_str(), [&o, ours](benchmark::State& state) {
+        for (auto _ : state) ours(o);
+      })->Iterations(1)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((name + "/sqlite").c_str(), [&postSqlite, theirs](benchmark::State& state) {
+        for (auto _ : state) theirs(postSqlite);
+      })->Iterations(1)->Unit(benchmark::kMillisecond);
+      operations.push_back(name);
+    };
+    // SQLite's table is made once; its second round of inserts goes to a
+    // fresh table of the same rows.
+    pair("post_insert", [](OurPosts& w) { w.Inserts(); },
+         [inFolder](SqliteWork& w) { inFolder ? w.PostInserts() : w.PostInsertsAgain(); });
+    pair("post_update", [](OurPosts& w) { w.Updates(); }, [](SqliteWork& w) { w.PostUpdates(); });
+  }
+
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(operations, "/iterations:1");
   ours.clear();
+  posts.clear();
   sqlite.clear();
   db::EndEngine();
   benchmark::Shutdown();

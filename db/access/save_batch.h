@@ -8,6 +8,11 @@
 // A post that fails half-way makes the storage drop every unsaved change,
 // the group's earlier rows too: the next save point raises instead of
 // reporting them saved.
+//
+// A batch of one statement (TBatchCommit::Statement) commits once, at
+// Finish: its group saves only write what no commit points at yet, and
+// without Finish everything it posted is dropped, so the table is as
+// before the statement.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +24,29 @@
 
 namespace db {
 
+enum class TBatchCommit { PerGroup, Statement };
+
 class TSaveBatch {
  public:
   static constexpr std::int32_t kRowsPerSave = 1000;
 
-  explicit TSaveBatch(TUlvoDataManager& dataManager)
-      : dataManager_(&dataManager), discards_(dataManager.DiscardCount()) {
-    dataManager.DisableAutoSave();
+  explicit TSaveBatch(TUlvoDataManager& dataManager, TBatchCommit commit = TBatchCommit::PerGroup)
+      : dataManager_(&dataManager), discards_(dataManager.DiscardCount()),
+        statement_(commit == TBatchCommit::Statement) {
+    if (statement_) {
+      dataManager.BeginStatement();
+    } else {
+      dataManager.DisableAutoSave();
+    }
   }
   ~TSaveBatch() {
     if (dataManager_ == nullptr) return;
     try {
-      dataManager_->EnableAutoSave(true);
+      if (statement_) {
+        dataManager_->EndStatement(false);
+      } else {
+        dataManager_->EnableAutoSave(true);
+      }
     } catch (...) {
     }
   }
@@ -43,6 +59,10 @@ class TSaveBatch {
     ++unsaved_;
     if (++rows_ % kRowsPerSave != 0) return;
     CheckNothingLost();
+    if (statement_) {
+      dataManager_->SaveStatementPart();
+      return;
+    }
     // Saving is resumed (the count dropped) even when the save fails.
     TUlvoDataManager* dataManager = std::exchange(dataManager_, nullptr);
     dataManager->EnableAutoSave(true);
@@ -56,7 +76,12 @@ class TSaveBatch {
   void Finish() {
     NoteDiscards();
     CheckNothingLost();
-    std::exchange(dataManager_, nullptr)->EnableAutoSave(true);
+    TUlvoDataManager* dataManager = std::exchange(dataManager_, nullptr);
+    if (statement_) {
+      dataManager->EndStatement(true);
+    } else {
+      dataManager->EnableAutoSave(true);
+    }
   }
 
  private:
@@ -78,6 +103,7 @@ class TSaveBatch {
   std::int32_t rows_ = 0;
   std::int32_t unsaved_ = 0;  // rows posted since the last save
   bool lost_ = false;         // a drop took rows posted since a save
+  bool statement_;            // one commit at Finish, none without
 };
 
 }  // namespace db

@@ -37,7 +37,7 @@ void TUlvoSQLDelete::Execute(TUlvoDataset& query, bool forCursor) {
   TSessionLock lock(table.GetSession());
   TDmlRowsReport report(query, table);
   if (table.VisibleCount() == 0) return;
-  TSaveBatch batch(*table.DataManager());
+  TSaveBatch batch(*table.DataManager(), TBatchCommit::Statement);
   table.Last();
   while (table.VisibleCount() > 0) {
     table.Delete();

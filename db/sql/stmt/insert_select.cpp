@@ -1,9 +1,9 @@
 // INSERT … SELECT: the SELECT's rows (a table node's condition and TOP
 // window applied, as the query would show them) are copied into a
 // temporary in-memory "TDornelInsert" table, then appended to the target
-// one by one inside a save batch, so the rows posted are on disk on return,
-// also after a failure. A column list of another length than the SELECT's
-// columns is refused before any row is added.
+// one by one inside the statement's save batch: one commit on success, and
+// after a failure the target holds none of the rows. A column list of
+// another length than the SELECT's columns is refused before any row is added.
 #include <exception>
 
 #include "dataset/data_link.h"
@@ -102,7 +102,7 @@ void TUlvoSQLInsert::ExecuteSelect(TUlvoDataset& query, bool forCursor) {
   }
   std::int32_t inserted = 0;
   {
-    TSaveBatch batch(storage);
+    TSaveBatch batch(storage, TBatchCommit::Statement);
     for (rows.First(); !rows.Eof(); rows.Next()) {
       table->BeginDirectInsert();
       try {

@@ -117,7 +117,7 @@ void TUlvoSQLUpdate::Execute(TUlvoDataset& query, bool forCursor) {
   std::vector<std::int32_t> fieldNos;
   for (const std::string& name : Columns) fieldNos.push_back(storage.InternalGetFieldNo(name, true));
 
-  TSaveBatch batch(storage);
+  TSaveBatch batch(storage, TBatchCommit::Statement);
   ds::TBookmark bookmark(8, 0);
   for (const std::int32_t id : ids) {
     if (table.FindRecordByID(id) < 0) continue;

@@ -211,6 +211,7 @@ int TPosixFile::Truncate(std::int64_t size) {
 
 int TPosixFile::DataSync() {
   if (fd_ < 0) return EBADF;
+  ++State().WriteFault.SyncCount;
   if (const int fault = State().WriteFault.SyncError; fault != 0) {
     errno = fault;
     return fault;

@@ -26,6 +26,7 @@ struct TWriteFaultHook {
   std::int64_t WriteCount = 0;               // writes seen so far
   bool DenyWriteOpen = false;                // opens for writing fail with EACCES
   int SyncError = 0;                         // every sync to disk fails with this errno; 0 = none
+  std::int64_t SyncCount = 0;                // syncs to disk asked for so far (files and folders)
 };
 
 // The container's process-wide values.

@@ -246,6 +246,7 @@ int TDiskPlainFileSystem::SyncFolder() const {
   const std::string folder = ToDisk(folder_);
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
+  ++usfs::State().WriteFault.SyncCount;
   if (const int fault = usfs::State().WriteFault.SyncError; fault != 0) {
     close(fd);
     return fault;

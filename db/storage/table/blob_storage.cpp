@@ -524,7 +524,8 @@ std::vector<std::uint8_t> TBlobStorage::StoredBytes(const TBlobTable& table, std
       if (entry.Kind != kLogBLOB || entry.Extents.Count() == 0) continue;
       if (entry.Extents[0].FirstBlock == parts.front().FirstBlock &&
           entry.Extents[0].BlockCount == parts.front().BlockCount) {
-        return table.Log->BufferList().Buffer(entry.BufferNo);
+        const std::span<const std::uint8_t> logged = table.Log->BufferList().Buffer(entry.BufferNo);
+        return {logged.begin(), logged.end()};
       }
     }
   }

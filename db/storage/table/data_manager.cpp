@@ -10,8 +10,10 @@
 // next open. A flush that rewrites records in place (an edit, or a delete
 // moving the last record) or drops records has no such single commit point:
 // the records would be new before the header is. It goes through the
-// table's redo journal (table_journal.h), which an open completes; the
-// journal's file stays open and is only emptied between such flushes.
+// table's redo journal (table_journal.h), which an open completes: one
+// synced entry appended, then the writes in place unsynced. The journal's
+// file stays open; its entries stay until a checkpoint syncs `.dat` and
+// empties it, and every flush until then goes through it too.
 //
 // A failing flush decides by its commit point: before it, every change not
 // on disk is dropped from memory (DropUncommitted) and the failure raised,
@@ -509,7 +511,7 @@ void TUlvoDataManager::CompleteJournal() {
   datFile_->Flush();
   if (!journal.BifFile.empty()) Blobs().WriteFile(TBlobStorage::TableOf(*this), journal.BifFile);
   if (journalFile_) {
-    EmptyJournal(true);
+    EmptyJournal(true);  // its entries are all in `.dat` now, synced above
   } else {
     TTableJournalFile(*databaseManager_, fileStoreMode_, tableName_).Retire();
   }
@@ -533,6 +535,7 @@ void TUlvoDataManager::DiscardUncommitted() {
 
 void TUlvoDataManager::DropUncommitted() {
   ++discardCount_;
+  partWritten_ = false;
   try {
     TTableHeader& table = headers_.Table;
     const TTableHeader stored = ReadTableHeader(*datFile_, table.Version);
@@ -590,6 +593,7 @@ void TUlvoDataManager::CommitChanges() {
     const bool cut = datFile_->GetSize() != expectedSize;
     if (cut) datFile_->SetSize(expectedSize);
     if (writeHeader || cut) datFile_->Flush();
+    if (writeHeader || cut) partWritten_ = false;
     if (logPending && bdfFile_) bdfFile_->Flush();
   } catch (const std::exception& e) {
     NotifyError(e.what());
@@ -599,6 +603,8 @@ void TUlvoDataManager::CommitChanges() {
 
 bool TUlvoDataManager::NeedsJournal(const TTableHeader& stored) {
   if (fileStoreMode_ == fsmMemory || fileStoreMode_ == fsmTemporary || stored.ChangeCounter == -1) return false;
+  // Entries a crash would apply again must not meet a change made without the journal.
+  if (journalEnd_ > 0) return true;
   if (headers_.Table.RecordCount < stored.RecordCount) return true;
   for (std::int32_t i = 0; i < writeLog_->Count(); ++i) {
     const TLogEntry& entry = writeLog_->Entry(i);
@@ -652,16 +658,20 @@ void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
     bdfFile_->Flush();
   }
 
+  // Records a statement wrote before its commit are no entry's: on disk first.
+  if (partWritten_) datFile_->Flush();
+  partWritten_ = false;
+
   // The commit point; then the records, the `.bif` and the header as a
-  // plain flush writes them, and the journal is emptied. A stop from here
-  // on is completed by the next open.
+  // plain flush writes them, unsynced: the entry stays in the journal until
+  // a checkpoint has synced them. A stop from here on is completed by the
+  // next open.
   WriteJournal(journal);
   try {
     writeLog_->FlushRecords();
     if (save) Blobs().Install(TBlobStorage::TableOf(*this), std::move(*save));
     WriteTableHeaders(*datFile_, table, headers_.Fields);
     if (datFile_->GetSize() != expectedSize) datFile_->SetSize(expectedSize);
-    datFile_->Flush();
   } catch (const std::exception& e) {
     // Committed: memory already holds the new state (records still logged
     // read from the log); the next flush or open applies the journal.
@@ -669,10 +679,11 @@ void TUlvoDataManager::CommitThroughJournal(std::int64_t expectedSize) {
     NotifyError(e.what());
     return;
   }
+  if (journalEnd_ < kJournalCheckpointBytes) return;
   try {
-    EmptyJournal(false);
+    CheckpointJournal();
   } catch (const std::exception& e) {
-    // Applied and synced: the next flush empties it before it writes.
+    // Committed either way: the entries stay, and a later checkpoint retries.
     NotifyError(e.what());
   }
 }
@@ -682,12 +693,23 @@ void TUlvoDataManager::WriteJournal(const TTableJournal& journal) {
   try {
     if (!journalFile_) {
       journalFile_ = databaseManager_->OpenFile(file.FileName(), fileStoreMode_, {.Create = true});
+      journalEnd_ = 0;
     }
     journalEmptySynced_ = false;
-    TTableJournalFile::WriteInto(*journalFile_, journal);
+    journalEnd_ = TTableJournalFile::AppendTo(*journalFile_, journalEnd_, journal);
   } catch (...) {
-    // Not committed: no journal may be left to apply.
-    ReleaseJournalFile();
+    // Not committed: the entry may not be left for an open to apply. Entries
+    // before it stay (the file cut back to them) unless `.dat` can be synced.
+    bool cut = false;
+    if (journalFile_ && journalEnd_ > 0) {
+      try {
+        journalFile_->SetSize(journalEnd_);
+        journalFile_->Flush();
+        cut = true;
+      } catch (const std::exception&) {
+      }
+    }
+    if (!cut) ReleaseJournalFile();
     throw;
   }
 }
@@ -695,20 +717,39 @@ void TUlvoDataManager::WriteJournal(const TTableJournal& journal) {
 void TUlvoDataManager::EmptyJournal(bool sync) {
   journalFile_->SetSize(0);
   if (sync) journalFile_->Flush();
+  journalEnd_ = 0;
   journalEmptySynced_ = sync;
+}
+
+void TUlvoDataManager::CheckpointJournal() {
+  if (!journalFile_ || journalEnd_ == 0) return;
+  datFile_->Flush();
+  EmptyJournal(true);
 }
 
 void TUlvoDataManager::ReleaseJournalFile() {
   if (!journalFile_) return;
+  // Entries whose writes may not be on disk yet: `.dat` is synced before
+  // the journal goes, else the journal stays for the next open.
+  bool keep = unappliedJournal_ != nullptr;
+  if (!keep && journalEnd_ > 0) {
+    try {
+      if (datFile_) datFile_->Flush();
+    } catch (const std::exception&) {
+      // An open applies the entries again, so nothing may be written past them.
+      keep = true;
+      writesStopped_ = true;
+    }
+  }
   try {
     databaseManager_->CloseFile(*journalFile_);
   } catch (const std::exception&) {
     // Closed either way; what it held is decided below.
   }
   journalFile_.reset();
+  journalEnd_ = 0;
   journalEmptySynced_ = false;
-  // A journal not yet applied is left for the next open.
-  if (!unappliedJournal_) databaseManager_->DeleteFile(tableName_ + kJournalExt, fileStoreMode_);
+  if (!keep) databaseManager_->DeleteFile(tableName_ + kJournalExt, fileStoreMode_);
 }
 
 void TUlvoDataManager::FlushBuffers() {
@@ -731,6 +772,39 @@ void TUlvoDataManager::EnableAutoSave(bool saveNow) {
   TDataManagerLock hold(*this);
   if (autoSaveDisabled_ > 0) --autoSaveDisabled_;
   if (autoSaveDisabled_ == 0 && saveNow) CommitPending();
+}
+
+// --- Statements ---
+
+void TUlvoDataManager::BeginStatement() { DisableAutoSave(); }
+
+void TUlvoDataManager::SaveStatementPart() {
+  TDataManagerLock hold(*this);
+  if (!active_ || readOnly_ || !datFile_ || writesStopped_ || unappliedJournal_ || !writeLog_ ||
+      writeLog_->Count() == 0) {
+    return;
+  }
+  const TTableHeader& table = headers_.Table;
+  if (datFile_->GetSize() < TableHeaderSize(table.Version)) return;
+  const TTableHeader stored = ReadTableHeader(*datFile_, table.Version);
+  try {
+    // Safe beside journal entries: applied again they cut `.dat` to its
+    // committed length, and no committed `.bif` points at the new blocks.
+    if (writeLog_->WriteUncommitted(stored.RecordCount)) partWritten_ = true;
+  } catch (...) {
+    DropUncommitted();
+    throw;
+  }
+}
+
+void TUlvoDataManager::EndStatement(bool commit) {
+  TDataManagerLock hold(*this);
+  if (commit) {
+    EnableAutoSave(true);
+    return;
+  }
+  DiscardUncommitted();
+  EnableAutoSave(false);
 }
 
 // --- Closing ---

@@ -18,8 +18,9 @@
 //
 // Commit order of every flush: logged records and BLOB blocks, the `.bif`
 // image, the `.dat` headers (the commit point), the cut of `.dat`, then the
-// files' Flush. A flush that rewrites committed records (or drops records)
-// commits through the table's redo journal instead (table_journal.h). A flush that fails before its commit point is on disk
+// files' Flush. A flush that rewrites committed records (or drops records),
+// and every flush while the journal holds entries, commits through the
+// table's redo journal instead (table_journal.h): one synced entry. A flush that fails before its commit point is on disk
 // drops every uncommitted change, so the table reads as on disk; one that
 // fails after it returns normally and keeps the journal, which the next
 // flush (or the next open) applies. Every public operation runs under the
@@ -120,6 +121,16 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   // How often uncommitted changes were dropped since the manager was made:
   // a batch of posts that sees it change has lost posts it did not save yet.
   std::uint32_t DiscardCount() const { return discardCount_; }
+  // A statement's changes, committed as one: from BeginStatement on nothing
+  // commits (saving is off as by DisableAutoSave). SaveStatementPart writes
+  // what no committed state points at yet (BLOB blocks, records beyond the
+  // committed record count) and drops it from the write log, committing
+  // nothing, so a long statement keeps its appends out of memory.
+  // EndStatement(true) commits everything in one flush; EndStatement(false)
+  // drops everything not committed, so the table reads as before the statement.
+  void BeginStatement();
+  void SaveStatementPart();
+  void EndStatement(bool commit);
   bool InDesignMode() const { return false; }
 
   // --- Whole-table file operations (refused while the table is open) ---
@@ -240,13 +251,16 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   bool NeedsJournal(const TTableHeader& stored);
   // The flush through the journal; see table_journal.h.
   void CommitThroughJournal(std::int64_t expectedSize);
-  // Writes and flushes the journal into its file, opened on first use and
-  // kept open; on failure the file is closed and deleted.
+  // Appends the journal as an entry to its file (opened on first use and
+  // kept open) and flushes it: the commit point. On failure the entry is
+  // cut off again (or the file closed and deleted).
   void WriteJournal(const TTableJournal& journal);
-  // Cuts the applied journal's file to nothing, synced or not.
+  // Cuts the journal's file to nothing, synced or not.
   void EmptyJournal(bool sync);
-  // Closes the journal's file and deletes it unless a committed journal
-  // still waits to be applied.
+  // Syncs `.dat`, which then holds every entry's writes, and empties the journal.
+  void CheckpointJournal();
+  // Closes the journal's file and deletes it (after syncing `.dat` when it
+  // has entries) unless a committed journal still waits to be applied.
   void ReleaseJournalFile();
   TIndexFileAccess IndexFileAccess();
   // Opens one table file, raising the OpenFiles text; a file that could only
@@ -272,7 +286,9 @@ class TUlvoDataManager : public IIndexedTable, public std::enable_shared_from_th
   std::unique_ptr<TBlobStorage> blobs_;
   TFileRef datFile_, idxFile_, bdfFile_, bifFile_;
   TFileRef journalFile_;              // the open journal file, after the first journaled flush
-  bool journalEmptySynced_ = false;   // journalFile_ is empty on disk (else it may hold the applied journal)
+  bool journalEmptySynced_ = false;   // journalFile_ is empty on disk (else it may hold applied entries)
+  bool partWritten_ = false;          // SaveStatementPart wrote records not yet synced by a commit
+  std::int64_t journalEnd_ = 0;       // length of the entries in journalFile_, all applied in memory and `.dat`
   bool active_ = false;
   bool opened_ = false;
   bool readOnly_ = false;

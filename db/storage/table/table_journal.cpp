@@ -34,16 +34,20 @@ std::uint32_t Crc(std::span<const std::uint8_t> bytes) { return usfs::Crc32(byte
 std::string BifName(const std::string& tableName) { return tableName + ".bif"; }
 std::string DatName(const std::string& tableName) { return tableName + ".dat"; }
 
-// Whether every byte of `.dat` below the journal's length is either in the
-// file (`have` bytes) or written by the journal. A committed journal always
-// is: `.dat` grows only by its writes, and a cut never goes below that
-// length. Anything else is damage and would leave a hole of unset bytes.
-bool CoversLength(const TTableJournal& journal, std::int64_t have) {
+// Whether every byte of `.dat` below the last entry's length is either in
+// the file (`have` bytes) or written by an entry. Committed entries always
+// are: `.dat` grows only by their writes (or by records a statement wrote
+// beyond the committed count before its entry, which the file holds), and
+// a cut never goes below that length. Anything else is damage and would
+// leave a hole of unset bytes.
+bool CoversLength(std::span<const TTableJournal> journals, std::int64_t have) {
   std::vector<std::pair<std::int64_t, std::int64_t>> spans;
-  for (const TTableJournal::TWrite& w : journal.DatWrites) {
-    if (w.Offset >= journal.DatSize) continue;
-    const auto size = std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()), journal.DatSize - w.Offset);
-    spans.emplace_back(w.Offset, w.Offset + size);
+  for (const TTableJournal& journal : journals) {
+    for (const TTableJournal::TWrite& w : journal.DatWrites) {
+      if (w.Offset >= journal.DatSize) continue;
+      const auto size = std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()), journal.DatSize - w.Offset);
+      spans.emplace_back(w.Offset, w.Offset + size);
+    }
   }
   std::sort(spans.begin(), spans.end());
   std::int64_t covered = have;
@@ -51,7 +55,7 @@ bool CoversLength(const TTableJournal& journal, std::int64_t have) {
     if (begin > covered) break;
     covered = std::max(covered, end);
   }
-  return covered >= journal.DatSize;
+  return covered >= journals.back().DatSize;
 }
 
 }  // namespace
@@ -114,6 +118,22 @@ std::optional<TTableJournal> DecodeTableJournal(std::span<const std::uint8_t> by
   return journal;
 }
 
+std::vector<TTableJournal> DecodeTableJournals(std::span<const std::uint8_t> bytes) {
+  std::vector<TTableJournal> journals;
+  std::size_t at = 0;
+  while (bytes.size() - at >= kHeadSize + kTailSize) {
+    TLeReader head(bytes.subspan(at, kHeadSize), 8);
+    const std::uint64_t bodySize = U64(head);
+    if (head.Failed() || bodySize > bytes.size() - at - kHeadSize - kTailSize) break;
+    const std::size_t size = kHeadSize + static_cast<std::size_t>(bodySize) + kTailSize;
+    std::optional<TTableJournal> journal = DecodeTableJournal(bytes.subspan(at, size));
+    if (!journal) break;
+    journals.push_back(std::move(*journal));
+    at += size;
+  }
+  return journals;
+}
+
 bool TTableJournalFile::Exists() const { return files_.FileExists(FileName(), storeMode_); }
 
 void TTableJournalFile::WriteInto(TAbstractFile& file, const TTableJournal& journal) {
@@ -123,6 +143,16 @@ void TTableJournalFile::WriteInto(TAbstractFile& file, const TTableJournal& jour
   file.WriteBuffer(bytes.data(), size);
   if (file.GetSize() > size) file.SetSize(size);
   file.Flush();
+}
+
+std::int64_t TTableJournalFile::AppendTo(TAbstractFile& file, std::int64_t end, const TTableJournal& journal) {
+  const std::vector<std::uint8_t> bytes = EncodeTableJournal(journal);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  file.SetPosition(end);
+  file.WriteBuffer(bytes.data(), size);
+  if (file.GetSize() > end + size) file.SetSize(end + size);
+  file.Flush();
+  return end + size;
 }
 
 void TTableJournalFile::Write(const TTableJournal& journal) {
@@ -139,22 +169,30 @@ void TTableJournalFile::Write(const TTableJournal& journal) {
   files_.CloseFile(*file);
 }
 
-void TTableJournalFile::Apply(const TTableJournal& journal) {
+void TTableJournalFile::Apply(const TTableJournal& journal) { Apply(std::span(&journal, 1)); }
+
+void TTableJournalFile::Apply(std::span<const TTableJournal> journals) {
+  if (journals.empty()) return;
+  const TTableJournal& last = journals.back();
   {
     TFileRef dat = files_.OpenFile(DatName(tableName_), storeMode_, {});
     try {
-      if (!CoversLength(journal, dat->GetSize())) {
+      if (!CoversLength(journals, dat->GetSize())) {
         throw rtl::Exception("Table is corrupted - the journal leaves bytes of \"" + DatName(tableName_) +
                              "\" unwritten.");
       }
-      for (const TTableJournal::TWrite& w : journal.DatWrites) {
-        // Bytes past the new length are cut below: not written.
-        if (w.Offset >= journal.DatSize) continue;
-        dat->SetPosition(w.Offset);
-        dat->WriteBuffer(w.Bytes.data(),
-                         std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()), journal.DatSize - w.Offset));
+      // Entries in order; only the last one's length counts, so an earlier
+      // cut never drops bytes that the file holds for a later entry.
+      for (const TTableJournal& journal : journals) {
+        for (const TTableJournal::TWrite& w : journal.DatWrites) {
+          // Bytes past the entry's length are cut: not written.
+          if (w.Offset >= journal.DatSize) continue;
+          dat->SetPosition(w.Offset);
+          dat->WriteBuffer(w.Bytes.data(), std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()),
+                                                                  journal.DatSize - w.Offset));
+        }
       }
-      if (dat->GetSize() != journal.DatSize) dat->SetSize(journal.DatSize);
+      if (dat->GetSize() != last.DatSize) dat->SetSize(last.DatSize);
       dat->Flush();
     } catch (...) {
       files_.CloseFile(*dat);
@@ -162,10 +200,15 @@ void TTableJournalFile::Apply(const TTableJournal& journal) {
     }
     files_.CloseFile(*dat);
   }
-  if (journal.BifFile.empty()) return;
+  // The newest `.bif` of the entries.
+  const std::vector<std::uint8_t>* newestBif = nullptr;
+  for (const TTableJournal& journal : journals) {
+    if (!journal.BifFile.empty()) newestBif = &journal.BifFile;
+  }
+  if (newestBif == nullptr) return;
   TFileRef bif = files_.OpenFile(BifName(tableName_), storeMode_, {.Create = true});
   try {
-    bif->WriteBuffer(journal.BifFile.data(), static_cast<std::int64_t>(journal.BifFile.size()));
+    bif->WriteBuffer(newestBif->data(), static_cast<std::int64_t>(newestBif->size()));
     bif->Flush();
   } catch (...) {
     files_.CloseFile(*bif);
@@ -189,20 +232,39 @@ void TTableJournalFile::Retire() {
   files_.DeleteFile(FileName(), storeMode_);
 }
 
+bool TTableJournalFile::LastEntryInPlace(const TTableJournal& journal) {
+  TFileRef dat = files_.OpenFile(DatName(tableName_), storeMode_, {.ReadOnly = true});
+  bool inPlace = dat->GetSize() == journal.DatSize;
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; inPlace && i < journal.DatWrites.size(); ++i) {
+    const TTableJournal::TWrite& w = journal.DatWrites[i];
+    if (w.Offset >= journal.DatSize) continue;
+    const auto size = std::min<std::int64_t>(static_cast<std::int64_t>(w.Bytes.size()), journal.DatSize - w.Offset);
+    bytes.resize(static_cast<std::size_t>(size));
+    dat->SetPosition(w.Offset);
+    inPlace = dat->Read(bytes.data(), size) == size && std::equal(bytes.begin(), bytes.end(), w.Bytes.begin());
+  }
+  files_.CloseFile(*dat);
+  return inPlace;
+}
+
 TTableJournalFile::TRecovery TTableJournalFile::Recover(bool readOnly) {
   if (!Exists()) return TRecovery::None;
   const std::vector<std::uint8_t> bytes = ReadDatabaseFile(files_, FileName(), storeMode_);
-  const std::optional<TTableJournal> journal = DecodeTableJournal(bytes);
-  if (!journal) {
+  const std::vector<TTableJournal> journals = DecodeTableJournals(bytes);
+  if (journals.empty()) {
     if (!readOnly) files_.DeleteFile(FileName(), storeMode_);
     return TRecovery::Discarded;
   }
   if (readOnly) {
+    // The journal of a table that a writer holds open: its entries are in
+    // `.dat` already and stay until the writer's checkpoint.
+    if (LastEntryInPlace(journals.back())) return TRecovery::None;
     throw rtl::Exception("TUlvoDataManager.Open - table \"" + tableName_ +
                          "\" holds changes that were not completed; open it once for writing to complete them.");
   }
   try {
-    Apply(*journal);
+    Apply(journals);
     Retire();
   } catch (const std::exception& e) {
     throw rtl::Exception("TUlvoDataManager.Open - the changes held for table \"" + tableName_ +

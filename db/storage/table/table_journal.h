@@ -1,26 +1,28 @@
-// The redo journal `<table>.jnl` of a flush that rewrites records of `.dat`
-// in place (or drops records), possibly changing `.bif` too. Such a flush
-// has no single write that commits it (records, the `.bif` replace and the
-// `.dat` headers go one after the other), so everything it will write to
-// those two files is first written to the journal and flushed: its complete
-// presence is the commit point. The flush then applies it; an open finding a
-// complete journal applies it again (every step rewrites the same bytes),
-// and one that is torn (short or failing its checksum) was never committed
-// and is deleted. `.bdf` blocks are written before the journal: nothing on
-// disk points at them until it commits.
+// The redo journal `<table>.jnl` of the flushes that rewrite records of
+// `.dat` in place (or drop records), possibly changing `.bif` too. Such a
+// flush has no single write that commits it (records, the `.bif` replace and
+// the `.dat` headers go one after the other), so everything it will write to
+// those two files is first appended to the journal as one entry and the
+// journal flushed: the entry's complete presence (its checksum is the commit
+// mark) is the commit point, and its one sync is the commit's. The flush
+// then writes the same bytes in place without syncing them. `.bdf` blocks
+// are written before the entry: nothing on disk points at them until it
+// commits.
 //
-// An open table keeps its journal file open between flushes and only
-// empties it, unsynced, once applied: the flush has synced `.dat`, so
-// applying it again after a lost truncate rewrites what `.dat` holds. That
-// stays true until the table's next flush, which either writes a new journal
-// over it or syncs the empty file before writing anything else.
+// The journal stays: entries pile up, one per such flush, until a
+// checkpoint syncs `.dat` and cuts the journal to nothing (when it passes
+// kJournalCheckpointBytes, before a flush that writes without it, and at
+// close). An open finding entries applies every complete one in order
+// (every step rewrites the same bytes) and drops the torn tail (short or
+// failing its checksum: never committed); then the journal is deleted.
 //
 // The journal knows nothing of the table: `.dat` writes are (offset, bytes),
 // the headers being the last of them, plus the length `.dat` ends with and
 // the whole new `.bif` file (none when the flush leaves `.bif` alone).
 //
-// File (little-endian): "TJNL", version u32 (1), body length u64, body,
-// CRC-32 of everything before it u32. Body: `.dat` length i64, write count
+// File: its entries one after another. Entry (little-endian): "TJNL",
+// version u32 (1), body length u64, body, CRC-32 of everything before it
+// in the entry u32. Body: `.dat` length i64, write count
 // u32, each write as offset i64, length u32 and bytes, then the `.bif`
 // length u32 (0: `.bif` unchanged; a `.bif` is never empty) and bytes.
 #pragma once
@@ -36,6 +38,8 @@
 namespace db {
 
 inline constexpr const char* kJournalExt = ".jnl";
+// A journal longer than this is checkpointed after its flush.
+inline constexpr std::int64_t kJournalCheckpointBytes = std::int64_t{1} << 20;
 
 struct TTableJournal {
   struct TWrite {
@@ -50,6 +54,9 @@ struct TTableJournal {
 std::vector<std::uint8_t> EncodeTableJournal(const TTableJournal& journal);
 // The journal, or nothing when the bytes are torn or damaged.
 std::optional<TTableJournal> DecodeTableJournal(std::span<const std::uint8_t> bytes);
+// The complete entries of a journal file from its start, up to the first
+// torn or damaged one.
+std::vector<TTableJournal> DecodeTableJournals(std::span<const std::uint8_t> bytes);
 
 // The journal's file within a store, for one table.
 class TTableJournalFile {
@@ -66,20 +73,32 @@ class TTableJournalFile {
   // A journal that would leave bytes of `.dat` below its length unwritten is
   // damaged: it raises and writes nothing.
   void Apply(const TTableJournal& journal);
+  // The same for the entries of a journal file, in order: every entry's
+  // writes, then the last one's length and the newest `.bif`.
+  void Apply(std::span<const TTableJournal> journals);
   // Empties the journal (flushed, so a lost delete leaves an empty one,
   // which counts as torn) and deletes it.
   void Retire();
   // Writes the journal into its open file from the start, cuts the file to
   // its length and flushes it (synced when the database syncs).
   static void WriteInto(TAbstractFile& file, const TTableJournal& journal);
+  // Appends the journal as an entry at `end` (the end of the entries before
+  // it), cuts the file there and flushes it (synced when the database
+  // syncs); the end after it.
+  static std::int64_t AppendTo(TAbstractFile& file, std::int64_t end, const TTableJournal& journal);
 
   enum class TRecovery { None, Applied, Discarded };
-  // At open, before anything reads the table's files: a complete journal is
-  // applied and retired, a torn one deleted. A read-only open cannot apply:
-  // it raises for a complete journal and leaves a torn one alone.
+  // At open, before anything reads the table's files: the complete entries
+  // are applied in order and the journal retired; one without any is
+  // deleted. A read-only open cannot apply: it raises for a complete entry
+  // (unless the last one is in `.dat` already, as while a writer holds the
+  // table open) and leaves the journal alone.
   TRecovery Recover(bool readOnly);
 
  private:
+  // Whether `.dat` holds the entry's writes and length.
+  bool LastEntryInPlace(const TTableJournal& journal);
+
   IDatabaseFiles& files_;
   TFileStoreMode storeMode_;
   std::string tableName_;

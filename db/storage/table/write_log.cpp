@@ -36,10 +36,18 @@ constexpr std::int64_t kMaxRunBytes = std::int64_t{64} << 10;  // small enough t
 
 TdnBuffersArray::TdnBuffersArray() : growth_(1000, 100, 10000, 10, 10) {}
 
-std::int32_t TdnBuffersArray::Add(std::vector<std::uint8_t> buffer) {
+std::int32_t TdnBuffersArray::Add(std::span<const std::uint8_t> bytes) {
   growth_.CapacityFor(Count(), Count() + 1);
-  totalBytes_ += static_cast<std::int64_t>(buffer.size());
-  buffers_.push_back(std::move(buffer));
+  if (bytes.size() > chunkRoom_ - chunkUsed_) {
+    chunkRoom_ = std::max(kChunkBytes, bytes.size());
+    chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunkRoom_));
+    chunkUsed_ = 0;
+  }
+  std::uint8_t* at = chunks_.back().get() + chunkUsed_;
+  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  chunkUsed_ += bytes.size();
+  totalBytes_ += static_cast<std::int64_t>(bytes.size());
+  places_.emplace_back(at, bytes.size());
   return Count() - 1;
 }
 
@@ -47,13 +55,16 @@ void TdnBuffersArray::SetCount(std::int32_t n) {
   STATION_ASSERT(n >= 0 && n <= Count());
   growth_.CapacityFor(Count(), n);
   if (n == 0) {
-    std::vector<std::vector<std::uint8_t>>().swap(buffers_);
+    std::vector<std::span<std::uint8_t>>().swap(places_);
+    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(chunks_);
+    chunkUsed_ = chunkRoom_ = 0;
     totalBytes_ = 0;
     return;
   }
+  // The bytes stay in their chunk until the buffers are dropped.
   while (Count() > n) {
-    totalBytes_ -= static_cast<std::int64_t>(buffers_.back().size());
-    buffers_.pop_back();
+    totalBytes_ -= static_cast<std::int64_t>(places_.back().size());
+    places_.pop_back();
   }
 }
 
@@ -78,7 +89,7 @@ void TdnBufferLogArray::AddEntry(std::uint8_t kind, std::vector<std::uint8_t> da
     entry.Extents.AppendParts(extents, extentCount);
   }
   growth_.CapacityFor(Count(), Count() + 1);
-  entry.BufferNo = bufferList_.Add(std::move(data));
+  entry.BufferNo = bufferList_.Add(data);
   entries_.push_back(std::move(entry));
   if (kind == kLogRecord) newest_[recNo] = Count() - 1;
 }
@@ -117,7 +128,7 @@ std::vector<TdnBufferLogArray::TRecordWrite> TdnBufferLogArray::NewestRecords() 
   std::vector<TRecordWrite> records;
   records.reserve(newest_.size());
   for (const auto& [recNo, index] : newest_) {
-    const std::vector<std::uint8_t>& data = bufferList_.Buffer(entries_[static_cast<std::size_t>(index)].BufferNo);
+    const std::span<const std::uint8_t> data = bufferList_.Buffer(entries_[static_cast<std::size_t>(index)].BufferNo);
     records.push_back({recNo, data.data(), static_cast<std::int64_t>(data.size())});
   }
   std::sort(records.begin(), records.end(),
@@ -138,7 +149,7 @@ void TdnBufferLogArray::WriteBLOBEntries() {
   };
   for (const TLogEntry& entry : entries_) {
     if (entry.Kind != kLogBLOB) continue;
-    const std::vector<std::uint8_t>& data = bufferList_.Buffer(entry.BufferNo);
+    const std::span<const std::uint8_t> data = bufferList_.Buffer(entry.BufferNo);
     std::int64_t done = 0;
     for (std::int32_t i = 0; i < entry.Extents.Count(); ++i) {
       const BLOBExtent& extent = entry.Extents[i];
@@ -169,8 +180,7 @@ void TdnBufferLogArray::WriteBLOBEntries() {
   writeRun();
 }
 
-void TdnBufferLogArray::WriteRecordEntries() {
-  const std::vector<TRecordWrite> records = NewestRecords();
+void TdnBufferLogArray::WriteRecords(const std::vector<TRecordWrite>& records) {
   if (records.empty()) return;
   TAbstractFile& file = *table_.DataFile;
   const std::int64_t fileSize = file.GetSize();
@@ -236,11 +246,44 @@ void TdnBufferLogArray::FlushBuffers() {
 }
 
 void TdnBufferLogArray::FlushRecords() {
-  WriteRecordEntries();
+  WriteRecords(NewestRecords());
   growth_.CapacityFor(Count(), 0);
   std::vector<TLogEntry>().swap(entries_);
   newest_.clear();
   bufferList_.SetCount(0);
+}
+
+bool TdnBufferLogArray::WriteUncommitted(std::int32_t firstUncommitted) {
+  const bool anyBlob = std::any_of(entries_.begin(), entries_.end(), [](const TLogEntry& e) { return e.Kind == kLogBLOB; });
+  const bool anyBeyond = std::any_of(newest_.begin(), newest_.end(), [&](const auto& n) { return n.first >= firstUncommitted; });
+  if (!anyBlob && !anyBeyond) return false;  // a log of rewrites only: nothing may go yet
+  WriteBLOBEntries();
+  std::vector<TRecordWrite> beyond;
+  for (const auto& [recNo, index] : newest_) {
+    if (recNo < firstUncommitted) continue;
+    const std::span<const std::uint8_t> data = bufferList_.Buffer(entries_[static_cast<std::size_t>(index)].BufferNo);
+    beyond.push_back({recNo, data.data(), static_cast<std::int64_t>(data.size())});
+  }
+  std::sort(beyond.begin(), beyond.end(), [](const TRecordWrite& a, const TRecordWrite& b) { return a.RecNo < b.RecNo; });
+  WriteRecords(beyond);
+  // The newest copies of the records below stay, in log order, as the new log.
+  std::vector<TLogEntry> entries;
+  TdnBuffersArray kept;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    TLogEntry& entry = entries_[i];
+    if (entry.Kind != kLogRecord || entry.RecNo >= firstUncommitted ||
+        newest_.at(entry.RecNo) != static_cast<std::int32_t>(i)) {
+      continue;
+    }
+    entry.BufferNo = kept.Add(bufferList_.Buffer(entry.BufferNo));
+    entries.push_back(std::move(entry));
+  }
+  growth_.CapacityFor(Count(), static_cast<std::int32_t>(entries.size()));
+  entries_ = std::move(entries);
+  bufferList_ = std::move(kept);
+  newest_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) newest_[entries_[i].RecNo] = static_cast<std::int32_t>(i);
+  return true;
 }
 
 }  // namespace db

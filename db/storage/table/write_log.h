@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -36,33 +37,41 @@
 
 namespace db {
 
-// Owns the data blocks of the write log.
+// Owns the data blocks of the write log, stored one after another in large
+// chunks: logging a row copies its bytes behind the last ones instead of
+// keeping a heap block per row, and emptying the log frees a few chunks.
+// A block stays where it is until the buffers are dropped.
 class TdnBuffersArray {
  public:
   TdnBuffersArray();
 
-  std::int32_t Count() const { return static_cast<std::int32_t>(buffers_.size()); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(places_.size()); }
   std::int32_t Capacity() const { return growth_.Capacity; }
   std::int32_t GrowDelta() const { return growth_.GrowDelta; }
   std::int32_t ShrinkDelta() const { return growth_.ShrinkDelta; }
   // Sum of the buffer sizes.
   std::int64_t TotalBytes() const { return totalBytes_; }
-  const std::vector<std::uint8_t>& Buffer(std::int32_t index) const {
+  std::span<const std::uint8_t> Buffer(std::int32_t index) const {
     STATION_ASSERT(index >= 0 && index < Count());
-    return buffers_[static_cast<std::size_t>(index)];
+    return places_[static_cast<std::size_t>(index)];
   }
-  std::vector<std::uint8_t>& Buffer(std::int32_t index) {
+  std::span<std::uint8_t> Buffer(std::int32_t index) {
     STATION_ASSERT(index >= 0 && index < Count());
-    return buffers_[static_cast<std::size_t>(index)];
+    return places_[static_cast<std::size_t>(index)];
   }
 
-  // Appends (taking the block over); returns its index.
-  std::int32_t Add(std::vector<std::uint8_t> buffer);
+  // Appends a copy of the bytes; returns its index.
+  std::int32_t Add(std::span<const std::uint8_t> bytes);
   // Drops the buffers from n on (n <= Count); 0 frees every buffer.
   void SetCount(std::int32_t n);
 
  private:
-  std::vector<std::vector<std::uint8_t>> buffers_;
+  static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+  std::size_t chunkUsed_ = 0;  // bytes taken of the last chunk
+  std::size_t chunkRoom_ = 0;  // size of the last chunk
+  std::vector<std::span<std::uint8_t>> places_;
   std::int64_t totalBytes_ = 0;
   TdnGrowth growth_;
 };
@@ -138,6 +147,11 @@ class TdnBufferLogArray {
   // between them: the BLOB data, then the records (emptying the log).
   void WriteBLOBEntries();
   void FlushRecords();
+  // Writes what no committed state points at: the BLOB data, and the
+  // records numbered firstUncommitted and up (beyond the committed record
+  // count), then drops them; the records below stay logged. Whether it
+  // wrote anything.
+  bool WriteUncommitted(std::int32_t firstUncommitted);
 
  private:
   void WriteAt(TAbstractFile& file, std::int64_t offset, const std::uint8_t* data, std::int64_t count,
@@ -150,7 +164,8 @@ class TdnBufferLogArray {
   };
   // The newest copy of each logged record, by record number.
   std::vector<TRecordWrite> NewestRecords() const;
-  void WriteRecordEntries();
+  // Writes the records (sorted by number) in spans.
+  void WriteRecords(const std::vector<TRecordWrite>& records);
 
   TRecordTable& table_;
   TAbstractFile* blobFile_;

@@ -7,6 +7,7 @@
 // each disk write of a change, on a disk folder and in a container.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "db/storage/table/table_journal.h"
@@ -109,6 +110,63 @@ TEST(TableJournalApply, LengthMustBeCoveredByTheFileOrTheWrites) {
     const std::vector<std::uint8_t> dat = *ReadStoreFile(database, "T.dat");
     EXPECT_EQ(static_cast<std::int64_t>(dat.size()), c.SizeAfter);
   }
+}
+
+// A journal file holds entries one after another: each complete one counts,
+// up to the first torn one or the first whose commit mark (checksum) is
+// damaged; what follows that is never applied.
+TEST(TableJournalCodec, EntriesCountUpToTheFirstTornOrDamagedOne) {
+  TTableJournal second;
+  second.DatWrites.push_back({40, {5, 5}});
+  second.DatSize = 1000;
+  const std::vector<std::uint8_t> first = EncodeTableJournal(SampleJournal());
+  std::vector<std::uint8_t> bytes = first;
+  const std::vector<std::uint8_t> tail = EncodeTableJournal(second);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  ASSERT_EQ(DecodeTableJournals(bytes).size(), 2u);
+  EXPECT_EQ(DecodeTableJournals(bytes)[1].DatWrites[0].Offset, 40);
+  for (std::size_t n = first.size(); n < bytes.size(); ++n) {
+    EXPECT_EQ(DecodeTableJournals(std::span(bytes).first(n)).size(), 1u) << "cut to " << n << " bytes";
+    std::vector<std::uint8_t> damaged = bytes;
+    damaged[n] ^= 0x10;
+    EXPECT_EQ(DecodeTableJournals(damaged).size(), 1u) << "byte " << n << " changed";
+  }
+  for (const std::size_t n : {std::size_t{0}, first.size() / 2, first.size() - 1}) {
+    std::vector<std::uint8_t> damaged = bytes;
+    damaged[n] ^= 0x10;
+    EXPECT_TRUE(DecodeTableJournals(damaged).empty()) << "byte " << n << " changed";
+  }
+}
+
+// Entries are applied in order, and only the last one's length counts: an
+// earlier entry's cut does not drop bytes that the file holds for a later
+// one (records a statement wrote beyond the committed count before its
+// entry). The newest `.bif` of the entries is the one written.
+TEST(TableJournalApply, EntriesInOrderWithTheLastLength) {
+  auto fs = std::make_shared<TMemoryPlainFileSystem>("journal");
+  TMemoryDatabase database(fs);
+  WriteStoreFile(database, "T.dat", std::vector<std::uint8_t>(100, 1));
+  TTableJournal cut, grow;
+  cut.DatWrites = {{10, std::vector<std::uint8_t>(4, 7)}};
+  cut.DatSize = 50;
+  cut.BifFile = {1};
+  grow.DatWrites = {{12, std::vector<std::uint8_t>(4, 8)}, {96, std::vector<std::uint8_t>(8, 9)}};
+  grow.DatSize = 104;
+  grow.BifFile = {2};
+  std::vector<std::uint8_t> bytes = EncodeTableJournal(cut);
+  const std::vector<std::uint8_t> tail = EncodeTableJournal(grow);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  bytes.push_back('T');  // a torn third entry
+  WriteStoreFile(database, "T.jnl", bytes);
+  TTableJournalFile file(database, 0, "T");
+  EXPECT_EQ(file.Recover(false), TTableJournalFile::TRecovery::Applied);
+  EXPECT_FALSE(file.Exists());
+  std::vector<std::uint8_t> expected(104, 1);
+  std::fill(expected.begin() + 10, expected.begin() + 12, 7);
+  std::fill(expected.begin() + 12, expected.begin() + 16, 8);
+  std::fill(expected.begin() + 96, expected.end(), 9);
+  EXPECT_EQ(*ReadStoreFile(database, "T.dat"), expected);
+  EXPECT_EQ(*ReadStoreFile(database, "T.bif"), std::vector<std::uint8_t>{2});
 }
 
 class TableJournalTest : public EngineAndContainerTest, public ::testing::WithParamInterface<TFileStoreMode> {
@@ -237,6 +295,25 @@ TEST_P(TableJournalTest, ReadOnlyOpenRefusesToSkipACompleteJournal) {
   EXPECT_TRUE(JournalExists());
   table.Link().ReadOnlyValue = false;
   ExpectHolds(after);
+}
+
+// The journal as a writer that holds the table open keeps it: its entries
+// are in `.dat` already, so a read-only open reads them there and leaves
+// the journal to the writer.
+TEST_P(TableJournalTest, ReadOnlyOpenBesideAWriterReadsTheEntriesInPlace) {
+  StopInJournal(ModifyWithNotes());
+  if (HasFatalFailure()) return;
+  RestoreFiles(*committed, table);
+  const std::vector<TTableJournal> entries = DecodeTableJournals(*ReadStoreFile(table.Database(), "t.jnl"));
+  ASSERT_EQ(entries.size(), 1u);
+  TTableJournalFile(table.Database(), GetParam(), "t").Apply(entries);
+  table.Release();
+  table.Link().ReadOnlyValue = true;
+  ExpectHolds(after);
+  EXPECT_TRUE(JournalExists());
+  table.Link().ReadOnlyValue = false;
+  ExpectHolds(after);
+  EXPECT_FALSE(JournalExists());
 }
 
 TEST_P(TableJournalTest, JournalFollowsItsTable) {
