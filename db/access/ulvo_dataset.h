@@ -37,6 +37,10 @@
 //   L2. The routines that only the dataset's own locked operations call
 //       assert the lock held instead (SessionLockHeld, debug and sanitizer
 //       builds): AllocKeyBuffers, FreeKeyBuffers and KeyRangeBounds.
+//   L3. GetFieldData takes no lock: it reads the active record buffer,
+//       which FetchRecord filled under the lock, and the table's layout,
+//       which stays as it is while the table is open; one lock per record
+//       fetched, not one per field read.
 #pragma once
 
 #include <cstdint>
