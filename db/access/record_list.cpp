@@ -338,9 +338,8 @@ std::int32_t TUlvoDataset::VisibleCount() const {
   return static_cast<std::int32_t>(visibleRecords_.size());
 }
 
-std::int32_t TUlvoDataset::VisibleAt(std::int32_t position) const {
-  if (listDeferred_) return dataManager_->Indexes().Order(deferredIndex_).Item(position);
-  return visibleRecords_[static_cast<std::size_t>(position)];
+std::int32_t TUlvoDataset::DeferredAt(std::int32_t position) const {
+  return dataManager_->Indexes().Order(deferredIndex_).Item(position);
 }
 
 const std::vector<std::int32_t>& TUlvoDataset::VisibleRecords() const {

@@ -764,7 +764,10 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   }
   // The physical number at a visible position (0 <= position <
   // VisibleCount()), read from the index order while the list is deferred.
-  std::int32_t VisibleAt(std::int32_t position) const;
+  std::int32_t VisibleAt(std::int32_t position) const {
+    return listDeferred_ ? DeferredAt(position) : visibleRecords_[static_cast<std::size_t>(position)];
+  }
+  std::int32_t DeferredAt(std::int32_t position) const;
   void MaterializeRecordList() const;
   // RebuildRecordList's SQL-filter case without a match set: only the
   // candidates are read, and the list is built from those that pass.
