@@ -381,7 +381,7 @@ void TUlvoDataset::KeyRangeBounds(std::int32_t& first, std::int32_t& last) {
   last = b;
 }
 
-void TUlvoDataset::RebuildFromCandidates(std::vector<std::int32_t>& candidates, std::int32_t orderedBy,
+void TUlvoDataset::RebuildFromCandidates(const std::vector<std::int32_t>& candidates, std::int32_t orderedBy,
                                          std::int32_t remembered) {
   TUlvoDataManager& dm = *dataManager_;
   const std::int32_t total = dm.TableHeader().RecordCount;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "db/access/engine_routines.h"
 #include "db/access/session.h"
@@ -130,6 +131,25 @@ class TValueCompare {
   TKeyComparator comparator_;
 };
 
+// The run of positions 0 .. count-1 where at(position), the value compared
+// with the record there, is 0: [first, end), found by a lower and an upper
+// bound (at is non-increasing over the positions).
+template <class TAt>
+std::pair<std::int32_t, std::int32_t> EqualRun(std::int32_t count, const TAt& at) {
+  std::int32_t lo = 0, hi = count;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (at(mid) > 0) lo = mid + 1; else hi = mid;
+  }
+  const std::int32_t first = lo;
+  hi = count;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (at(mid) >= 0) lo = mid + 1; else hi = mid;
+  }
+  return {first, lo};
+}
+
 // Whether a record satisfies an ordered operator (0 .. 5), given c, the
 // value compared with the record.
 bool Satisfies(std::uint8_t op, std::int32_t c) {
@@ -205,18 +225,7 @@ void TUlvoDataset::GetMatchedRecordsArray(const TSearchOperation& operation, std
     const TRecordPin pin = dm.RecordCache().PinRecord(order.Item(pos));
     return compare(pin.Data());
   };
-  // Lower and upper bound of the run of records equal to the value.
-  std::int32_t lo = 0, hi = total;
-  while (lo < hi) {
-    const std::int32_t mid = lo + (hi - lo) / 2;
-    if (at(mid) > 0) lo = mid + 1; else hi = mid;
-  }
-  const std::int32_t a = lo;
-  hi = total;
-  while (lo < hi) {
-    const std::int32_t mid = lo + (hi - lo) / 2;
-    if (at(mid) >= 0) lo = mid + 1; else hi = mid;
-  }
+  const auto [a, lo] = EqualRun(total, at);
   const bool found = a < lo;
   std::int32_t first = found ? a : 0;
   std::int32_t last = found ? lo - 1 : -1;
@@ -301,17 +310,7 @@ bool TUlvoDataset::EqualitiesKeyRange(const TSearchOperations& operations, std::
     }
     return 0;
   };
-  std::int32_t lo = 0, hi = total;
-  while (lo < hi) {
-    const std::int32_t mid = lo + (hi - lo) / 2;
-    if (at(mid) > 0) lo = mid + 1; else hi = mid;
-  }
-  const std::int32_t first = lo;
-  hi = total;
-  while (lo < hi) {
-    const std::int32_t mid = lo + (hi - lo) / 2;
-    if (at(mid) >= 0) lo = mid + 1; else hi = mid;
-  }
+  const auto [first, lo] = EqualRun(total, at);
   records.clear();
   records.reserve(static_cast<std::size_t>(lo - first));
   TIndexOrder::TCursor cursor = order.CursorAt(first);

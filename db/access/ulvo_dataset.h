@@ -771,7 +771,7 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   void MaterializeRecordList() const;
   // RebuildRecordList's SQL-filter case without a match set: only the
   // candidates are read, and the list is built from those that pass.
-  void RebuildFromCandidates(std::vector<std::int32_t>& candidates, std::int32_t orderedBy, std::int32_t remembered);
+  void RebuildFromCandidates(const std::vector<std::int32_t>& candidates, std::int32_t orderedBy, std::int32_t remembered);
   // The list from matches in the current index's order, cut by the row
   // limit; the cursor returns to remembered (a physical number, -1 none).
   void TakeVisible(const std::vector<std::int32_t>& matches, std::int32_t remembered);
