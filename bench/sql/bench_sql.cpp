@@ -11,10 +11,14 @@
 //
 // Items (each "<item>_<N>"):
 //   zuendungen, keinezuendung, mwsortiert, bewertung, regelstufen (every N):
-//       the station's query texts over 200 random orders. Ours: the query
-//       linked to an open Auftraege, the master moved to each order (the
-//       reopen), every field of every row read. SQLite: prepare, bind,
-//       step reading every column, finalize, per order.
+//       the station's query texts over 200 random orders. Ours: that one
+//       query linked to an open Auftraege (the other four closed), the
+//       master moved to each order (the reopen), every field of every row
+//       read. SQLite: prepare, bind, step reading every column, finalize,
+//       per order.
+//   station_move (every N): the same 200 moves with all five queries open
+//       and linked, each read whole after every move; SQLite runs the five
+//       per order.
 //   select_key (every N): one shot by its three key fields, 10,000 random
 //       existing keys; our query reopened per key, SQLite prepared per key.
 //   group_few, group_many, join_inner, join_left, order_noindex, distinct,
@@ -581,30 +585,40 @@ class Workload {
   std::int32_t N() const { return n_; }
 
   // --- the station's queries: ours linked to the master, moved per order ---
+  // Made closed; an item opens the queries it runs and closes them after.
   std::unique_ptr<db::TUlvoQuery> LinkedQuery(const AppQuery& q) {
     auto query = NewQuery(q.Ours);
     query->SetDataSource(&masterSource_);
-    query->Open();
     return query;
   }
-  double OursOrders(db::TUlvoQuery& query, Rows* rows) {
+  // The queries opened for one run, closed again after it.
+  double OursOrders(const std::vector<db::TUlvoQuery*>& queries, Rows* rows) {
+    for (db::TUlvoQuery* query : queries) query->Open();
     double sum = 0;
-    for (const std::size_t o : orderDraw_) {
-      const Order& order = data_.Orders[o];
-      if (!master_.Locate("Auftragsnr;AuftragSuffix", {order.Auftragsnr, order.AuftragSuffix}, {})) {
-        throw std::runtime_error("order not found");
+    try {
+      for (const std::size_t o : orderDraw_) {
+        const Order& order = data_.Orders[o];
+        if (!master_.Locate("Auftragsnr;AuftragSuffix", {order.Auftragsnr, order.AuftragSuffix}, {})) {
+          throw std::runtime_error("order not found");
+        }
+        for (db::TUlvoQuery* query : queries) sum += ReadAll(*query, rows);
       }
-      sum += ReadAll(query, rows);
+    } catch (...) {
+      for (db::TUlvoQuery* query : queries) query->Close();
+      throw;
     }
+    for (db::TUlvoQuery* query : queries) query->Close();
     return sum;
   }
-  double SqliteOrders(const AppQuery& q, Rows* rows) {
+  double SqliteOrders(const std::vector<AppQuery>& queries, Rows* rows) {
     double sum = 0;
     for (const std::size_t o : orderDraw_) {
-      Statement st(sqlite_.get(), q.Sqlite);
-      st.BindText(":auftragsnr", data_.Orders[o].Auftragsnr);
-      st.BindText(":Auftragsuffix", data_.Orders[o].AuftragSuffix);
-      sum += st.StepAll(rows);
+      for (const AppQuery& q : queries) {
+        Statement st(sqlite_.get(), q.Sqlite);
+        st.BindText(":auftragsnr", data_.Orders[o].Auftragsnr);
+        st.BindText(":Auftragsuffix", data_.Orders[o].AuftragSuffix);
+        sum += st.StepAll(rows);
+      }
     }
     return sum;
   }
@@ -785,17 +799,31 @@ void Check(const std::string& item, const Rows& ours, const Rows& sqlite) {
 void Register(Workload& w, bool largest, std::vector<std::string>& items,
               std::vector<std::unique_ptr<db::TUlvoQuery>>& queries) {
   const std::string suffix = "_" + std::to_string(w.N());
+  std::vector<db::TUlvoQuery*> station;
   for (const AppQuery& q : AppQueries()) {
     queries.push_back(w.LinkedQuery(q));
-    db::TUlvoQuery* query = queries.back().get();
+    const std::vector<db::TUlvoQuery*> one = {queries.back().get()};
+    const std::vector<AppQuery> same = {q};
+    station.push_back(one.front());
     Rows ours, sqlite;
-    w.OursOrders(*query, &ours);
-    w.SqliteOrders(q, &sqlite);
+    w.OursOrders(one, &ours);
+    w.SqliteOrders(same, &sqlite);
     Check(q.Name + suffix, ours, sqlite);
     RegisterPair(
-        q.Name + suffix, [&w, query] { benchmark::DoNotOptimize(w.OursOrders(*query, nullptr)); },
-        [&w, q] { benchmark::DoNotOptimize(w.SqliteOrders(q, nullptr)); });
+        q.Name + suffix, [&w, one] { benchmark::DoNotOptimize(w.OursOrders(one, nullptr)); },
+        [&w, same] { benchmark::DoNotOptimize(w.SqliteOrders(same, nullptr)); });
     items.push_back(q.Name + suffix);
+  }
+  {
+    const std::vector<AppQuery> all = AppQueries();
+    Rows ours, sqlite;
+    w.OursOrders(station, &ours);
+    w.SqliteOrders(all, &sqlite);
+    Check("station_move" + suffix, ours, sqlite);
+    RegisterPair(
+        "station_move" + suffix, [&w, station] { benchmark::DoNotOptimize(w.OursOrders(station, nullptr)); },
+        [&w, all] { benchmark::DoNotOptimize(w.SqliteOrders(all, nullptr)); });
+    items.push_back("station_move" + suffix);
   }
   {
     queries.push_back(w.KeyQuery());

@@ -151,7 +151,7 @@ void TUlvoDataset::ReadBLOB(std::int32_t fieldIndex, bool direct, std::int32_t r
   if (!dataManager_ || currentPos_ < 0 || currentPos_ >= VisibleCount()) return;
   TBlobCacheSlot& slot = blobCache_.at(static_cast<std::size_t>(fieldIndex));
   if (!slot.Stream) slot.Stream = std::make_unique<ds::TStringStream>();
-  const std::int32_t recNo = direct ? recordNumber : visibleRecords_[static_cast<std::size_t>(currentPos_)];
+  const std::int32_t recNo = direct ? recordNumber : VisibleAt(currentPos_);
   TByteStreamAdapter stream(*slot.Stream);
   dataManager_->ReadBLOBValue(&stream, fieldIndex, recNo);
 }
@@ -172,7 +172,7 @@ void TUlvoDataset::WriteBLOB(std::int32_t fieldIndex) {
           "Error in TUlvoDataSet.dnWriteBLOBValue - error while detecting physical position, tPos = " +
           rtl::IntToStr(position));
     }
-    recNo = visibleRecords_[static_cast<std::size_t>(position)];
+    recNo = VisibleAt(position);
   }
   TByteStreamAdapter stream(*slot.Stream);
   dataManager_->WriteBLOBValue(&stream, fieldIndex, recNo);
@@ -193,7 +193,7 @@ void TUlvoDataset::DeleteBLOBs() {
   if (!dataManager_ || record == nullptr) return;
   const std::int32_t position = FindRecordByID(RecordIdOf(record));
   if (position >= 0 && position < VisibleCount())
-    dataManager_->DeleteBLOBRecord(visibleRecords_[static_cast<std::size_t>(position)]);
+    dataManager_->DeleteBLOBRecord(VisibleAt(position));
 }
 
 void TUlvoDataset::FreeBlobCache() {

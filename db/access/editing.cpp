@@ -186,11 +186,11 @@ bool TUlvoDataset::KeepsVisiblePlace(const std::uint8_t* buffer, std::int32_t po
   TUlvoDataManager& dm = *dataManager_;
   const auto at = static_cast<std::size_t>(position);
   if (position > 0) {
-    const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[at - 1]);
+    const TRecordPin pin = dm.RecordCache().PinRecord(Visible()[at - 1]);
     if (CompareInVisibleOrder(buffer, pin.Data()) <= 0) return false;
   }
   if (position + 1 < VisibleCount()) {
-    const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[at + 1]);
+    const TRecordPin pin = dm.RecordCache().PinRecord(Visible()[at + 1]);
     if (CompareInVisibleOrder(buffer, pin.Data()) > 0) return false;
   }
   return true;
@@ -201,7 +201,7 @@ std::int32_t TUlvoDataset::VisiblePlaceOf(const std::uint8_t* buffer) {
   std::int32_t lo = 0, hi = VisibleCount();
   while (lo < hi) {
     const std::int32_t mid = lo + (hi - lo) / 2;
-    const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[static_cast<std::size_t>(mid)]);
+    const TRecordPin pin = dm.RecordCache().PinRecord(Visible()[static_cast<std::size_t>(mid)]);
     if (CompareInVisibleOrder(buffer, pin.Data()) > 0) {
       lo = mid + 1;
     } else {
@@ -216,18 +216,19 @@ std::int32_t TUlvoDataset::VisiblePlaceOf(const std::uint8_t* buffer) {
 void TUlvoDataset::AppendRecordInOrder(const std::uint8_t* buffer) {
   TSessionLock lock(GetSession());
   RefreshIfChanged();
+  Visible();  // a deferred list is copied before the order takes the record
   TUlvoDataManager& dm = *dataManager_;
   std::int32_t p = dm.AppendRecord(buffer, currentIndex_);
   const std::int32_t recNo = dm.TableHeader().RecordCount - 1;
   if (IsRecordListRestricted()) {
     if (IsRecordVisible(buffer, false, recNo)) {
       const std::int32_t at = VisibleCount() == 0 ? 0 : VisiblePlaceOf(buffer);
-      visibleRecords_.insert(visibleRecords_.begin() + at, recNo);
+      Visible().insert(Visible().begin() + at, recNo);
       currentPos_ = at;
     }
   } else {
     p = std::clamp(p, 0, VisibleCount());
-    visibleRecords_.insert(visibleRecords_.begin() + p, recNo);
+    Visible().insert(Visible().begin() + p, recNo);
     currentPos_ = p;
   }
   findMatchesStale_ = true;
@@ -239,7 +240,7 @@ void TUlvoDataset::ModifyRecordInOrder(const std::uint8_t* buffer) {
   if (currentPos_ < 0 || currentPos_ >= VisibleCount()) ds::DatabaseError(ds::msg::SRecordNotFound, this);
   TUlvoDataManager& dm = *dataManager_;
   const std::int32_t from = currentPos_;
-  const std::int32_t recNo = visibleRecords_[static_cast<std::size_t>(from)];
+  const std::int32_t recNo = Visible()[static_cast<std::size_t>(from)];
   const std::int32_t p = dm.ModifyRecord(buffer, currentIndex_, recNo);
   if (IsRecordListRestricted()) {
     const bool visible = IsRecordVisible(buffer, false, recNo);
@@ -247,11 +248,11 @@ void TUlvoDataset::ModifyRecordInOrder(const std::uint8_t* buffer) {
       findMatchesStale_ = true;
       return;  // still passes and keeps its place: the entry stays put
     }
-    visibleRecords_.erase(visibleRecords_.begin() + from);
+    Visible().erase(Visible().begin() + from);
     if (visible) {
       // Placed among the others, which are in order once its entry has left.
       const std::int32_t at = VisiblePlaceOf(buffer);
-      visibleRecords_.insert(visibleRecords_.begin() + at, recNo);
+      Visible().insert(Visible().begin() + at, recNo);
       currentPos_ = at;
     } else if (currentPos_ >= VisibleCount()) {
       --currentPos_;
@@ -259,8 +260,8 @@ void TUlvoDataset::ModifyRecordInOrder(const std::uint8_t* buffer) {
   } else if (p != from && p != from + 1) {
     // p is an insertion point counted with the old entry present.
     const std::int32_t to = std::clamp(p > from ? p - 1 : p, 0, VisibleCount() - 1);
-    visibleRecords_.erase(visibleRecords_.begin() + from);
-    visibleRecords_.insert(visibleRecords_.begin() + to, recNo);
+    Visible().erase(Visible().begin() + from);
+    Visible().insert(Visible().begin() + to, recNo);
     currentPos_ = to;
   }
   findMatchesStale_ = true;
@@ -271,7 +272,7 @@ void TUlvoDataset::DeleteRecordInOrder() {
   RefreshIfChanged();
   if (currentPos_ < 0 || currentPos_ >= VisibleCount()) ds::DatabaseError(ds::msg::SRecordNotFound, this);
   TUlvoDataManager& dm = *dataManager_;
-  const std::int32_t item = visibleRecords_[static_cast<std::size_t>(currentPos_)];
+  const std::int32_t item = Visible()[static_cast<std::size_t>(currentPos_)];
   const std::int32_t last = dm.TableHeader().RecordCount - 1;
   const bool restricted = IsRecordListRestricted();
   bool lastVisible = true;
@@ -287,13 +288,13 @@ void TUlvoDataset::DeleteRecordInOrder() {
   if (item < last) {
     // The last record took number item; positions still count the deleted entry.
     if (!restricted && b >= 0 && b < VisibleCount()) {
-      visibleRecords_[static_cast<std::size_t>(b)] = item;
+      Visible()[static_cast<std::size_t>(b)] = item;
     } else if (restricted && idx >= 0) {
-      visibleRecords_[static_cast<std::size_t>(idx)] = item;
+      Visible()[static_cast<std::size_t>(idx)] = item;
     }
   }
-  visibleRecords_.erase(visibleRecords_.begin() + currentPos_);
-  if (visibleRecords_.empty()) {
+  Visible().erase(Visible().begin() + currentPos_);
+  if (Visible().empty()) {
     currentPos_ = -1;
   } else {
     currentPos_ = std::min(currentPos_, VisibleCount() - 1);
@@ -445,7 +446,7 @@ void TUlvoDataset::InternalPost() {
       const std::int32_t position = FindRecordByID(editedId);
       if (position < 0) ds::DatabaseError(ds::msg::SRecordNotFound, this);
       currentPos_ = position;
-      if (dm.HasBLOBs()) WriteBlobCacheTo(buffer, visibleRecords_[static_cast<std::size_t>(position)]);
+      if (dm.HasBLOBs()) WriteBlobCacheTo(buffer, Visible()[static_cast<std::size_t>(position)]);
       ModifyRecordInOrder(buffer);
       FreeBlobCache();
     }
@@ -481,7 +482,7 @@ void TUlvoDataset::InternalDelete() {
   try {
     if (dm.HasBLOBs()) {
       FreeBlobCache();
-      dm.DeleteBLOBRecord(visibleRecords_[static_cast<std::size_t>(currentPos_)]);
+      dm.DeleteBLOBRecord(Visible()[static_cast<std::size_t>(currentPos_)]);
     }
     DeleteRecordInOrder();
   } catch (...) {

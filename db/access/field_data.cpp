@@ -114,7 +114,7 @@ void TUlvoDataset::RaiseNative(std::int32_t code, std::int32_t n) const {
 // --- framework field data -----------------------------------------------------
 
 bool TUlvoDataset::GetFieldData(ds::TField& field, void* buffer) {
-  TSessionLock lock(GetSession());
+  // No session lock (L3): the record was copied under the fetch's lock.
   std::uint8_t* record = GetActiveRecordBuffer();
   if (record == nullptr || !tableOpen_ || !dataManager_) return false;
   const std::int32_t fieldCount = dataManager_->TableHeader().FieldCount;

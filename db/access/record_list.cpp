@@ -9,7 +9,11 @@
 // by the comparator that orders the index instead of walking every position.
 // An SQL filter that names "column = constant" conjuncts is evaluated only
 // on the key range of the index led by most of those columns (a superset of
-// the records it can accept), so the list equals a full pass's.
+// the records it can accept), so the list equals a full pass's; when nothing
+// else restricts the list, only those candidates are touched (no pass over
+// the table). An unrestricted list is not copied from the index order until
+// it is first used, so a statement that restricts its base table right
+// after opening it never pays for the copy.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -40,10 +44,32 @@ namespace {
 // comparisons, a walk one byte test per record of the table).
 constexpr std::int32_t kSortedMatchShare = 256;
 
-// The records set in matches, in the order of index indexNo, when they are
-// at most total / kSortedMatchShare (false otherwise). Every index order is
+// Sorts records into the order of index indexNo. Every index order is
 // sorted by its comparator over the key and then the record id, a total
 // order, so sorting by it gives the order's own sequence.
+void SortInIndexOrder(TUlvoDataManager& dm, std::int32_t indexNo, std::vector<std::int32_t>& records) {
+  if (records.size() < 2) return;
+  // Compared on copies: a cache page may be dropped while others are read.
+  const auto size = static_cast<std::size_t>(dm.Geometry().RecordSize);
+  std::vector<std::uint8_t> copies(records.size() * size);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TRecordPin pin = dm.RecordCache().PinRecord(records[i]);
+    std::memcpy(copies.data() + i * size, pin.Data(), size);
+  }
+  std::vector<std::size_t> sequence(records.size());
+  std::iota(sequence.begin(), sequence.end(), std::size_t{0});
+  const TKeyComparator& compare = dm.Indexes().Comparator(indexNo);
+  std::sort(sequence.begin(), sequence.end(), [&](std::size_t a, std::size_t b) {
+    return compare.CompareWithId(copies.data() + a * size, copies.data() + b * size) < 0;
+  });
+  std::vector<std::int32_t> sorted;
+  sorted.reserve(records.size());
+  for (const std::size_t i : sequence) sorted.push_back(records[i]);
+  records.swap(sorted);
+}
+
+// The records set in matches, in the order of index indexNo, when they are
+// at most total / kSortedMatchShare (false otherwise).
 bool FewMatchesInIndexOrder(TUlvoDataManager& dm, TBitsArray& matches, std::int32_t total, std::int32_t indexNo,
                             std::vector<std::int32_t>& records) {
   const std::int32_t limit = total / kSortedMatchShare;
@@ -63,23 +89,7 @@ bool FewMatchesInIndexOrder(TUlvoDataManager& dm, TBitsArray& matches, std::int3
     }
     ++rec;
   }
-  // Compared on copies: a cache page may be dropped while others are read.
-  const auto size = static_cast<std::size_t>(dm.Geometry().RecordSize);
-  std::vector<std::uint8_t> copies(records.size() * size);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const TRecordPin pin = dm.RecordCache().PinRecord(records[i]);
-    std::memcpy(copies.data() + i * size, pin.Data(), size);
-  }
-  std::vector<std::size_t> sequence(records.size());
-  std::iota(sequence.begin(), sequence.end(), std::size_t{0});
-  const TKeyComparator& compare = dm.Indexes().Comparator(indexNo);
-  std::sort(sequence.begin(), sequence.end(), [&](std::size_t a, std::size_t b) {
-    return compare.CompareWithId(copies.data() + a * size, copies.data() + b * size) < 0;
-  });
-  std::vector<std::int32_t> sorted;
-  sorted.reserve(records.size());
-  for (const std::size_t i : sequence) sorted.push_back(records[i]);
-  records.swap(sorted);
+  SortInIndexOrder(dm, indexNo, records);
   return true;
 }
 
@@ -185,7 +195,7 @@ bool StoreConstant(TFieldType column, std::int32_t storedSize, const TTypedValue
 
 }  // namespace
 
-bool TUlvoDataset::SqlFilterCandidates(std::vector<std::int32_t>& candidates) {
+bool TUlvoDataset::SqlFilterCandidates(std::vector<std::int32_t>& candidates, std::int32_t& orderedBy) {
   TUlvoDataManager& dm = *dataManager_;
   const std::vector<TColumnEquality> equalities = sqlFilter_->Equalities(*this);
   if (equalities.empty()) return false;
@@ -227,6 +237,7 @@ bool TUlvoDataset::SqlFilterCandidates(std::vector<std::int32_t>& candidates) {
     }
   }
   if (best < 0) return false;
+  orderedBy = best;
   // Its key range: a case-insensitive index field widens it, never narrows it.
   candidates.clear();
   const std::int32_t a = SearchIndexOrder(key.data(), best, bestCount, false, true);
@@ -308,6 +319,32 @@ void TUlvoDataset::SetFiltered(bool value) {
 void TUlvoDataset::SetDatasetRecordList(const std::vector<std::int32_t>& records) {
   TSessionLock lock(GetSession());
   visibleRecords_ = records;
+  listDeferred_ = false;
+}
+
+void TUlvoDataset::MaterializeRecordList() const {
+  listDeferred_ = false;
+  visibleRecords_.clear();
+  if (dataManager_ == nullptr) return;
+  visibleRecords_ = dataManager_->Indexes().Order(deferredIndex_).ToVector();
+  const std::int32_t total = dataManager_->TableHeader().RecordCount;
+  if (static_cast<std::int32_t>(visibleRecords_.size()) > total) visibleRecords_.resize(static_cast<std::size_t>(total));
+}
+
+std::int32_t TUlvoDataset::VisibleCount() const {
+  if (listDeferred_ && dataManager_ != nullptr) {
+    return std::min(dataManager_->Indexes().Order(deferredIndex_).Count(), dataManager_->TableHeader().RecordCount);
+  }
+  return static_cast<std::int32_t>(visibleRecords_.size());
+}
+
+std::int32_t TUlvoDataset::DeferredAt(std::int32_t position) const {
+  return dataManager_->Indexes().Order(deferredIndex_).Item(position);
+}
+
+const std::vector<std::int32_t>& TUlvoDataset::VisibleRecords() const {
+  if (listDeferred_) MaterializeRecordList();
+  return visibleRecords_;
 }
 
 std::int32_t TUlvoDataset::PhysRecNoAt(std::int32_t position) {
@@ -317,7 +354,7 @@ std::int32_t TUlvoDataset::PhysRecNoAt(std::int32_t position) {
   if (position < 0 || position >= VisibleCount()) {
     throw rtl::Exception("TUlvoDataSet.PhysRecNoAt - invalid position " + std::to_string(position) + ".");
   }
-  return visibleRecords_[static_cast<std::size_t>(position)];
+  return VisibleAt(position);
 }
 
 void TUlvoDataset::KeyRangeBounds(std::int32_t& first, std::int32_t& last) {
@@ -344,39 +381,114 @@ void TUlvoDataset::KeyRangeBounds(std::int32_t& first, std::int32_t& last) {
   last = b;
 }
 
+void TUlvoDataset::RebuildFromCandidates(const std::vector<std::int32_t>& candidates, std::int32_t orderedBy,
+                                         std::int32_t remembered) {
+  TUlvoDataManager& dm = *dataManager_;
+  const std::int32_t total = dm.TableHeader().RecordCount;
+  std::vector<std::int32_t> passed;
+  for (const std::int32_t rec : candidates) {
+    if (rec < 0 || rec >= total) continue;
+    evaluatingRecNo_ = rec;
+    if (SqlFilterAccepts(54)) passed.push_back(rec);
+  }
+  // The condition may have run a sub-query that added an index: the orders
+  // are looked up only now.
+  PrepareIndex(currentIndex_);
+  if (orderedBy != currentIndex_) SortInIndexOrder(dm, currentIndex_, passed);
+  TakeVisible(passed, remembered);
+}
+
+void TUlvoDataset::TakeVisible(const std::vector<std::int32_t>& matches, std::int32_t remembered) {
+  // The row limit counts the matches in index order.
+  std::int32_t matched = 0;
+  bool rememberedMatched = false;
+  for (const std::int32_t rec : matches) {
+    rememberedMatched = rememberedMatched || rec == remembered;
+    ++matched;
+    if (firstRow_ >= 0 && matched < firstRow_) continue;
+    if (maxRows_ >= 0 && static_cast<std::int32_t>(visibleRecords_.size()) >= maxRows_) continue;
+    visibleRecords_.push_back(rec);
+  }
+  // Set before the position search, which would otherwise rebuild again.
+  changeStamp_ = dataManager_->TableHeader().ChangeCounter;
+  if (remembered >= 0 && rememberedMatched) currentPos_ = PhysRecNoToPosition(remembered);
+}
+
 void TUlvoDataset::RebuildRecordList() {
   TSessionLock lock(GetSession());
   if (!tableOpen_ || recordListUpdateCount_ > 0 || dataManager_ == nullptr) return;
   ++rebuildCount_;
   TUlvoDataManager& dm = *dataManager_;
   const std::int32_t remembered =
-      currentPos_ >= 0 && currentPos_ < VisibleCount() ? visibleRecords_[static_cast<std::size_t>(currentPos_)] : -1;
+      currentPos_ >= 0 && currentPos_ < VisibleCount() ? VisibleAt(currentPos_) : -1;
   visibleRecords_.clear();
+  listDeferred_ = false;
   listBuilt_ = true;
   currentPos_ = -1;
   const std::int32_t total = dm.TableHeader().RecordCount;
 
-  // Nothing restricts the list: it is the current index's order as it stands.
-  if (!IsMasterLinkActive() && !IsFilterActive() && sqlFilter_ == nullptr && distinctFields_.empty() && !rangeActive_ &&
+  // Nothing restricts the list: it is the current index's order as it
+  // stands, copied when first used.
+  const bool masterActive = IsMasterLinkActive();
+  const bool filterActive = IsFilterActive();
+  if (!masterActive && !filterActive && sqlFilter_ == nullptr && distinctFields_.empty() && !rangeActive_ &&
       firstRow_ < 0 && maxRows_ < 0) {
     PrepareIndex(currentIndex_);
-    visibleRecords_ = dm.Indexes().Order(currentIndex_).ToVector();
-    if (static_cast<std::int32_t>(visibleRecords_.size()) > total) visibleRecords_.resize(static_cast<std::size_t>(total));
+    listDeferred_ = true;
+    deferredIndex_ = currentIndex_;
     changeStamp_ = dm.TableHeader().ChangeCounter;
     if (remembered >= 0 && remembered < total) currentPos_ = PhysRecNoToPosition(remembered);
     return;
+  }
+
+  // Only the master range (and a row limit): its key range in the current
+  // index is the list.
+  bool masterPrepared = false;
+  if (masterActive && !filterActive && sqlFilter_ == nullptr && distinctFields_.empty() && !rangeActive_) {
+    PrepareMasterRange(masterLink_->Fields());
+    masterPrepared = true;
+    const TSearchParser& parser = RangeParser();
+    std::vector<std::int32_t> matches;
+    if (EqualitiesKeyRange(parser.Operations(), parser.CompiledCount(), parser.Options(), currentIndex_, matches)) {
+      PrepareIndex(currentIndex_);
+      TakeVisible(matches, remembered);
+      return;
+    }
+  }
+
+  // The filter's field reads copy the stored record (EvaluatedRecord);
+  // a copy from an earlier rebuild may be stale.
+  struct TEvaluating {
+    std::int32_t& slot;
+    std::int32_t& copied;
+    ~TEvaluating() { slot = copied = -1; }
+  };
+  std::vector<std::int32_t> candidates;
+  std::int32_t orderedBy = -1;
+  bool haveCandidates = false;
+  if (sqlFilter_ != nullptr && !masterActive && !filterActive && distinctFields_.empty() && !rangeActive_) {
+    // Only an SQL filter (and a row limit): when an index serves it, its
+    // candidates alone are read.
+    evaluatedRecNo_ = -1;
+    const TEvaluating evaluating{evaluatingRecNo_, evaluatedRecNo_};
+    PrepareIndex(currentIndex_);
+    haveCandidates = SqlFilterCandidates(candidates, orderedBy);
+    if (haveCandidates) {
+      RebuildFromCandidates(candidates, orderedBy, remembered);
+      return;
+    }
   }
 
   // The match set: the master range's result (compiled from the master's
   // current values) intersected with the filter's, one of them, or every record.
   TBitsArray everyRecord(0);
   TBitsArray* matches = nullptr;
-  if (IsMasterLinkActive()) {
-    PrepareMasterRange(masterLink_->Fields());
+  if (masterActive) {
+    if (!masterPrepared) PrepareMasterRange(masterLink_->Fields());
     matches = &RangeParser().Parse();
     if (matches->Size() < total) matches->SetSize(total);
   }
-  if (IsFilterActive()) {
+  if (filterActive) {
     TSearchParser& parser = FilterParser();
     if (parser.Text() != Filter() || parser.CompiledCount() == 0) {
       parser.SetOptions(FilterOptionsByte());
@@ -403,16 +515,9 @@ void TUlvoDataset::RebuildRecordList() {
   if (rangeActive_) KeyRangeBounds(first, last);
 
   if (sqlFilter_ != nullptr) {
-    // The filter's field reads copy the stored record (EvaluatedRecord);
-    // a copy from an earlier rebuild may be stale.
     evaluatedRecNo_ = -1;
-    struct TEvaluating {
-      std::int32_t& slot;
-      std::int32_t& copied;
-      ~TEvaluating() { slot = copied = -1; }
-    } evaluating{evaluatingRecNo_, evaluatedRecNo_};
-    std::vector<std::int32_t> candidates;
-    if (SqlFilterCandidates(candidates)) {
+    const TEvaluating evaluating{evaluatingRecNo_, evaluatedRecNo_};
+    if (haveCandidates || SqlFilterCandidates(candidates, orderedBy)) {
       // Only candidates can pass; the condition runs on those the match set
       // kept and, unless DISTINCT still compares records outside it, the
       // key range kept.

@@ -154,11 +154,11 @@ std::int32_t TUlvoDataset::SearchVisible(const std::uint8_t* key, std::int32_t n
   TUlvoDataManager& dm = *dataManager_;
   const TKeyComparator& compare = dm.Indexes().Comparator(currentIndex_);
   const auto at = [&](std::int32_t p) {
-    return Sign(compare.Compare(key, dm.GetRecordBuffer(visibleRecords_[static_cast<std::size_t>(p)]), n));
+    return Sign(compare.Compare(key, dm.GetRecordBuffer(VisibleAt(p)), n));
   };
   const std::int32_t a = LowerBound(count, at);
   if (a == count) return exact ? -1 : count - 1;
-  const TRecordPin pin = dm.RecordCache().PinRecord(visibleRecords_[static_cast<std::size_t>(a)]);
+  const TRecordPin pin = dm.RecordCache().PinRecord(VisibleAt(a));
   if (CompareKeys(key, pin.Data(), n, currentIndex_) != 0) return exact ? -1 : a;
   return last ? UpperBound(count, at) - 1 : a;
 }
@@ -172,29 +172,29 @@ struct TPlace {
   std::int32_t Position = -1;
 };
 
-TPlace FindPhysical(TUlvoDataManager& dm, std::int32_t indexNo, const std::vector<std::int32_t>& list,
+template <class TList>
+TPlace FindPhysical(TUlvoDataManager& dm, std::int32_t indexNo, const TList& list, std::int32_t count,
                     std::int32_t physRecNo) {
   TPlace place;
-  const auto count = static_cast<std::int32_t>(list.size());
   if (count == 0 || physRecNo < 0 || physRecNo >= dm.TableHeader().RecordCount) return place;
   const TTolerantCompare compare(dm, indexNo);
   const TRecordPin key = dm.RecordCache().PinRecord(physRecNo);
   place.Answer = LowerBound(count, [&](std::int32_t p) {
-    return compare(key.Data(), dm.GetRecordBuffer(list[static_cast<std::size_t>(p)]));
+    return compare(key.Data(), dm.GetRecordBuffer(list(p)));
   });
   const std::int32_t a = place.Answer;
   if (a < 0 || a >= count) return place;
-  if (list[static_cast<std::size_t>(a)] == physRecNo) {
+  if (list(a) == physRecNo) {
     place.Position = a;
     return place;
   }
   // Equal keys stand together; the record is looked for outwards from a.
   for (std::int32_t down = a - 1, up = a + 1; down >= 0 || up < count; --down, ++up) {
-    if (down >= 0 && list[static_cast<std::size_t>(down)] == physRecNo) {
+    if (down >= 0 && list(down) == physRecNo) {
       place.Position = down;
       return place;
     }
-    if (up < count && list[static_cast<std::size_t>(up)] == physRecNo) {
+    if (up < count && list(up) == physRecNo) {
       place.Position = up;
       return place;
     }
@@ -212,14 +212,16 @@ std::int32_t TUlvoDataset::PhysRecNoToPosition(std::int32_t physRecNo) {
   TSessionLock lock(GetSession());
   RefreshIfChanged();
   if (dataManager_ == nullptr) return -1;
-  return FindPhysical(*dataManager_, currentIndex_, visibleRecords_, physRecNo).Position;
+  const auto at = [this](std::int32_t p) { return VisibleAt(p); };
+  return FindPhysical(*dataManager_, currentIndex_, at, VisibleCount(), physRecNo).Position;
 }
 
 void TUlvoDataset::SetTablePositionByPhysRecNo(std::int32_t physRecNo) {
   TSessionLock lock(GetSession());
   RefreshIfChanged();
   TPlace place;
-  if (dataManager_ != nullptr) place = FindPhysical(*dataManager_, currentIndex_, visibleRecords_, physRecNo);
+  const auto at = [this](std::int32_t p) { return VisibleAt(p); };
+  if (dataManager_ != nullptr) place = FindPhysical(*dataManager_, currentIndex_, at, VisibleCount(), physRecNo);
   if (place.Position < 0) {
     throw rtl::Exception("TUlvoDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
                          std::to_string(physRecNo) + ", result = " + std::to_string(place.Answer) +
@@ -256,7 +258,7 @@ ds::TGetResult TUlvoDataset::FetchRecord(ds::TRecordBuffer buffer, ds::TGetMode 
       if (std::uint64_t{static_cast<std::uint32_t>(*id)} < std::uint64_t{last} + 1) {
         // Ids are unique: the record at CurrentPos answers without a search.
         const bool here = currentPos_ >= 0 && currentPos_ < count &&
-                          RecordIdOf(dm.GetRecordBuffer(visibleRecords_[static_cast<std::size_t>(currentPos_)])) == *id;
+                          RecordIdOf(dm.GetRecordBuffer(VisibleAt(currentPos_))) == *id;
         if (!here) {
           const std::int32_t found = FindRecordByID(*id);
           if (found >= 0) currentPos_ = found;
@@ -293,7 +295,7 @@ ds::TGetResult TUlvoDataset::FetchRecord(ds::TRecordBuffer buffer, ds::TGetMode 
         break;
     }
     if (result != ds::grOK) break;
-    const std::uint8_t* record = dm.GetRecordBuffer(visibleRecords_[static_cast<std::size_t>(currentPos_)]);
+    const std::uint8_t* record = dm.GetRecordBuffer(VisibleAt(currentPos_));
     std::memcpy(buffer, record, static_cast<std::size_t>(stored));
     std::memcpy(buffer + stored, buffer + dm.Geometry().RecordDataSize, 4);  // bookmark: the record id
     buffer[stored + 4] = static_cast<std::uint8_t>(ds::bfCurrent);

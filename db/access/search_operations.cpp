@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "db/access/engine_routines.h"
 #include "db/access/session.h"
@@ -130,6 +131,25 @@ class TValueCompare {
   TKeyComparator comparator_;
 };
 
+// The run of positions 0 .. count-1 where at(position), the value compared
+// with the record there, is 0: [first, end), found by a lower and an upper
+// bound (at is non-increasing over the positions).
+template <class TAt>
+std::pair<std::int32_t, std::int32_t> EqualRun(std::int32_t count, const TAt& at) {
+  std::int32_t lo = 0, hi = count;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (at(mid) > 0) lo = mid + 1; else hi = mid;
+  }
+  const std::int32_t first = lo;
+  hi = count;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (at(mid) >= 0) lo = mid + 1; else hi = mid;
+  }
+  return {first, lo};
+}
+
 // Whether a record satisfies an ordered operator (0 .. 5), given c, the
 // value compared with the record.
 bool Satisfies(std::uint8_t op, std::int32_t c) {
@@ -210,18 +230,7 @@ void TUlvoDataset::GetMatchedRecordsArray(const TSearchOperation& operation, std
     const TRecordPin pin = dm.RecordCache().PinRecord(order.Item(pos));
     return compare(pin.Data());
   };
-  // Lower and upper bound of the run of records equal to the value.
-  std::int32_t lo = 0, hi = total;
-  while (lo < hi) {
-    const std::int32_t mid = lo + (hi - lo) / 2;
-    if (at(mid) > 0) lo = mid + 1; else hi = mid;
-  }
-  const std::int32_t a = lo;
-  hi = total;
-  while (lo < hi) {
-    const std::int32_t mid = lo + (hi - lo) / 2;
-    if (at(mid) >= 0) lo = mid + 1; else hi = mid;
-  }
+  const auto [a, lo] = EqualRun(total, at);
   const bool found = a < lo;
   std::int32_t first = found ? a : 0;
   std::int32_t last = found ? lo - 1 : -1;
@@ -265,6 +274,53 @@ void TUlvoDataset::GetMatchedRecordsArray(const TSearchOperation& operation, std
   }
   records.reserve(positions.size());
   for (const std::int32_t p : positions) records.push_back(order.Item(p));
+}
+
+bool TUlvoDataset::EqualitiesKeyRange(const TSearchOperations& operations, std::int32_t count, std::uint8_t options,
+                                      std::int32_t indexNo, std::vector<std::int32_t>& records) {
+  TUlvoDataManager& dm = *dataManager_;
+  if (count <= 0 || count % 2 == 0 || (options & kSearchCaseInsensitive) != 0 ||
+      (options & kSearchNoPartialCompare) == 0 || indexNo < 0 || indexNo >= dm.Indexes().IndexCount() ||
+      static_cast<std::size_t>(count) > operations.size()) {
+    return false;
+  }
+  const IndexHeaderType& header = dm.Indexes().Header(indexNo);
+  if (header.CaseInsensitiveAll != 0 || header.DescendingAll != 0) return false;
+  const std::vector<std::int32_t>& fields = header.Fields;
+  const auto conditions = static_cast<std::size_t>(count / 2 + 1);
+  if (conditions > fields.size()) return false;
+  const auto bit = [](const std::vector<std::uint8_t>& flags, std::size_t i) {
+    return i / 8 < flags.size() && (flags[i / 8] >> (i % 8) & 1) != 0;
+  };
+  std::vector<TValueCompare> compares;
+  compares.reserve(conditions);
+  for (std::size_t i = 0; i < conditions; ++i) {
+    const TSearchOperation& op = operations[2 * i];
+    if (!bit(header.AscendingFlags, i) || bit(header.CaseFlags, i)) return false;
+    if (op.Kind != skCondition || op.Operator != soEqual || op.Partial != 0 || op.FieldNo != fields[i] ||
+        op.ValueBuffer.size() < static_cast<std::size_t>(dm.Geometry().RecordSize)) {
+      return false;
+    }
+    if (i > 0 && operations[2 * i - 1].Kind != skAnd) return false;
+    compares.emplace_back(dm, op, false, false);
+  }
+  PrepareIndex(indexNo);
+  const TIndexOrder& order = dm.Indexes().Order(indexNo);
+  const std::int32_t total = std::min(order.Count(), dm.TableHeader().RecordCount);
+  // The values against the record at pos, field by field.
+  const auto at = [&](std::int32_t pos) {
+    const TRecordPin pin = dm.RecordCache().PinRecord(order.Item(pos));
+    for (const TValueCompare& compare : compares) {
+      if (const std::int32_t c = compare(pin.Data()); c != 0) return c;
+    }
+    return 0;
+  };
+  const auto [first, lo] = EqualRun(total, at);
+  records.clear();
+  records.reserve(static_cast<std::size_t>(lo - first));
+  TIndexOrder::TCursor cursor = order.CursorAt(first);
+  for (std::int32_t p = first; p < lo && !cursor.AtEnd(); ++p, cursor.Next()) records.push_back(cursor.Value());
+  return true;
 }
 
 void TUlvoDataset::MatchSearchOperation(const TSearchOperation& operation, std::uint8_t options, TBitsArray& matches) {
@@ -338,7 +394,7 @@ bool TUlvoDataset::IsRecordMatches(const TSearchOperation& operation, std::uint8
           if (State() == ds::dsInsert) {
             recNo = dm.TableHeader().RecordCount - 1;
           } else if (State() == ds::dsEdit) {
-            recNo = currentPos_ >= 0 && currentPos_ < VisibleCount() ? visibleRecords_[static_cast<std::size_t>(currentPos_)]
+            recNo = currentPos_ >= 0 && currentPos_ < VisibleCount() ? VisibleAt(currentPos_)
                                                                      : -1;
           } else {
             recNo = FindRecordByID(RecordIdOf(buffer), false, true);
@@ -473,7 +529,7 @@ std::int32_t TUlvoDataset::LocateByOperations(const TSearchOperations& operation
   const bool caseSensitive = (options & kSearchCaseInsensitive) == 0;
   const auto n = static_cast<std::size_t>(std::min<std::int32_t>(count, static_cast<std::int32_t>(operations.size())));
   if (n == 1 && FindIndexForFields(operations[0].FieldName, "", caseSensitive) < 0) {
-    for (const std::int32_t r : visibleRecords_) {
+    for (const std::int32_t r : Visible()) {
       const TRecordPin pin = dm.RecordCache().PinRecord(r);
       if (IsRecordMatches(operations[0], options, pin.Data())) return r;
     }
@@ -515,7 +571,7 @@ std::int32_t TUlvoDataset::LocateByOperations(const TSearchOperations& operation
   if (kept.size() > 9) {
     TBitsArray marks(dm.TableHeader().RecordCount);
     for (const std::int32_t r : kept) marks.SetValue(r, 1);
-    for (const std::int32_t r : visibleRecords_) {
+    for (const std::int32_t r : Visible()) {
       if (r >= 0 && r < marks.Size() && marks.GetValue(r) != 0) return r;
     }
     return -1;

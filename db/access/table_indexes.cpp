@@ -53,6 +53,7 @@ void TUlvoDataset::InternalDeleteIndex(const std::string& name) {
   if (dataManager_->GetDatasetCount() > 1) {
     throw rtl::Exception("TUlvoDataSet.InternalDeleteIndex - Table is busy, table " + tableName_);
   }
+  Visible();  // a deferred list is the order of an index whose number may shift
   const std::int32_t position = dataManager_->DeleteIndex(name);
   if (position == currentIndex_) {
     // A key range belongs to the index it was set on.

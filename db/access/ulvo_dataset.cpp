@@ -392,6 +392,7 @@ void TUlvoDataset::OpenTable() {
   SetBookmarkSize(kBookmarkSize);
   editingFlag_ = false;
   visibleRecords_.clear();
+  listDeferred_ = false;
   listBuilt_ = false;
   try {
     if (updateIndexDefsOnOpen_) FillIndexDefs();
@@ -424,6 +425,7 @@ void TUlvoDataset::CloseTable() {
   indexesReady_ = false;
   tableOpen_ = false;
   visibleRecords_.clear();
+  listDeferred_ = false;
   listBuilt_ = false;
   filterParser_.reset();  // its operations name this table's field numbers
   if (openTableTookFlag_) {

@@ -37,6 +37,10 @@
 //   L2. The routines that only the dataset's own locked operations call
 //       assert the lock held instead (SessionLockHeld, debug and sanitizer
 //       builds): AllocKeyBuffers, FreeKeyBuffers and KeyRangeBounds.
+//   L3. GetFieldData takes no lock: it reads the active record buffer,
+//       which FetchRecord filled under the lock, and the table's layout,
+//       which stays as it is while the table is open; one lock per record
+//       fetched, not one per field read.
 #pragma once
 
 #include <cstdint>
@@ -271,6 +275,12 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // the numbers come in the index's order.
   void GetMatchedRecordsArray(const TSearchOperation& operation, std::uint8_t options, std::int32_t& count,
                               std::vector<std::int32_t>& records, std::uint8_t mode);
+  // The records a compiled "equality and equality ..." list matches, in
+  // the order of index indexNo, found by two binary searches when the
+  // equalities name that index's leading fields in order (ascending, case
+  // sensitive, whole values); false when the list is not of that shape.
+  bool EqualitiesKeyRange(const TSearchOperations& operations, std::int32_t count, std::uint8_t options,
+                          std::int32_t indexNo, std::vector<std::int32_t>& records);
   // Whether one record buffer satisfies the operation.
   bool IsRecordMatches(const TSearchOperation& operation, std::uint8_t options, const std::uint8_t* buffer);
   // Physical record number of the first visible record whose key fields hold
@@ -372,8 +382,11 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   bool IndexesReady() const { return indexesReady_; }
   std::int32_t CurrentIndex() const { return currentIndex_; }
   std::int32_t CurrentPos() const { return currentPos_; }
-  std::int32_t VisibleCount() const { return static_cast<std::int32_t>(visibleRecords_.size()); }
-  const std::vector<std::int32_t>& VisibleRecords() const { return visibleRecords_; }
+  std::int32_t VisibleCount() const;
+  const std::vector<std::int32_t>& VisibleRecords() const;
+  // Whether the visible records are still the current index's order, not
+  // yet copied into a list (no navigation since the last rebuild); for tests.
+  bool RecordListDeferred() const { return listDeferred_; }
   std::int32_t RecordSize() const { return recordSize_; }
   // Stored record size (dataSize + header): where the bookmark data starts.
   std::int32_t StoredRecordSize() const;
@@ -647,7 +660,14 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   std::int32_t cacheSize_ = 1000;
   std::vector<TKeyBuffer> keyBuffers_;          // kKeyBufferCount while open
   bool rangeActive_ = false;
-  std::vector<std::int32_t> visibleRecords_;    // physical record numbers in visible order
+  // Physical record numbers in visible order; while listDeferred_ the list
+  // is deferredIndex_'s order as it stands: reads go to the order
+  // (VisibleAt), and the first write to the list or the table through this
+  // dataset copies it (Visible), so an open that is restricted, walked or
+  // closed again never copies it.
+  mutable std::vector<std::int32_t> visibleRecords_;
+  mutable bool listDeferred_ = false;
+  std::int32_t deferredIndex_ = 0;              // the index whose order a deferred list is
   bool listBuilt_ = false;                      // built once since the table opened
   std::string databaseName_;
   std::string databaseFileName_;
@@ -734,7 +754,27 @@ class TUlvoDataset : public ds::TDataSet, public IUlvoDatasetClient, public IDat
   // The records the SQL filter can accept, in the order of the index led by
   // most of its "column = constant" conjuncts (its key range); false when no
   // index serves them and every record has to be evaluated.
-  bool SqlFilterCandidates(std::vector<std::int32_t>& candidates);
+  // orderedBy: that index.
+  bool SqlFilterCandidates(std::vector<std::int32_t>& candidates, std::int32_t& orderedBy);
+  // The visible records, copied from the index order first when deferred;
+  // every write to the list or to the table through this dataset comes after it.
+  std::vector<std::int32_t>& Visible() {
+    if (listDeferred_) MaterializeRecordList();
+    return visibleRecords_;
+  }
+  // The physical number at a visible position (0 <= position <
+  // VisibleCount()), read from the index order while the list is deferred.
+  std::int32_t VisibleAt(std::int32_t position) const {
+    return listDeferred_ ? DeferredAt(position) : visibleRecords_[static_cast<std::size_t>(position)];
+  }
+  std::int32_t DeferredAt(std::int32_t position) const;
+  void MaterializeRecordList() const;
+  // RebuildRecordList's SQL-filter case without a match set: only the
+  // candidates are read, and the list is built from those that pass.
+  void RebuildFromCandidates(const std::vector<std::int32_t>& candidates, std::int32_t orderedBy, std::int32_t remembered);
+  // The list from matches in the current index's order, cut by the row
+  // limit; the cursor returns to remembered (a physical number, -1 none).
+  void TakeVisible(const std::vector<std::int32_t>& matches, std::int32_t remembered);
   // The SQL filter's verdict on the record being evaluated (null is false);
   // a value that is not Boolean raises nativeError.
   bool SqlFilterAccepts(std::int32_t nativeError);

@@ -50,6 +50,7 @@ void TUlvoQuery::SetSQL(const rtl::TStringList& lines) {
 void TUlvoQuery::SQLChanged() {
   Close();
   statement_.reset();
+  tokenized_.reset();
   data_.clear();
   if (paramCheck_) {
     ds::TParams fresh;
@@ -107,7 +108,20 @@ void TUlvoQuery::MasterChanged() {
 
 std::unique_ptr<TSQLScriptProcessor> TUlvoQuery::MakeProcessor() {
   if (statement_) return std::make_unique<TSQLScriptProcessor>(std::make_unique<TUlvoLexer>(*statement_, sql_.Text()));
-  return std::make_unique<TSQLScriptProcessor>(sql_.Text(), &params_);
+  if (!tokenized_) {
+    std::string text = sql_.Text();
+    try {
+      const TUlvoLexer plain(text, nullptr);
+      std::vector<TSQLCommand> commands;
+      for (std::int32_t i = 0; i < plain.CommandCount(); ++i) commands.push_back(plain.Command(i));
+      tokenized_.emplace(std::move(text), std::move(commands));
+    } catch (const std::exception&) {
+      // Tokenizing with the parameters raises the error a reader sees first.
+      return std::make_unique<TSQLScriptProcessor>(text, &params_);
+    }
+  }
+  return std::make_unique<TSQLScriptProcessor>(
+      std::make_unique<TUlvoLexer>(tokenized_->second, tokenized_->first, &params_));
 }
 
 std::unique_ptr<TUlvoDataset> TUlvoQuery::MakeSubQuery(const TSQLCommand& statement, const std::string& sqlText) {

@@ -152,6 +152,11 @@ class TUlvoQuery : public TUlvoDataset, public TSubQueryFactory, public TRowsAff
   rtl::TStringList sql_;
   bool paramCheck_ = true;
   std::optional<TSQLCommand> statement_;  // tokens run instead of the SQL text
+  // The SQL text and its statements tokenized without parameter values,
+  // kept from the first run until the text changes: a rerun copies them and
+  // puts the parameters in instead of reading the text again. Only a text
+  // that tokenizes without error is kept.
+  std::optional<std::pair<std::string, std::vector<TSQLCommand>>> tokenized_;
 };
 
 }  // namespace db

@@ -46,6 +46,30 @@ void RangeCheck(const TField& f, std::int64_t v) {
     throw rtl::ERangeError(FormatMessage(
         msg::SFieldRangeError, {rtl::IntToStr(v), f.DisplayName(), rtl::IntToStr(lo), rtl::IntToStr(hi)}));
 }
+
+// A zeroed buffer for one field value (dataSize plus two spare bytes). Most
+// fields fit on the stack; a read is taken often enough that a heap buffer
+// per call shows.
+class TValueBuffer {
+ public:
+  explicit TValueBuffer(int dataSize) {
+    const std::size_t bytes = static_cast<std::size_t>(dataSize) + 2;
+    if (bytes > local_.size()) {
+      large_.assign(bytes, 0);
+      data_ = large_.data();
+    } else {
+      std::memset(local_.data(), 0, bytes);
+    }
+  }
+  TValueBuffer(const TValueBuffer&) = delete;
+  TValueBuffer& operator=(const TValueBuffer&) = delete;
+  std::uint8_t* Data() { return data_; }
+
+ private:
+  std::array<std::uint8_t, 256> local_;
+  std::vector<std::uint8_t> large_;
+  std::uint8_t* data_ = local_.data();
+};
 }  // namespace
 
 bool IsBlobFieldType(TFieldType type) { return type >= ftBlob && type <= ftFmtMemo; }
@@ -231,18 +255,8 @@ rtl::Variant TField::AsVariant() const {
     if (v.empty()) return rtl::Variant::Null();
     return rtl::Variant(std::move(v));
   }
-  // Most fields fit a buffer on the stack; a read is taken often enough
-  // that a heap buffer per call shows.
-  const std::size_t bytes = static_cast<std::size_t>(DataSize()) + 2;
-  std::array<std::uint8_t, 256> local;
-  std::vector<std::uint8_t> large;
-  std::uint8_t* buf = local.data();
-  if (bytes > local.size()) {
-    large.assign(bytes, 0);
-    buf = large.data();
-  } else {
-    std::memset(buf, 0, bytes);
-  }
+  TValueBuffer value(DataSize());
+  std::uint8_t* buf = value.Data();
   if (!GetData(buf)) return rtl::Variant::Null();
   const std::uint8_t* p = buf;
   switch (dataType_) {
@@ -284,6 +298,16 @@ rtl::Variant TField::AsVariant() const {
 }
 
 std::string TField::AsString() const {
+  if (dataType_ == ftString) {
+    // Read in place: the text is the bytes up to the first NUL.
+    TValueBuffer value(DataSize());
+    std::uint8_t* buf = value.Data();
+    if (!GetData(buf)) return {};
+    const auto n = static_cast<std::size_t>(size_);
+    const void* nul = std::memchr(buf, 0, n);
+    return std::string(reinterpret_cast<const char*>(buf),
+                       nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - buf) : n);
+  }
   rtl::Variant v = AsVariant();
   if (v.IsNull()) return {};
   const rtl::FormatSettings& fs = rtl::GlobalFormatSettings();
@@ -309,7 +333,43 @@ std::string TField::DisplayText() const {
   return AsString();
 }
 
+namespace {
+
+// The fixed-size kinds the typed getters read straight from the record
+// buffer; their AsVariant would give Integer, Int64 or Double.
+struct TScalar {
+  bool Null = true;
+  bool Whole = false;      // an integer kind: Int holds it
+  std::int64_t Int = 0;
+  double Float = 0;        // a floating-point kind
+};
+
+bool IsScalarType(TFieldType t) { return IsIntegerType(t) || IsFloatType(t); }
+
+TScalar ReadScalar(const TField& f) {
+  std::array<std::uint8_t, 16> buf{};  // every scalar kind is at most 8 bytes
+  TScalar v;
+  if (!f.GetData(buf.data())) return v;
+  v.Null = false;
+  const std::uint8_t* p = buf.data();
+  switch (f.DataType()) {
+    case ftSmallint: v.Int = Load<std::int16_t>(p); v.Whole = true; break;
+    case ftWord: v.Int = Load<std::uint16_t>(p); v.Whole = true; break;
+    case ftInteger:
+    case ftAutoInc: v.Int = Load<std::int32_t>(p); v.Whole = true; break;
+    case ftLargeint: v.Int = Load<std::int64_t>(p); v.Whole = true; break;
+    default: v.Float = Load<double>(p); break;
+  }
+  return v;
+}
+
+}  // namespace
+
 std::int32_t TField::AsInteger() const {
+  if (IsIntegerType(dataType_) && dataType_ != ftLargeint) {
+    const TScalar s = ReadScalar(*this);
+    return s.Null ? 0 : static_cast<std::int32_t>(s.Int);
+  }
   rtl::Variant v = AsVariant();
   if (v.IsNull()) return 0;
   if (dataType_ == ftString || dataType_ == ftWideString || dataType_ == ftMemo) return rtl::StrToInt(v.AsString());
@@ -317,6 +377,10 @@ std::int32_t TField::AsInteger() const {
 }
 
 std::int64_t TField::AsLargeInt() const {
+  if (IsIntegerType(dataType_)) {
+    const TScalar s = ReadScalar(*this);
+    return s.Null ? 0 : s.Int;
+  }
   rtl::Variant v = AsVariant();
   if (v.IsNull()) return 0;
   if (dataType_ == ftString || dataType_ == ftWideString || dataType_ == ftMemo) return rtl::StrToInt64(v.AsString());
@@ -324,6 +388,11 @@ std::int64_t TField::AsLargeInt() const {
 }
 
 double TField::AsFloat() const {
+  if (IsScalarType(dataType_)) {
+    const TScalar s = ReadScalar(*this);
+    if (s.Null) return 0;
+    return s.Whole ? static_cast<double>(s.Int) : s.Float;
+  }
   rtl::Variant v = AsVariant();
   if (v.IsNull()) return 0;
   if (dataType_ == ftString || dataType_ == ftWideString || dataType_ == ftMemo)

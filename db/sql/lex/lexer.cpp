@@ -338,6 +338,21 @@ TUlvoLexer::TUlvoLexer(TSQLCommand statement, std::string text) : sql_(std::move
   current_ = -1;
 }
 
+TUlvoLexer::TUlvoLexer(std::vector<TSQLCommand> commands, std::string sql, const ds::TParams* params)
+    : sql_(std::move(sql)), params_(params), commands_(std::move(commands)) {
+  if (params_ != nullptr) {
+    for (TSQLCommand& command : commands_) {
+      for (TToken& token : command.Tokens) {
+        if (token.TokenType != tktParam) continue;
+        const std::string name = std::move(token.Text);
+        SubstituteParameter(token, name, *params_);
+      }
+    }
+  }
+  commandCount_ = static_cast<std::int32_t>(commands_.size());
+  current_ = -1;
+}
+
 bool TUlvoLexer::NextCommand() {
   if (current_ < INT32_MAX) ++current_;
   return current_ < commandCount_;

@@ -31,6 +31,10 @@ class TUlvoLexer {
   // One ready statement (a sub-query's tokens, parameters already in
   // place); `text` is only what Text() reports.
   TUlvoLexer(TSQLCommand statement, std::string text);
+  // The statements of an earlier tokenizing of `sql` without a parameter
+  // list, each parameter reference then replaced from `params` (not owned,
+  // may be null) in text order, as tokenizing with `params` would.
+  TUlvoLexer(std::vector<TSQLCommand> commands, std::string sql, const ds::TParams* params);
 
   // Moves to the next statement; false when there is none (the first call
   // moves to statement 0).

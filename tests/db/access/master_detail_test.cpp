@@ -185,6 +185,41 @@ TEST_F(MasterDetail, RangeSelectsOnlyTheMasterKey) {
   EXPECT_EQ(visited, 7);
 }
 
+// The detail's index decides how its range is found (the key range of a
+// plain ascending index, the condition over the table otherwise); the rows
+// are the master key's exactly either way.
+TEST_F(MasterDetail, RangeOnEveryIndexShape) {
+  CreateTable("Auftraege", {Fld("Auftragsnr", ftString, 40), Fld("AuftragSuffix", ftString, 10)},
+              {Idx("ByKey", "Auftragsnr;AuftragSuffix")});
+  CreateTable("Messwerte",
+              {Fld("Auftragsnr", ftString, 40), Fld("AuftragSuffix", ftString, 10), Fld("Messwertnr", ftInteger),
+               Fld("Wert", ftFloat)},
+              {Idx("Plain", "Auftragsnr;AuftragSuffix"), Idx("CaseIns", "Auftragsnr;AuftragSuffix", 0, "", "Auftragsnr"),
+               Idx("AllCaseIns", "Auftragsnr;AuftragSuffix", ixCaseInsensitive),
+               Idx("SuffixDesc", "Auftragsnr;AuftragSuffix", 0, "AuftragSuffix"),
+               Idx("Descending", "Auftragsnr;AuftragSuffix", ixDescending)});
+  const std::vector<TKey> keys = {{"ab", "1"}, {"AB", "1"}, {"Ab", "2"}, {"ab", "2"}, {"ab", std::nullopt},
+                                  {"ab*", "1"}, {std::nullopt, "1"}, {"ab", "10"}};
+  AddOrders(keys);
+  int count = 1;
+  for (const TKey& k : keys) AddShots(k, count++);
+  const auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  TUlvoDataset& master = OpenMaster();
+  ds::TDataSource& source = Source(master);
+  for (const char* index : {"Plain", "CaseIns", "AllCaseIns", "SuffixDesc", "Descending"}) {
+    TUlvoDataset& detail = OpenDetail(source, index);
+    ASSERT_TRUE(detail.IsMasterLinkActive()) << index;
+    for (master.First(); !master.Eof(); master.Next()) {
+      const TKey key = KeyOf(master);
+      EXPECT_EQ(sorted(Rows(detail)), sorted(Expected(key))) << index << " " << Show(key);
+    }
+    detail.Close();
+  }
+}
+
 TEST_F(MasterDetail, NewDetailRecordTakesTheMasterKeysBeforeOnNewRecord) {
   MakeTables();
   AddOrders({k47A, k47Null, kOBrien});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,73 @@ TEST_F(FilterRange, NoRestrictionShowsTheIndexOrder) {
   ds.OpenIndex("ByName");
   EXPECT_EQ(ds.VisibleRecords(), IndexOrder(ds));
   EXPECT_EQ(ds.RecordCount(), 5);
+}
+
+// An unrestricted list is read from the index order (no copy) while the
+// dataset only reads; its own writes copy it first, so each write leaves
+// exactly the order, and another dataset's writes are seen at the next read.
+TEST_F(FilterRange, UnrestrictedListUnderWrites) {
+  MakeDefault();
+  TUlvoDataset& ds = Open("T");
+  ds.OpenIndex("ByName");
+  const auto walk = [&] {
+    std::vector<std::int32_t> walked;
+    for (ds.First(); !ds.Eof(); ds.Next()) walked.push_back(ds.PhysRecNoAt(ds.CurrentPos()));
+    return walked;
+  };
+  EXPECT_TRUE(ds.RecordListDeferred());
+  EXPECT_EQ(walk(), IndexOrder(ds));
+  ds.Last();
+  ds.Prior();
+  EXPECT_EQ(ds.PhysRecNoAt(ds.CurrentPos()), IndexOrder(ds)[3]);
+  EXPECT_TRUE(ds.RecordListDeferred()) << "reads leave the order uncopied";
+
+  // Each write, made right after a rebuild: the list is the new order, and
+  // the written record is the current one.
+  const struct {
+    const char* label;
+    std::function<void()> write;
+    const char* currentName;  // nullptr: not checked
+    int count;
+  } writes[] = {
+      {"append", [&] {
+         ds.Append();
+         ds.FieldByName("Name").SetAsString("Aa");
+         ds.FieldByName("Nr").SetAsInteger(6);
+         ds.Post();
+       }, "Aa", 6},
+      {"edit that moves the record", [&] {
+         ds.First();
+         ds.Edit();
+         ds.FieldByName("Name").SetAsString("zz");
+         ds.Post();
+       }, "zz", 6},
+      {"delete", [&] {
+         ds.Last();
+         ds.Delete();
+       }, nullptr, 5},
+  };
+  for (const auto& w : writes) {
+    ds.RebuildRecordList();
+    ASSERT_TRUE(ds.RecordListDeferred()) << w.label;
+    w.write();
+    EXPECT_FALSE(ds.RecordListDeferred()) << w.label;
+    EXPECT_EQ(ds.VisibleRecords(), IndexOrder(ds)) << w.label;
+    EXPECT_EQ(ds.RecordCount(), w.count) << w.label;
+    if (w.currentName != nullptr) {
+      EXPECT_EQ(ds.FieldByName("Name").AsString(), w.currentName) << w.label;
+    }
+  }
+
+  // Another dataset's append while this one's list is deferred.
+  ds.RebuildRecordList();
+  TUlvoDataset& other = Open("T");
+  other.Append();
+  other.FieldByName("Name").SetAsString("B");
+  other.Post();
+  EXPECT_EQ(ds.RecordCount(), 6);
+  EXPECT_EQ(walk(), IndexOrder(ds));
+  EXPECT_EQ(ds.VisibleRecords(), IndexOrder(ds));
 }
 
 TEST_F(FilterRange, FilterTexts) {

@@ -5,6 +5,7 @@
 // RequestLive, circular links, RowsAffected.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +213,47 @@ TEST_F(Query, SqlTextAndParams) {
   q->SetSQL(SqlLines("INSERT INTO t VALUES (3, 'z')"));
   q->ExecSQL();
   EXPECT_EQ(q->RowsAffected(), -1);
+}
+
+// A rerun reuses the text's tokens: it takes the parameters' new values and
+// types, and raises what reading the text with the parameters raises.
+TEST_F(Query, RerunsTakeNewParameterValuesAndTheSameErrors) {
+  Exec("CREATE TABLE t (a INTEGER, b STRING(5)); INSERT INTO t VALUES (1, 'x'); INSERT INTO t VALUES (2, 'y')");
+  auto q = MakeQuery("SELECT * FROM t WHERE a = :a; SELECT b FROM t WHERE a >= :a ORDER BY b");
+  const struct {
+    std::function<void(ds::TParam&)> set;
+    const char* rows;
+  } runs[] = {
+      {[](ds::TParam& p) { p.SetAsInteger(1); }, "x; y"},
+      {[](ds::TParam& p) { p.SetAsInteger(2); }, "y"},
+      {[](ds::TParam& p) { p.SetAsFloat(1.5); }, "y"},
+      {[](ds::TParam& p) { p.SetAsFloat(0.5); }, "x; y"},
+      {[](ds::TParam& p) { p.Clear(); }, ""},
+  };
+  for (const auto& run : runs) {
+    run.set(q->ParamByName("a"));
+    q->Open();
+    EXPECT_EQ(DatasetRows(*q), run.rows);
+    q->Close();
+  }
+  q->SetParamCheck(false);
+  const struct {
+    const char* sql;
+    const char* error;
+  } failures[] = {
+      {"SELECT * FROM t WHERE a = :zz", "Parameter 'zz' nicht gefunden"},
+      {"SELECT * FROM t WHERE a = :zz AND b = 'x", "Parameter 'zz' nicht gefunden"},
+      {"SELECT * FROM t WHERE b = 'x AND a = :zz", nullptr},
+  };
+  for (const auto& f : failures) {
+    q->SetSQL(SqlLines(f.sql));
+    const std::string first = SqlError([&] { q->Open(); });
+    if (f.error != nullptr) {
+      EXPECT_EQ(first, f.error) << f.sql;
+    }
+    EXPECT_FALSE(first.empty()) << f.sql;
+    EXPECT_EQ(SqlError([&] { q->Open(); }), first) << f.sql << ": the rerun";
+  }
 }
 
 TEST_F(Query, MasterParametersAndLinks) {

@@ -215,6 +215,49 @@ TEST_F(FieldKinds, TypedReads) {
   EXPECT_THROW(d.FieldByName("SI").SetAsLargeInt(std::int64_t{1} << 40), rtl::Exception);
 }
 
+// The typed getters read the record buffer directly; they give what the
+// Variant of the same value gives, null as the kind's empty value.
+TEST_F(FieldKinds, TypedGettersAgreeWithTheVariant) {
+  const struct {
+    const char* field;
+    std::function<void(TField&)> set;
+  } cases[] = {
+      {"SI", [](TField& f) { f.SetAsInteger(-32768); }},
+      {"SI", [](TField& f) { f.Clear(); }},
+      {"W", [](TField& f) { f.SetAsInteger(65535); }},
+      {"I", [](TField& f) { f.SetAsInteger(-2147483647 - 1); }},
+      {"I", [](TField& f) { f.Clear(); }},
+      {"AI", [](TField& f) { f.SetAsInteger(17); }},
+      {"LI", [](TField& f) { f.SetAsLargeInt(-9007199254740993LL); }},
+      {"LI", [](TField& f) { f.Clear(); }},
+      {"F", [](TField& f) { f.SetAsFloat(-0.1); }},
+      {"F", [](TField& f) { f.SetAsFloat(1e300); }},
+      {"F", [](TField& f) { f.Clear(); }},
+      {"C", [](TField& f) { f.SetAsFloat(12.34); }},
+      {"S", [](TField& f) { f.SetAsString("0123456789"); }},
+      {"S", [](TField& f) { f.SetAsString("a\xE4" "b"); }},
+      {"S", [](TField& f) { f.Clear(); }},
+  };
+  for (const auto& c : cases) {
+    TField& f = d.FieldByName(c.field);
+    c.set(f);
+    const rtl::Variant v = f.AsVariant();
+    SCOPED_TRACE(std::string(c.field) + " " + (v.IsNull() ? "null" : f.AsString()));
+    if (std::string(c.field) == "S") {
+      EXPECT_EQ(f.AsString(), v.IsNull() ? "" : v.AsString());
+      continue;
+    }
+    EXPECT_EQ(f.AsFloat(), v.IsNull() ? 0.0 : v.AsDouble());
+    if (f.DataType() == ds::ftFloat || f.DataType() == ds::ftCurrency) continue;
+    EXPECT_EQ(f.AsLargeInt(), v.IsNull() ? 0 : v.AsInt64());
+    if (v.IsNull() || std::string(c.field) != "LI") {
+      EXPECT_EQ(f.AsInteger(), v.IsNull() ? 0 : v.AsInteger());
+    } else {
+      EXPECT_THROW(f.AsInteger(), rtl::Exception);
+    }
+  }
+}
+
 TEST_F(FieldKinds, AssignCopiesValueNullAndBlobs) {
   d.FieldByName("F").SetAsFloat(0.1 + 0.2);
   d.FieldByName("M").SetAsString("a\r\nb");
