@@ -11,7 +11,7 @@
 
 #include "kxlib/base/kx_state.h"
 #include "kxlib/editor/kxlib_tmsscripteditor_qt.h"
-#include "kxlib/editor/value_hint.h"
+#include "kxlib/scripting/value_hint.h"
 #include "kxlib/ui/qt_text_qt.h"
 #include "script/errors.h"
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "kxlib/editor/value_hint.h"
+#include "kxlib/scripting/value_hint.h"
 #include "kxlib/ui/qt_text_qt.h"
 
 namespace kx {
