@@ -12,6 +12,7 @@
 #include "kxlib/base/ui_hooks.h"
 #include "kxlib/log/kxlib_logging.h"
 #include "kxlib/str/str_padding.h"
+#include "rtl/station_assert.h"
 
 namespace station::device {
 
@@ -20,6 +21,12 @@ namespace {
 constexpr std::uint16_t kPortSettleMs = 200;  // after opening and after closing
 
 bool ProgramEnding() { return kx::State().Start.programmende; }
+
+// The pending flags of state as bits.
+unsigned PendingBits(const LinkState& state) {
+  return (state.WartetM ? 1u : 0u) | (state.WartetP ? 2u : 0u) | (state.WartetZ ? 4u : 0u) |
+         (state.WartetV ? 8u : 0u) | (state.WartetR ? 16u : 0u);
+}
 
 std::string_view BeforeComment(std::string_view line) { return line.substr(0, line.find('#')); }
 
@@ -125,7 +132,7 @@ void DeviceLink::KommandoSenden(std::string_view command) {
     LineFailed();
     return;
   }
-  timer_.Start(timeoutInterval_);
+  timer_.Start(timeoutInterval_);  // L1: the one place that arms it
 }
 
 bool DeviceLink::PortOeffnen() {
@@ -152,8 +159,10 @@ bool DeviceLink::PortSchliessen() {
 
 void DeviceLink::AntwortAuswerten(std::string_view line) {
   const bool awaitedZ = state_.WartetZ;
+  const unsigned pendingBefore = PendingBits(state_);
   switch (InterpretReply(state_, texts_, line)) {
     case ReplyEffect::Taken:
+      STATION_ASSERT((pendingBefore & ~PendingBits(state_)) != 0);  // L1: a set flag was cleared
       timer_.Stop();
       if (awaitedZ && !state_.WartetZ) zBeantwortet_ = true;
       if (notices_ != nullptr) notices_->PortBereit();
@@ -167,6 +176,7 @@ void DeviceLink::AntwortAuswerten(std::string_view line) {
 
 void DeviceLink::OnBytesAvailable() {
   if (ProgramEnding() || state_.Abbruch) return;
+  STATION_ASSERT(!state_.Abbruch);  // L2
   state_.Empfangspuffer += line_.ReadAll();
   std::vector<std::string> replies;
   while (auto reply = TakeReplyLine(state_.Empfangspuffer)) replies.push_back(std::move(*reply));
@@ -213,6 +223,7 @@ void DeviceLink::ReportNotReady() {
     return;
   }
   if (notReadyShown_) return;
+  STATION_ASSERT(notices_ == nullptr);  // L3
   notReadyShown_ = true;
   try {
     kx::Ui().error(text);

@@ -24,12 +24,14 @@
 // shows "Ungültige Antwort des Messgeräts: <reply>" once and ends the
 // command as a time-out does (to the LinkNotices instead when they are set).
 //
-// Invariants: (1) the time-out is armed only right after a write and stopped
-// only by a reply that clears a pending flag that was set, by its own shot,
-// by an abort, a protocol fault or a line failure; (2) while Abbruch is set
-// no byte is read (they stay in the line and are read after the next
-// command); (3) without LinkNotices a line failure shows "<port> nicht
-// bereit" at most once per command; with them it goes only to them.
+// Invariants (asserted in debug and sanitizer builds):
+//   L1. The time-out is armed only right after a write and stopped only by
+//       a reply that clears a pending flag that was set, by its own shot, by
+//       an abort, a protocol fault or a line failure.
+//   L2. While Abbruch is set no byte is read (they stay in the line and are
+//       read after the next command).
+//   L3. Without LinkNotices a line failure shows "<port> nicht bereit" at
+//       most once per command; with them it goes only to them.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "rtl/date_format.h"
 #include "rtl/datetime.h"
 #include "rtl/float_format.h"
+#include "rtl/station_assert.h"
 
 namespace station::device {
 
@@ -74,10 +75,12 @@ void MeasuringSequence::PollTick() {
     return;
   }
   pollArmed_ = false;
+  STATION_ASSERT(!busy_);  // S1
   MeasuringFlagScope busy(busy_);
   display_.Btnmessung = display_.btnzuendung = display_.Btnmessennachher = false;
   display_.LedBereit = false;
   Show();
+  STATION_ASSERT(!closing_);  // S2
   const bool ready = device_.GeraetBereit();
   if (closing_) return;
   if (ready) {
@@ -93,6 +96,7 @@ void MeasuringSequence::PollTick() {
 
 void MeasuringSequence::Messung() {
   if (!display_.Btnmessung || busy_ || closing_) return;
+  STATION_ASSERT(!busy_);  // S1
   MeasuringFlagScope busy(busy_);
   display_.HinweisAntwort.clear();
   zuendungFrei_ = false;
@@ -105,6 +109,7 @@ void MeasuringSequence::Messung() {
     if (*ohm == 0 || *ohm < order_.MinWiderstand || *ohm > order_.MaxWiderstand) {
       kx::Ui().info(kAusserhalbToleranz);
     } else {
+      STATION_ASSERT(*ohm != 0 && *ohm >= order_.MinWiderstand && *ohm <= order_.MaxWiderstand);  // S3
       zuendungFrei_ = !zuendungUngewiss_;
       display_.btnzuendung = true;
       display_.EditzuenderwiderstandEnabled = true;
@@ -117,13 +122,14 @@ void MeasuringSequence::Zuendung() {
   if (!display_.btnzuendung || busy_ || closing_) return;
   ZuendParameter parameter;
   std::string fehler;
-  if (!ZuendParameterBerechnen(order_, parameter, fehler)) {
+  if (!ZuendParameterBerechnen(order_, parameter, fehler)) {  // S3: no "P" without valid parameters
     kx::Ui().error(fehler);
     return;
   }
+  STATION_ASSERT(!busy_);  // S1
   MeasuringFlagScope busy(busy_);
+  bool erneut = false;
   if (zuendungUngewiss_) {
-    bool erneut = false;
     {
       MeasuringFlagScope asking(asking_);
       erneut = kx::Ui().deletePrompt(kErneutZuendenFrage);
@@ -139,6 +145,8 @@ void MeasuringSequence::Zuendung() {
   ZuendErgebnis ergebnis;
   bool ok = false;
   {
+    STATION_ASSERT(!closing_);                     // S2
+    STATION_ASSERT(!zuendungUngewiss_ || erneut);  // S4
     MeasuringFlagScope firing(firing_);
     ok = device_.ZuendungAusloesen(parameter, ergebnis);
     zGesendet_ = zGesendet_ || ok || device_.ZGesendet();
@@ -211,6 +219,7 @@ void MeasuringSequence::Zuendung() {
 
 void MeasuringSequence::MessungNachher() {
   if (!display_.Btnmessennachher || busy_ || closing_) return;
+  STATION_ASSERT(!busy_);  // S1
   MeasuringFlagScope busy(busy_);
   MeasureAfter();
 }
@@ -232,6 +241,7 @@ std::optional<double> MeasuringSequence::ReadResistance(double& stored, std::str
   display_.LedBereit = false;
   Show();
   std::int32_t widerstand = 0;
+  STATION_ASSERT(!closing_);  // S2
   const bool ok = device_.WiderstandMessen(widerstand);
   if (closing_) return std::nullopt;
   if (!ok) {

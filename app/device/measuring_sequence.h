@@ -40,14 +40,18 @@
 //   PAUSE --> MEASURING_AFTER --> IDLE;  IDLE --F4--> MEASURING_AFTER
 //   PollTick while not IDLE: POLL_ARMED again (asks after the operation).
 //
-// Invariants: (1) at most one handler talks to the device; while one runs
-// (Busy), the action handlers and accept do nothing and a poll tick arms
-// the poll again; (2) once closing, nothing reaches the device but the
-// MessgeraetAbbrechen of the close, and a handler returning from a wait
-// does nothing more; (3) "P" is sent only with valid parameters, and no
-// resistance before firing of 0 mΩ or outside [MinWiderstand,
-// MaxWiderstand] enables firing; (4) after an unanswered "Z" no "P" is sent
-// for the shot before the operator confirmed firing again.
+// Invariants (asserted in debug and sanitizer builds):
+//   S1. At most one handler talks to the device; while one runs (Busy), the
+//       action handlers and accept do nothing and a poll tick arms the poll
+//       again.
+//   S2. Once closing, nothing reaches the device but the
+//       MessgeraetAbbrechen of the close, and a handler returning from a
+//       wait does nothing more.
+//   S3. "P" is sent only with valid parameters, and no resistance before
+//       firing of 0 mΩ or outside [MinWiderstand, MaxWiderstand] enables
+//       firing.
+//   S4. After an unanswered "Z" no "P" is sent for the shot before the
+//       operator confirmed firing again.
 #pragma once
 
 #include <optional>

@@ -1,25 +1,28 @@
-// The debugger side of the form: compiling with breakpoint and statement
-// marks, the restart question, the debugger actions and their deferred
-// repeat, the engine's notifications, breakpoints, hints and watches.
+// The debugger side of the form: the margin marks of a compile, the
+// session's questions, boxes and deferred repeats, the actions forwarded to
+// the session, the engine's notifications, breakpoints, hints and watches.
 // Handlers let no exception out: errors go to the standard error box, a
 // halted run ends silently.
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kxlib/base/kx_state.h"
 #include "kxlib/editor/kxlib_tmsscripteditor_qt.h"
-#include "kxlib/editor/value_hint.h"
-#include "kxlib/scripting/script_error_text.h"
 #include "kxlib/ui/qt_text_qt.h"
-#include "script/errors.h"
 
 namespace kx {
 
 void TFoTMSScriptEditor::CompileSource() {
-  engine_.SetSourceCode(FromQ(AdvMemo1->text()));
+  std::vector<int> marked;
+  for (int line = AdvMemo1->markerFindNext(0, 1 << mkBreakpoint); line >= 0;
+       line = AdvMemo1->markerFindNext(line + 1, 1 << mkBreakpoint))
+    marked.push_back(line + 1);
+  std::optional<DebugSession::Compiled> compiled;
   {
     // The action that compiled shows the error (with its position) itself.
     const bool outer = ownCompile_;
@@ -29,118 +32,54 @@ void TFoTMSScriptEditor::CompileSource() {
       bool value;
       ~Restore() { flag = value; }
     } restore{ownCompile_, outer};
-    engine_.Compile();
+    compiled = session_.Compile(FromQ(AdvMemo1->text()), AdvMemo1->lines(), marked);
   }
-  if (!engine_.Compiled()) return;  // an outer handler kept the error quiet
-  const int lines = AdvMemo1->lines();
-  for (int line = AdvMemo1->markerFindNext(0, 1 << mkBreakpoint); line >= 0;
-       line = AdvMemo1->markerFindNext(line + 1, 1 << mkBreakpoint)) {
-    if (!engine_.ToggleBreakpoint(line + 1)) MarkBreakpoint(line, false);
-  }
+  if (!compiled) return;
+  for (int line : compiled->RefusedBreakpoints) MarkBreakpoint(line - 1, false);
   AdvMemo1->markerDeleteAll(mkExecPoint);
   AdvMemo1->markerDeleteAll(mkExecLine);
   AdvMemo1->markerDeleteAll(mkExecutable);
-  for (const auto& [line, col] : engine_.Statements()) {
-    if (line >= 1 && line <= lines) AdvMemo1->markerAdd(line - 1, mkExecutable);
-  }
-  SourceModified = false;
+  for (int line : compiled->Executable) AdvMemo1->markerAdd(line - 1, mkExecutable);
 }
 
-bool TFoTMSScriptEditor::CheckSourceModified() {
-  if (SourceModified) {
-    if (engine_.Running()) {
-      if (RestartAnswer != QMessageBox::No) {
-        RestartAnswer = QMessageBox::question(this, QStringLiteral("Confirmation"),
-                                              QStringLiteral("Script source has been modified. Start again?"),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (RestartAnswer == QMessageBox::Yes) {
-          engine_.Halt();  // the unwound run posts PendingAction
-          return false;
-        }
-        if (RestartAnswer != QMessageBox::No) {
-          PendingAction = 0;
-          return false;
-        }
-      }
-    } else {
-      try {
-        CompileSource();
-      } catch (const std::exception& e) {
-        PendingAction = 0;
-        ShowEditorError(this, e.what());
-        return false;
-      }
-    }
-  }
-  PendingAction = 0;
-  return true;
+DebugSessionView::Answer TFoTMSScriptEditor::AskRestart() {
+  const auto answer = QMessageBox::question(this, QStringLiteral("Confirmation"),
+                                            QStringLiteral("Script source has been modified. Start again?"),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
-void TFoTMSScriptEditor::DebugAction(std::uint8_t code, const std::function<void()>& go) {
-  WatchRefreshPending = true;
-  PendingAction = code;
-  if (!CheckSourceModified()) return;
-  ++runDepth_;
-  try {
-    go();
-  } catch (const script::EScriptHalted&) {
-  } catch (const script::EScriptRuntimeError& e) {
-    ShowEditorError(this, kx::ScriptErrorText(FromQ(saveFileName_), e));
-  } catch (const std::exception& e) {
-    ShowEditorError(this, e.what());
-  }
-  --runDepth_;
-  UpdateActions();
-  PostPendingAction();
-  if (closeAfterRun_ && runDepth_ == 0 && !engine_.Running()) {
-    closeAfterRun_ = false;
-    reject();
-  }
+void TFoTMSScriptEditor::CompileShown() { CompileSource(); }
+
+void TFoTMSScriptEditor::ShowError(const std::string& text) { ShowEditorError(this, text); }
+
+std::string TFoTMSScriptEditor::ScriptPath() const { return FromQ(saveFileName_); }
+
+void TFoTMSScriptEditor::PostStep(DebugStep step) {
+  QCoreApplication::postEvent(this, new PendingActionEvent(static_cast<int>(step)));
 }
 
-void TFoTMSScriptEditor::PostPendingAction() {
-  if (PendingAction == 0) return;
-  QCoreApplication::postEvent(this, new PendingActionEvent(PendingAction));
-  PendingAction = 0;
+void TFoTMSScriptEditor::StepReturned() { UpdateActions(); }
+
+void TFoTMSScriptEditor::CloseNow() { reject(); }
+
+int TFoTMSScriptEditor::CursorLine() const {
+  int line = 0, index = 0;
+  AdvMemo1->getCursorPosition(&line, &index);
+  return line + 1;
 }
 
-void TFoTMSScriptEditor::btRunClick() {
-  DebugAction(1, [this] {
-    engine_.SetPaused(false);
-    engine_.SetRunning(true);
-  });
-}
+void TFoTMSScriptEditor::btRunClick() { session_.Perform(DebugStep::Run, 0); }
 
-void TFoTMSScriptEditor::btTraceIntoClick() {
-  DebugAction(2, [this] { engine_.TraceInto(); });
-}
+void TFoTMSScriptEditor::btTraceIntoClick() { session_.Perform(DebugStep::TraceInto, 0); }
 
-void TFoTMSScriptEditor::btStepOverClick() {
-  DebugAction(3, [this] { engine_.StepOver(); });
-}
+void TFoTMSScriptEditor::btStepOverClick() { session_.Perform(DebugStep::StepOver, 0); }
 
-void TFoTMSScriptEditor::btReturnClick() {
-  DebugAction(4, [this] {
-    engine_.SetPaused(false);
-    if (engine_.Running())
-      engine_.UntilReturn();
-    else
-      engine_.SetRunning(true);
-  });
-}
+void TFoTMSScriptEditor::btReturnClick() { session_.Perform(DebugStep::UntilReturn, 0); }
 
-void TFoTMSScriptEditor::btRunToClick() {
-  DebugAction(5, [this] {
-    int line = 0, index = 0;
-    AdvMemo1->getCursorPosition(&line, &index);
-    engine_.RunToLine(line + 1);
-  });
-}
+void TFoTMSScriptEditor::btRunToClick() { session_.Perform(DebugStep::RunToCursor, CursorLine()); }
 
-void TFoTMSScriptEditor::btPauseClick() {
-  WatchRefreshPending = true;
-  engine_.SetPaused(true);
-}
+void TFoTMSScriptEditor::btPauseClick() { session_.Pause(); }
 
 void TFoTMSScriptEditor::btShowExecClick() {
   int line = AdvMemo1->markerFindNext(0, 1 << mkExecPoint);
@@ -149,8 +88,7 @@ void TFoTMSScriptEditor::btShowExecClick() {
 }
 
 void TFoTMSScriptEditor::btResetClick() {
-  WatchRefreshPending = true;
-  engine_.Halt();
+  session_.Reset();
   ShowExecutionPoint();
 }
 
@@ -163,7 +101,7 @@ void TFoTMSScriptEditor::btCompileClick() {
 }
 
 void TFoTMSScriptEditor::ShowExecutionPoint() {
-  const int current = engine_.CurrentLine() - 1;  // -1: none
+  const int current = session_.ExecutionLine() - 1;  // -1: none
   const int shown = AdvMemo1->markerFindNext(0, 1 << mkExecPoint);
   if (current != shown) {
     AdvMemo1->markerDeleteAll(mkExecPoint);
@@ -175,11 +113,7 @@ void TFoTMSScriptEditor::ShowExecutionPoint() {
     }
     if (Watches->isVisible()) Watches->Refresh();
   }
-  // Due at the next stop: unpausing also lands here, before the script moves.
-  if (WatchRefreshPending && (engine_.Paused() || !engine_.Running())) {
-    if (Watches->isVisible()) Watches->Refresh();
-    WatchRefreshPending = false;
-  }
+  if (session_.TakeWatchRefresh() && Watches->isVisible()) Watches->Refresh();
 }
 
 void TFoTMSScriptEditor::DebugHook() {
@@ -212,7 +146,7 @@ void TFoTMSScriptEditor::MarkBreakpoint(int line, bool on) {
 void TFoTMSScriptEditor::AdvMemo1GutterClick(int line) {
   if (line < 0 || line >= AdvMemo1->lines()) return;
   if ((AdvMemo1->markersAtLine(line) & (1 << mkExecutable)) == 0) return;
-  if (!engine_.ToggleBreakpoint(line + 1)) return;
+  if (!session_.ToggleBreakpoint(line + 1)) return;
   MarkBreakpoint(line, (AdvMemo1->markersAtLine(line) & (1 << mkBreakpoint)) == 0);
 }
 
@@ -223,18 +157,11 @@ void TFoTMSScriptEditor::btToggleBreakClick() {
 }
 
 QString TFoTMSScriptEditor::AdvMemo1HintForToken(int line, int index) {
-  // Only a paused run has a frame to evaluate in: once resumed, the frame of
-  // the last pause may be gone.
-  if (!engine_.Paused() || line < 0 || line >= AdvMemo1->lines()) return {};
-  const std::string token = HintTokenAt(FromQ(AdvMemo1->text(line)), index);
-  if (token.empty()) return {};
+  if (line < 0 || line >= AdvMemo1->lines()) return {};
+  // The evaluation's compile errors are no editor errors.
   const bool showErrors = ShowCompileErrors;
   ShowCompileErrors = false;
-  std::optional<std::string> hint;
-  try {
-    hint = ValueHint(engine_.Evaluate(token, true));
-  } catch (const std::exception&) {
-  }
+  const std::optional<std::string> hint = session_.HintAt(FromQ(AdvMemo1->text(line)), index);
   ShowCompileErrors = showErrors;
   return hint ? ToQ(*hint) : QString();
 }
@@ -256,9 +183,6 @@ void TFoTMSScriptEditor::acViewWatchExecute() {
   Watches->Refresh();
 }
 
-void TFoTMSScriptEditor::AdvMemo1Change() {
-  SourceModified = true;
-  RestartAnswer = 0;
-}
+void TFoTMSScriptEditor::AdvMemo1Change() { session_.SourceChanged(); }
 
 }  // namespace kx

@@ -41,7 +41,13 @@ void ShowEditorError(QWidget* parent, const std::string& text) {
 }
 
 TFoTMSScriptEditor::TFoTMSScriptEditor(KXLIB_ScriptHost& host, QWidget* parent)
-    : QDialog(parent), host_(host), engine_(host.PascalScripter()), lockKeys_(std::make_unique<SysLedLockKeys>()) {
+    : QDialog(parent),
+      SourceModified(session_.SourceModified),
+      PendingAction(session_.PendingAction),
+      host_(host),
+      engine_(host.PascalScripter()),
+      lockKeys_(std::make_unique<SysLedLockKeys>()),
+      session_(engine_, *this) {
   setObjectName(QStringLiteral("FoTMSScriptEditor"));
   firstCaption_ = QStringLiteral("Scripter Studio IDE");
   setWindowTitle(firstCaption_);
@@ -187,7 +193,7 @@ TFoTMSScriptEditor::TFoTMSScriptEditor(KXLIB_ScriptHost& host, QWidget* parent)
   });
   connect(Timer1, &QTimer::timeout, this, &F::Timer1Timer);
 
-  Watches = new WatchWindow(engine_, this);
+  Watches = new WatchWindow(session_, this);
   FormCreate();
 }
 
@@ -230,7 +236,7 @@ void TFoTMSScriptEditor::BuildMenus() {
 void TFoTMSScriptEditor::SetLockKeySource(std::unique_ptr<LockKeySource> source) { lockKeys_ = std::move(source); }
 
 void TFoTMSScriptEditor::FormCreate() {
-  WatchRefreshPending = false;
+  session_.WatchRefreshPending = false;
   savedDebugHook_ = std::move(engine_.OnDebugHook);
   savedPauseChanged_ = std::move(engine_.OnPauseChanged);
   savedRunningChanged_ = std::move(engine_.OnRunningChanged);
@@ -290,12 +296,8 @@ bool TFoTMSScriptEditor::FormClose() {
                                             QStringLiteral("Script debug session in progress. Terminate?"),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer != QMessageBox::Yes) return false;
-  engine_.Halt();
-  // The run unwinds in the handler that started it, which closes the form.
-  if (runDepth_ > 0) {
-    closeAfterRun_ = true;
-    return false;
-  }
+  // A run unwinds in the handler that started it, which closes the form.
+  if (!session_.HaltForClose()) return false;
   return QuerySaveChanges();
 }
 

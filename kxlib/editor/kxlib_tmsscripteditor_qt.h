@@ -4,14 +4,10 @@
 // over the engine's debugger and compile-error handlers while it lives and
 // puts the previous ones back when it goes.
 //
-// Engine states as the form sees them, and what moves between them:
-//   idle --Run/Step over/Trace into/Run to cursor--> running
-//   running --Pause/breakpoint/finished step--> paused
-//   paused --Run/Run to cursor/steps--> running
-//   running|paused --Script reset/end of the main block--> idle
-// A run lives inside the handler of the action that started it; while it is
-// paused, OnDebugHook handles window events one wait at a time, so the
-// form's actions end or continue the pause from inside that loop.
+// The debugger's rules (run state, steps and their deferred repeat,
+// breakpoints, watches, hints) live in its DebugSession; the form forwards
+// its actions there and shows the session: margin marks, the watch window,
+// the action states, questions and error boxes.
 //
 // The members are split by job: this file's .cpp builds the form and its
 // actions; editor_debugger_qt.cpp compiles, runs and steps;
@@ -39,6 +35,7 @@
 #include "kxlib/editor/pascal_styler_qt.h"
 #include "kxlib/editor/script_apis_qt.h"
 #include "kxlib/editor/watch_window_qt.h"
+#include "kxlib/scripting/debug_session.h"
 #include "kxlib/scripting/script_host.h"
 #include "kxlib/ui/script_ui_qt.h"
 
@@ -58,7 +55,7 @@ class PendingActionEvent : public QEvent {
   int code_;
 };
 
-class TFoTMSScriptEditor : public QDialog {
+class TFoTMSScriptEditor : public QDialog, private DebugSessionView {
   Q_OBJECT
 
  public:
@@ -80,14 +77,10 @@ class TFoTMSScriptEditor : public QDialog {
   // A click in the breakpoint margin on editor line `line` (0-based).
   void AdvMemo1GutterClick(int line);
 
-  // The editor text changed since the last compile.
-  bool SourceModified = false;
-  // The answer to the last "Start again?" question; 0 after each edit.
-  int RestartAnswer = 0;
-  // The debugger action a halted run repeats once unwound (0 none).
-  std::uint8_t PendingAction = 0;
-  // The watch window is refreshed at the next ShowExecutionPoint.
-  bool WatchRefreshPending = false;
+  // The editor text changed since the last compile (the session's).
+  bool& SourceModified;
+  // The debugger action a halted run repeats once unwound, 0 none (the session's).
+  std::uint8_t& PendingAction;
   // Compile errors (of any caller) are shown in a box; set on first show.
   bool ShowCompileErrors = false;
 
@@ -132,12 +125,18 @@ class TFoTMSScriptEditor : public QDialog {
   void UpdateActions();
 
   // Debugger (editor_debugger_qt.cpp).
-  bool CheckSourceModified();
   // Closing with unsaved changes: "Save changes to <file>?" (Yes saves,
   // No leaves them unsaved, Cancel or a failed save keeps the form open).
   bool QuerySaveChanges();
-  void DebugAction(std::uint8_t code, const std::function<void()>& go);
-  void PostPendingAction();
+  // DebugSessionView.
+  Answer AskRestart() override;
+  void CompileShown() override;
+  void ShowError(const std::string& text) override;
+  std::string ScriptPath() const override;
+  void PostStep(DebugStep step) override;
+  void StepReturned() override;
+  void CloseNow() override;
+  int CursorLine() const;
   void CompileError(const std::string& message, int line, int col, bool& raise);
   void DebugHook();
   void btRunClick();
@@ -180,8 +179,7 @@ class TFoTMSScriptEditor : public QDialog {
   std::unique_ptr<LockKeySource> lockKeys_;
   QString saveFileName_;
   QString firstCaption_;
-  bool closeAfterRun_ = false;
-  int runDepth_ = 0;  // action handlers with a run inside
+  DebugSession session_;
   // The handlers FormCreate found, put back by FormDestroy.
   std::function<void()> savedDebugHook_, savedPauseChanged_, savedRunningChanged_;
   std::function<void(const std::string&, int, int, bool&)> savedCompileError_;

@@ -1,19 +1,19 @@
-// The watch list as a two-column table.
+// The session's watch list as a two-column table, written again after
+// each change.
 #include "kxlib/editor/watch_window_qt.h"
 
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QVBoxLayout>
-#include <exception>
+#include <vector>
 
-#include "kxlib/editor/value_hint.h"
 #include "kxlib/ui/qt_text_qt.h"
 
 namespace kx {
 
-WatchWindow::WatchWindow(script::PascalEngine& engine, QWidget* parent)
-    : QDialog(parent), engine_(engine), list_(new QTableWidget(0, 2, this)) {
+WatchWindow::WatchWindow(DebugSession& session, QWidget* parent)
+    : QDialog(parent), session_(session), list_(new QTableWidget(0, 2, this)) {
   setObjectName(QStringLiteral("WatchWindow"));
   setWindowTitle(QStringLiteral("Watches"));
   setModal(false);
@@ -28,16 +28,34 @@ WatchWindow::WatchWindow(script::PascalEngine& engine, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   resize(400, 250);
+  ShowWatches();
+}
+
+void WatchWindow::ShowWatches() {
+  const std::vector<DebugWatch>& watches = session_.Watches();
+  const int rows = static_cast<int>(watches.size());
+  if (list_->rowCount() != rows) list_->setRowCount(rows);
+  for (int row = 0; row < rows; ++row) {
+    const DebugWatch& watch = watches[static_cast<std::size_t>(row)];
+    for (int column : {0, 1}) {
+      const QString text = ToQ(column == 0 ? watch.Expression : watch.Value);
+      if (QTableWidgetItem* item = list_->item(row, column))
+        item->setText(text);
+      else
+        list_->setItem(row, column, new QTableWidgetItem(text));
+    }
+  }
 }
 
 void WatchWindow::RemoveWatch(int k) {
-  if (k >= 0 && k < list_->rowCount()) list_->removeRow(k);
+  if (k < 0 || k >= list_->rowCount()) return;
+  session_.RemoveWatch(k);
+  list_->removeRow(k);
 }
 
 void WatchWindow::SetExpression(int k, const QString& expr) {
-  if (k < 0 || k >= list_->rowCount()) return;
-  list_->item(k, 0)->setText(expr);
-  list_->item(k, 1)->setText(Evaluate(expr));
+  session_.SetWatch(k, FromQ(expr));
+  ShowWatches();
 }
 
 QString WatchWindow::ExpressionText(int k) const {
@@ -63,14 +81,13 @@ bool WatchWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WatchWindow::AddWatch(const QString& expr) {
-  const int row = list_->rowCount();
-  list_->insertRow(row);
-  list_->setItem(row, 0, new QTableWidgetItem(expr));
-  list_->setItem(row, 1, new QTableWidgetItem(Evaluate(expr)));
+  session_.AddWatch(FromQ(expr));
+  ShowWatches();
 }
 
 void WatchWindow::Refresh() {
-  for (int row = 0; row < list_->rowCount(); ++row) list_->item(row, 1)->setText(Evaluate(list_->item(row, 0)->text()));
+  session_.RefreshWatches();
+  ShowWatches();
 }
 
 int WatchWindow::Count() const { return list_->rowCount(); }
@@ -78,15 +95,6 @@ int WatchWindow::Count() const { return list_->rowCount(); }
 QString WatchWindow::ValueText(int k) const {
   const QTableWidgetItem* item = list_->item(k, 1);
   return item != nullptr ? item->text() : QString();
-}
-
-QString WatchWindow::Evaluate(const QString& expr) const {
-  if (!engine_.Paused()) return {};  // idle, or running past the last pause's frame
-  try {
-    return ToQ(ScriptValueText(engine_.Evaluate(FromQ(expr), false)));
-  } catch (const std::exception& e) {
-    return ToQ(e.what());
-  }
 }
 
 }  // namespace kx

@@ -1,14 +1,15 @@
-// WatchWindow: the non-modal list of watched expressions and their values in
-// the paused script. Values are read again on Refresh only, so a running
-// script is never evaluated behind the debugger's back. A watch is removed
-// with the Delete key and edited by a double click.
+// WatchWindow: the non-modal list of the debugger session's watched
+// expressions and their values in the paused script, shown as a table.
+// Values are read again on Refresh only, so a running script is never
+// evaluated behind the debugger's back. A watch is removed with the Delete
+// key and edited by a double click.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <QTableWidget>
 
-#include "script/engine.h"
+#include "kxlib/scripting/debug_session.h"
 
 namespace kx {
 
@@ -16,7 +17,7 @@ class WatchWindow : public QDialog {
   Q_OBJECT
 
  public:
-  WatchWindow(script::PascalEngine& engine, QWidget* parent);
+  WatchWindow(DebugSession& session, QWidget* parent);
 
   // Appends expr (a row "expression, value") and refreshes its value.
   void AddWatch(const QString& expr);
@@ -36,11 +37,11 @@ class WatchWindow : public QDialog {
   QString ValueText(int k) const;
 
  private:
-  QString Evaluate(const QString& expr) const;
+  void ShowWatches();
   void EditWatch(int k);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  script::PascalEngine& engine_;
+  DebugSession& session_;
   QTableWidget* list_;
 };
 

@@ -3,7 +3,7 @@
 
 #include "db/sql/expr/operator_nodes.h"
 #include "db/storage/values/tbl_exception.h"
-#include "rtl/exceptions.h"
+#include "rtl/station_assert.h"
 
 namespace db {
 
@@ -21,7 +21,9 @@ const char* AggregateName(TExprOperator op) { return op == kAvg ? "avg" : "sum";
 }  // namespace
 
 TUTblExprNodeAggregated::TUTblExprNodeAggregated(TExprOperator op, TExprNodePtr argument, bool distinct)
-    : TUTblExprNode(op, std::move(argument)), Distinct(distinct) {}
+    : TUTblExprNode(op, std::move(argument)), Distinct(distinct) {
+  STATION_ASSERT(op >= expr_op::Sum && op <= expr_op::CountAll);  // G1
+}
 
 TExprNodePtr TUTblExprNodeAggregated::Clone() const {
   return std::make_unique<TUTblExprNodeAggregated>(Operator, Children.empty() ? nullptr : Children[0]->Clone(),
@@ -111,7 +113,7 @@ void TUTblExprNodeAggregated::Accumulate() {
       if (Distinct && !FirstSeen(value)) return;
       ++Count;
       return;
-    default: throw rtl::Exception("Unknown Operator");
+    default: STATION_ASSERT(false && "an aggregate operator");  // G1
   }
 }
 

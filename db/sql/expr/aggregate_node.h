@@ -3,6 +3,10 @@
 // row and reads the value at the group's end. Integer sums run in 64 bits,
 // checked; DISTINCT keeps the values seen in an ordered in-memory set, the
 // values converted to the argument's type and ordered as the index orders.
+//
+// Invariant (asserted in debug and sanitizer builds):
+//   G1. Operator is one of the six aggregates, Sum to CountAll: the grammar
+//       makes no other.
 #pragma once
 
 #include <cstdint>

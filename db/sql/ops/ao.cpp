@@ -11,6 +11,7 @@
 #include "db/storage/table/data_manager.h"
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/exceptions.h"
+#include "rtl/station_assert.h"
 #include "rtl/strutils.h"
 
 namespace db {
@@ -80,6 +81,7 @@ std::int32_t TUlvoAO::AddColumn(TUTblFieldLink link) {
 }
 
 void TUlvoAO::CheckColumn(std::int32_t column, std::int32_t code) const {
+  STATION_ASSERT(static_cast<std::size_t>(ColumnCount) == Columns.size());  // A1
   if (column < 0 || column >= ColumnCount || static_cast<std::size_t>(column) >= Columns.size()) {
     throw UTblException(code, "", {TableName, std::int64_t{column}});
   }

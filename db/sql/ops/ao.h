@@ -133,7 +133,10 @@ class TUlvoAO : public TColumnSource {
   std::string BaseDatabaseName;
   std::unique_ptr<TUlvoTable> ResultTable;  // the node's result table (owned)
   TdnIntArray SelectList{0, 16, 1024};      // selected column numbers in order; empty: all visible
-  std::int32_t ColumnCount = 0;             // the number of columns
+  // Invariant (asserted in debug and sanitizer builds):
+  //   A1. Columns holds exactly ColumnCount columns: AddColumn is the one
+  //       place that adds a column, and it keeps the two together.
+  std::int32_t ColumnCount = 0;  // the number of columns
   bool LeftNull = false;   // the left side has no partner row: its columns read null
   bool RightNull = false;  // the same for the right side
   std::string OrderFields;            // wanted order (";" or "," separated)

@@ -18,6 +18,7 @@
 #include "db/storage/values/tbl_exception.h"
 #include "rtl/exceptions.h"
 #include "rtl/format.h"
+#include "rtl/station_assert.h"
 #include "rtl/string_list.h"
 
 namespace db {
@@ -63,6 +64,7 @@ void TUlvoAO::Execute(bool forCursor) {
 
 void TUlvoAO::Materialize() {
   if (Materialized) return;
+  STATION_ASSERT(static_cast<std::size_t>(ColumnCount) == Columns.size());  // A1
   TUlvoTable& table = *ResultTable;
   table.FieldDefs().Clear();
   table.IndexDefs().Clear();

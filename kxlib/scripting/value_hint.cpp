@@ -1,6 +1,6 @@
 // Token, value text and hint suffix; plain C++ so every case is testable
 // without a window.
-#include "kxlib/editor/value_hint.h"
+#include "kxlib/scripting/value_hint.h"
 
 #include <cstdint>
 #include <limits>
