@@ -57,6 +57,7 @@ MeasuringSequence::MeasuringSequence(MeasuringDevice& device, MeasuringOutput& o
   result_.Zuenderwiderstand = settings.Zuendwiderstand_Nicht_Messbar;
   messungFrei_ = order.Widerstanderfassen > 0;
   zuendungFrei_ = order.Widerstanderfassen < 1;
+  widerstandGueltig_ = zuendungFrei_;
   device_.SetLinkNotices(this);
 }
 
@@ -100,6 +101,7 @@ void MeasuringSequence::Messung() {
   MeasuringFlagScope busy(busy_);
   display_.HinweisAntwort.clear();
   zuendungFrei_ = false;
+  widerstandGueltig_ = false;
   display_.btnzuendung = false;
   display_.EditzuenderwiderstandEnabled = false;
   const std::optional<double> ohm =
@@ -111,6 +113,7 @@ void MeasuringSequence::Messung() {
     } else {
       STATION_ASSERT(*ohm != 0 && *ohm >= order_.MinWiderstand && *ohm <= order_.MaxWiderstand);  // S3
       zuendungFrei_ = !zuendungUngewiss_;
+      widerstandGueltig_ = true;
       display_.btnzuendung = true;
       display_.EditzuenderwiderstandEnabled = true;
     }

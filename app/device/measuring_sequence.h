@@ -133,7 +133,8 @@ class MeasuringSequence : private LinkNotices {
   // Its entry in the message log (order, shot, stimulus, time), in every mode.
   void LogUnanswered(const ZuendParameter& parameter) const;
   // Whether btnzuendung is enabled once the device is ready.
-  bool FiringKey() const { return zuendungFrei_ || zuendungUngewiss_; }
+  // A confirmed re-firing also needs the last reading before firing in tolerance.
+  bool FiringKey() const { return zuendungFrei_ || (zuendungUngewiss_ && widerstandGueltig_); }
   // LinkNotices.
   void PortNichtBereit(const std::string& text) override;
   void PortBereit() override;
@@ -154,6 +155,7 @@ class MeasuringSequence : private LinkNotices {
   bool firing_ = false;
   bool zGesendet_ = false;
   bool zuendungUngewiss_ = false;
+  bool widerstandGueltig_ = false;  // the last reading before firing was in tolerance (or none is taken)
   bool asking_ = false;
   bool closing_ = false;
 };

@@ -6,6 +6,9 @@
 // dialog, never in a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,36 @@ TEST_F(MeasuringUnanswered, DisablesFiringSaysSoAndLogsTheShot) {
   EXPECT_EQ(s.Anzeige().HinweisZuendung, "");
   EXPECT_TRUE(s.Anzeige().okbtn);
   EXPECT_TRUE(s.Ergebnis().Gezuendet);
+}
+
+// After an unanswered firing, a resistance reading that fails or lies out of
+// tolerance takes the re-firing away until a reading is in tolerance again.
+TEST_F(MeasuringUnanswered, ReFiringNeedsAResistanceInTolerance) {
+  FireUnanswered();
+  auto& s = *seq;
+  s.PollTick();
+  ASSERT_TRUE(s.Anzeige().btnzuendung);
+  const struct {
+    const char* what;
+    std::optional<std::int32_t> reply;
+  } bad[] = {{"no reply", std::nullopt}, {"out of tolerance", 0}};
+  for (const auto& b : bad) {
+    device.measurements.push_back(b.reply);
+    s.Messung();
+    s.PollTick();  // armed after a failed reading, a no-op otherwise
+    EXPECT_FALSE(s.Anzeige().btnzuendung) << b.what;
+    const std::size_t calls = device.calls.size();
+    mui->lines.clear();
+    mui->answers.push_back(true);
+    s.Zuendung();
+    EXPECT_EQ(device.calls.size(), calls) << b.what;
+    EXPECT_EQ(std::count(mui->lines.begin(), mui->lines.end(), kErneutFrage), 0) << b.what;
+    mui->answers.clear();
+  }
+  device.measurements.push_back(2000);
+  s.Messung();
+  EXPECT_TRUE(s.Anzeige().btnzuendung);
+  EXPECT_TRUE(s.ZuendungUngewiss());
 }
 
 TEST_F(MeasuringUnanswered, AbortAsksAndASecondUnansweredFiringIsLoggedAgain) {
