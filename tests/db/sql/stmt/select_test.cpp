@@ -22,17 +22,7 @@ class Select : public QueryTest {
          "INSERT INTO t VALUES (2, 'x', NULL); INSERT INTO t VALUES (5, 'z', 4);"
          "INSERT INTO t VALUES (4, 'y', 8); INSERT INTO t VALUES (6, NULL, 1)");
   }
-  // The opened query's field names by "|", " :: ", its rows; or the error.
-  std::string SelectRun(const std::string& sql) {
-    std::string text;
-    const std::string error = SqlError([&] {
-      auto query = MakeQuery(sql);
-      query->Open();
-      for (int i = 0; i < query->Fields().Count(); ++i) text += (i > 0 ? "|" : "") + query->Fields()[i].FieldName();
-      text += " :: " + DatasetRows(*query);
-    });
-    return error.empty() ? text : error;
-  }
+  std::string SelectRun(const std::string& sql) { return FieldsAndRows(sql); }
 };
 
 TEST_F(Select, Rows) {

@@ -21,17 +21,7 @@ class StatementCases : public QueryTest {
          "INSERT INTO t VALUES (2); INSERT INTO t VALUES (3);"
          "CREATE TABLE u (k INTEGER, s STRING(10)); INSERT INTO u VALUES (2, 'ab')");
   }
-  // The opened query's field names by "|", " :: ", its rows; or the error.
-  std::string Run(const std::string& sql) {
-    std::string text;
-    const std::string error = SqlError([&] {
-      auto query = MakeQuery(sql);
-      query->Open();
-      for (int i = 0; i < query->Fields().Count(); ++i) text += (i > 0 ? "|" : "") + query->Fields()[i].FieldName();
-      text += " :: " + DatasetRows(*query);
-    });
-    return error.empty() ? text : error;
-  }
+  std::string Run(const std::string& sql) { return FieldsAndRows(sql); }
 };
 
 TEST_F(StatementCases, RowsAndErrors) {

@@ -75,6 +75,17 @@ class QueryTest : public DatasetTest {
   std::string ExecError(const std::string& sql) {
     return SqlError([&] { Exec(sql); });
   }
+  // The opened query's field names by "|", " :: ", its rows; or the error.
+  std::string FieldsAndRows(const std::string& sql) {
+    std::string text;
+    const std::string error = SqlError([&] {
+      auto query = MakeQuery(sql);
+      query->Open();
+      for (int i = 0; i < query->Fields().Count(); ++i) text += (i > 0 ? "|" : "") + query->Fields()[i].FieldName();
+      text += " :: " + DatasetRows(*query);
+    });
+    return error.empty() ? text : error;
+  }
   // The rows of a table of "DB" (DatasetRows).
   std::string TableRows(const std::string& table) {
     TUlvoTable data(nullptr);
