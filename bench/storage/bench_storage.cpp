@@ -575,13 +575,13 @@ class SqliteWork {
 
 // Registers ours then SQLite for one operation; both state objects live in
 // the caller's vectors for the whole run.
-template <class Fn>
-void RegisterPair(const std::string& name, OurWork& ours, SqliteWork& sqlite, Fn fn) {
-  benchmark::RegisterBenchmark((name + "/ours").c_str(), [&ours, fn](benchmark::State& state) {
-    for (auto _ : state) fn(ours);
+template <class Ours, class Theirs, class OurFn, class TheirFn>
+void RegisterPair(const std::string& name, Ours& ours, Theirs& sqlite, OurFn ourFn, TheirFn theirFn) {
+  benchmark::RegisterBenchmark((name + "/ours").c_str(), [&ours, ourFn](benchmark::State& state) {
+    for (auto _ : state) ourFn(ours);
   })->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((name + "/sqlite").c_str(), [&sqlite, fn](benchmark::State& state) {
-    for (auto _ : state) fn(sqlite);
+  benchmark::RegisterBenchmark((name + "/sqlite").c_str(), [&sqlite, theirFn](benchmark::State& state) {
+    for (auto _ : state) theirFn(sqlite);
   })->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
@@ -625,7 +625,7 @@ int main(int argc, char** argv) {
     SqliteWork& s = *sqlite.back();
     const std::string suffix = "_" + std::to_string(n);
     const auto pair = [&](const std::string& op, auto fn) {
-      RegisterPair(op + suffix, o, s, fn);
+      RegisterPair(op + suffix, o, s, fn, fn);
       operations.push_back(op + suffix);
     };
     pair("insert", [](auto& w) { w.Insert(); });
@@ -647,12 +647,7 @@ int main(int argc, char** argv) {
     const std::string suffix = "_" + std::to_string(kPosts);
     const auto pair = [&](const std::string& op, auto ours, auto theirs) {
       const std::string name = op + where + suffix;
-      benchmark::RegisterBenchmark((name + "/ours").c_str(), [&o, ours](benchmark::State& state) {
-        for (auto _ : state) ours(o);
-      })->Iterations(1)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((name + "/sqlite").c_str(), [&postSqlite, theirs](benchmark::State& state) {
-        for (auto _ : state) theirs(postSqlite);
-      })->Iterations(1)->Unit(benchmark::kMillisecond);
+      RegisterPair(name, o, postSqlite, ours, theirs);
       operations.push_back(name);
     };
     // SQLite's table is made once; its second round of inserts goes to a
