@@ -2,11 +2,12 @@
 // strictly against the awaited command.
 #include "app/device/reply_interpreter.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "kxlib/base/kx_state.h"
 #include "kxlib/base/ui_hooks.h"
@@ -32,21 +33,13 @@ bool HasControl(std::string_view text) {
   return false;
 }
 
-// A decimal integer with an optional minus sign that fits 32 bits.
+// A decimal integer with an optional minus sign that fits 32 bits, and nothing else.
 std::optional<std::int32_t> StrictInteger(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || stop != end) return std::nullopt;
+  return value;
 }
 
 // "X" + one digit: the digit, else none.
