@@ -47,6 +47,14 @@ void RangeCheck(const TField& f, std::int64_t v) {
         msg::SFieldRangeError, {rtl::IntToStr(v), f.DisplayName(), rtl::IntToStr(lo), rtl::IntToStr(hi)}));
 }
 
+// The text of a String field's bytes: up to the first NUL, at most size.
+std::string StringFieldText(const std::uint8_t* p, int size) {
+  auto n = static_cast<std::size_t>(size);
+  const void* nul = std::memchr(p, 0, n);
+  if (nul != nullptr) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p);
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
 // A zeroed buffer for one field value (dataSize plus two spare bytes). Most
 // fields fit on the stack; a read is taken often enough that a heap buffer
 // per call shows.
@@ -260,12 +268,7 @@ rtl::Variant TField::AsVariant() const {
   if (!GetData(buf)) return rtl::Variant::Null();
   const std::uint8_t* p = buf;
   switch (dataType_) {
-    case ftString: {
-      auto n = static_cast<std::size_t>(size_);
-      const void* nul = std::memchr(p, 0, n);
-      if (nul != nullptr) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p);
-      return rtl::Variant(std::string(reinterpret_cast<const char*>(p), n));
-    }
+    case ftString: return rtl::Variant(StringFieldText(p, size_));
     case ftSmallint: return rtl::Variant(static_cast<std::int32_t>(Load<std::int16_t>(p)));
     case ftWord: return rtl::Variant(static_cast<std::int32_t>(Load<std::uint16_t>(p)));
     case ftBoolean: return rtl::Variant(Load<std::int16_t>(p) != 0);
@@ -303,10 +306,7 @@ std::string TField::AsString() const {
     TValueBuffer value(DataSize());
     std::uint8_t* buf = value.Data();
     if (!GetData(buf)) return {};
-    const auto n = static_cast<std::size_t>(size_);
-    const void* nul = std::memchr(buf, 0, n);
-    return std::string(reinterpret_cast<const char*>(buf),
-                       nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - buf) : n);
+    return StringFieldText(buf, size_);
   }
   rtl::Variant v = AsVariant();
   if (v.IsNull()) return {};
